@@ -1,0 +1,24 @@
+# Compiler settings shared by every target of the project.
+add_library(cvn_options INTERFACE)
+target_compile_options(cvn_options INTERFACE
+  -Wall -Wextra -Werror
+  # The game's arithmetic must give the same results everywhere: no fused
+  # multiply-add and no host-specific instruction sets.
+  -ffp-contract=off)
+target_include_directories(cvn_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(cvn_options INTERFACE
+  VULKAN_HPP_DISPATCH_LOADER_DYNAMIC=1
+  SPDLOG_FMT_EXTERNAL)
+
+if(CVN_SANITIZE)
+  target_compile_options(cvn_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    # GCC 12's flow analysis misfires on instrumented code (std::regex, std::function).
+    -Wno-maybe-uninitialized)
+  target_link_options(cvn_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Linked into every executable: the sanitizers' built-in options and the leak
+# suppressions for system drivers (Mesa, X11, the Vulkan loader), never for ours.
+add_library(cvn_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
+target_link_libraries(cvn_sanitizer_defaults PUBLIC cvn_options)

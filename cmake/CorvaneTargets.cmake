@@ -1,0 +1,45 @@
+# Helpers that keep the per-folder CMakeLists short.
+
+# cvn_library(<target> [SOURCES ...] [DEPS ...])
+# One static library per subsystem; a subsystem without code yet is an
+# interface library so that its users can already link it.
+function(cvn_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_link_libraries(${target} PUBLIC cvn_options ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE cvn_options ${ARG_DEPS})
+  endif()
+endfunction()
+
+# cvn_test(<target> LABEL unit|gpu|e2e SOURCES ... [DEPS ...] [TIMEOUT s])
+# A GoogleTest program registered with CTest. gpu and e2e tests run inside
+# tests/support/with-display.sh (Xvfb, lavapipe only, validation layer on).
+function(cvn_test target)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE cvn_options cvn_test_support ${ARG_DEPS}
+    GTest::gtest GTest::gmock cvn_sanitizer_defaults)
+  if(ARG_LABEL STREQUAL "gpu" OR ARG_LABEL STREQUAL "e2e")
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${CVN_DISPLAY_WRAPPER})
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# cvn_benchmark(<target> SOURCES ... [DEPS ...])
+function(cvn_benchmark target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE cvn_options ${ARG_DEPS} benchmark::benchmark
+    cvn_sanitizer_defaults)
+endfunction()

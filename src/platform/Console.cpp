@@ -1,0 +1,7 @@
+#include "platform/Console.h"
+
+namespace cvn {
+
+void HideConsoleWindow() {}
+
+} // namespace cvn

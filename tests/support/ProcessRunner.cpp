@@ -1,0 +1,141 @@
+#include "ProcessRunner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace cvn::test {
+namespace {
+
+void DrainInto(int fd, std::string& sink, bool& open)
+{
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            sink.append(buffer.data(), static_cast<size_t>(n));
+            continue;
+        }
+        if (n == 0) {
+            open = false;
+        }
+        return;
+    }
+}
+
+} // namespace
+
+ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOptions& options)
+{
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry(*e);
+        size_t eq = entry.find('=');
+        if (eq != std::string::npos) {
+            env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+    }
+    for (const auto& [name, value] : options.env) {
+        if (value) {
+            env[name] = *value;
+        } else {
+            env.erase(name);
+        }
+    }
+    std::vector<std::string> envStrings;
+    for (const auto& [name, value] : env) {
+        envStrings.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& s : envStrings) {
+        envp.push_back(s.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{program.string()};
+    argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argStrings) {
+        argv.push_back(s.data());
+    }
+    argv.push_back(nullptr);
+
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
+            _exit(127);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
+    fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+
+    ProcessResult result;
+    bool outOpen = true;
+    bool errOpen = true;
+    bool terminated = false;
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    int status = 0;
+    bool exited = false;
+    while (!exited || outOpen || errOpen) {
+        std::array<pollfd, 2> fds{{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}}};
+        poll(fds.data(), fds.size(), 50);
+        if (outOpen) {
+            DrainInto(outPipe[0], result.out, outOpen);
+        }
+        if (errOpen) {
+            DrainInto(errPipe[0], result.err, errOpen);
+        }
+        if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+        }
+        if (exited) {
+            continue;
+        }
+        if (!terminated && options.terminateWhen && options.terminateWhen(pid)) {
+            kill(pid, SIGTERM);
+            terminated = true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            exited = true;
+        }
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+std::filesystem::path CorvaneProgram()
+{
+    return std::filesystem::path(CVN_BINARY_DIR) / "src" / "app" / "corvane";
+}
+
+} // namespace cvn::test

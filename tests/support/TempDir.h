@@ -1,0 +1,43 @@
+#pragma once
+// Test helpers: a temporary folder removed at the end of the test, a scoped
+// environment variable, and whole-file reads and writes.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace cvn::test {
+
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets (or with nullopt unsets) a variable and restores the old value on exit.
+class ScopedEnv
+{
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+} // namespace cvn::test
