@@ -35,8 +35,8 @@ struct OlderLog
 
 std::string TimeStampedLogName(fs::file_time_type written)
 {
-    auto seconds = std::chrono::floor<std::chrono::seconds>(
-        std::chrono::file_clock::to_sys(written));
+    auto seconds =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(written));
     std::time_t t = std::chrono::system_clock::to_time_t(seconds);
     std::tm utc{};
     gmtime_r(&t, &utc);

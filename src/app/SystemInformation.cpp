@@ -22,9 +22,9 @@ std::string FormatProcessorInfo(std::string name, std::string vendor, const Proc
 {
     boost::algorithm::trim(name);
     boost::algorithm::trim(vendor);
-    return fmt::format(
-        "  Processor - {} (CPUID Vendor: {}, Sockets: {:d}, Physical CPUs: {:d}, Logical CPUs: {:d})",
-        name, vendor, counts.packages, counts.cores, counts.logical);
+    return fmt::format("  Processor - {} (CPUID Vendor: {}, Sockets: {:d}, Physical CPUs: {:d}, "
+                       "Logical CPUs: {:d})",
+                       name, vendor, counts.packages, counts.cores, counts.logical);
 }
 
 std::string FormatMemoryInfo(const MemoryStatus& status)

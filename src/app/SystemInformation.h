@@ -15,7 +15,8 @@ std::string FormatMemoryInfo();
 std::string FormatOperatingSystemInfo();
 
 // The formatters over given values.
-std::string FormatProcessorInfo(std::string name, std::string vendor, const ProcessorCounts& counts);
+std::string FormatProcessorInfo(std::string name, std::string vendor,
+                                const ProcessorCounts& counts);
 std::string FormatMemoryInfo(const MemoryStatus& status);
 std::string FormatOperatingSystemInfo(const OsVersion& version);
 

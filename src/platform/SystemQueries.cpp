@@ -212,7 +212,8 @@ MemoryStatus GetMemoryStatus()
         return status;
     }
     struct sysinfo info
-    {};
+    {
+    };
     if (sysinfo(&info) != 0) {
         return {};
     }
@@ -225,7 +226,8 @@ OsVersion GetOsVersion()
 {
     OsVersion version;
     struct utsname names
-    {};
+    {
+    };
     if (uname(&names) == 0) {
         version.family = names.sysname;
         ParseKernelRelease(names.release, version);

@@ -61,6 +61,17 @@ TEST_F(StartupProcess, UnknownOptionsAreIgnored)
     EXPECT_EQ(log.find("[E]"), std::string::npos) << log;
 }
 
+TEST_F(StartupProcess, FirstStartWritesTheConfigurationAndRunsTheSetup)
+{
+    for (int run = 0; run < 2; ++run) {
+        ProcessResult r = Run({});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find("[dialog] Corvane Setup: "), std::string::npos) << r.err;
+        std::string config = test::ReadFile(home / "Corvane/corvane.toml");
+        EXPECT_NE(config.find("setup_complete = false"), std::string::npos) << config;
+    }
+}
+
 TEST_F(StartupProcess, ExceptionBeforeLoggingGoesToStandardErrorAndTheCrashBox)
 {
     test::WriteFile(home / "Corvane", "a file where the user folder belongs");

@@ -55,9 +55,9 @@ TEST(SystemInformation, LinesOfThisMachineAreWellFormed)
         std::regex(R"(  Memory - Available: \d+\.\d MB, Total: [1-9]\d*\.\d MB, Percent Used: )"
                    R"(\d+\.\d\d%)")))
         << FormatMemoryInfo();
-    EXPECT_TRUE(std::regex_match(
-        FormatOperatingSystemInfo(),
-        std::regex(R"(  Operating System - Linux \(\S.* v\d+\.\d+\.\d+\.\d+\))")))
+    EXPECT_TRUE(
+        std::regex_match(FormatOperatingSystemInfo(),
+                         std::regex(R"(  Operating System - Linux \(\S.* v\d+\.\d+\.\d+\.\d+\))")))
         << FormatOperatingSystemInfo();
 }
 

@@ -92,12 +92,9 @@ TEST(SystemQueries, KernelReleaseNumbers)
         uint32_t major, minor, build, revision;
     };
     const Case cases[] = {
-        {"6.1.0-28-amd64", 6, 1, 0, 28},
-        {"5.15.167.4-microsoft-standard-WSL2", 5, 15, 167, 4},
-        {"6.8.0", 6, 8, 0, 0},
-        {"4.19", 4, 19, 0, 0},
-        {"weird", 0, 0, 0, 0},
-        {"", 0, 0, 0, 0},
+        {"6.1.0-28-amd64", 6, 1, 0, 28}, {"5.15.167.4-microsoft-standard-WSL2", 5, 15, 167, 4},
+        {"6.8.0", 6, 8, 0, 0},           {"4.19", 4, 19, 0, 0},
+        {"weird", 0, 0, 0, 0},           {"", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         OsVersion v;

@@ -15,8 +15,8 @@ namespace cvn::test {
 
 struct ProcessResult
 {
-    int exitCode = -1;   // valid when the process exited
-    int signal = 0;      // the signal that ended it, else 0
+    int exitCode = -1; // valid when the process exited
+    int signal = 0;    // the signal that ended it, else 0
     bool timedOut = false;
     std::string out;
     std::string err;
