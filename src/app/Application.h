@@ -1,24 +1,52 @@
 #pragma once
-// Owns every run-time service and runs the main loop.
-// (Start-up frame only: the window, device and threads arrive with their work.)
+// Owns every run-time service and runs the main loop. Members are built in
+// declaration order and released in reverse; the configuration goes last and
+// writes the file.
 
+#include "app/ClockThread.h"
 #include "app/Config.h"
+#include "app/FrameEvents.h"
+#include "app/SimulationThread.h"
+#include "app/Window.h"
+#include "audio/AudioCommandDispatcher.h"
+#include "audio/AudioThread.h"
+#include "input/InputManager.h"
+#include "render/VkeDevice.h"
 
 #include <memory>
+#include <mutex>
 
 namespace cvn {
 
-class Application
+class Application final : private FrameEventHandler
 {
 public:
     explicit Application(std::unique_ptr<Config> config);
-    ~Application();
+    ~Application() override;
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
+    // The main loop; returns when the user quits.
     void Run();
 
+    // Called once by the game's start-up after it has reset the game clock.
+    void StartClockThread() { clockThread_.Start(); }
+
     std::unique_ptr<Config> config;
+
+private:
+    void SwitchFullScreen() override;
+    void Forward(SDL_Event& event) override;
+    bool QuitHeld() override;
+
+    Window window_;
+    VkeDevice device_;
+    InputManager inputManager_;
+    AudioCommandDispatcher audioDispatcher_;
+    AudioThread audioThread_;
+    ClockThread clockThread_;
+    std::mutex simulationMutex_;
+    SimulationThread simulationThread_;
 };
 
 } // namespace cvn

@@ -1,0 +1,28 @@
+#include "app/ThreadClock.h"
+
+#include <thread>
+
+namespace cvn {
+namespace {
+
+class SystemClock final : public ThreadClock
+{
+public:
+    int64_t NowNs() override
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void Sleep(Microseconds duration) override { std::this_thread::sleep_for(duration); }
+};
+
+} // namespace
+
+ThreadClock& SystemThreadClock()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+} // namespace cvn

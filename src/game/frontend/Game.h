@@ -1,0 +1,15 @@
+#pragma once
+// The game's start-up and its per-frame update on the main thread.
+
+namespace cvn {
+
+class Application;
+
+// Once, before the first frame: resets the game clock and every game module,
+// starts the clock thread and takes the settings from the configuration.
+void InitGame(Application* application);
+
+// Once per frame, holding the simulation mutex for the whole update.
+void UpdateGame(Application* application);
+
+} // namespace cvn

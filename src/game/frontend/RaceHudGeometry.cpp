@@ -1,0 +1,7 @@
+#include "game/frontend/RaceHudGeometry.h"
+
+namespace cvn {
+
+void UpdateMapFrameGeometry() {}
+
+} // namespace cvn

@@ -1,0 +1,7 @@
+#include "game/race/SimTick.h"
+
+namespace cvn {
+
+void SimTick() {}
+
+} // namespace cvn

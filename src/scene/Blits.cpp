@@ -1,0 +1,7 @@
+#include "scene/Blits.h"
+
+namespace cvn {
+
+void ResetBlits() {}
+
+} // namespace cvn

@@ -1,0 +1,72 @@
+// corvane itself on an X display: window, main loop, resize, and SIGTERM.
+#include "support/ProcessRunner.h"
+#include "support/TempDir.h"
+#include "support/XWindowControl.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace cvn {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTitle = "Corvane 0.4.0-5e2a9d1";
+
+TEST(MainLoopProcess, OpensItsWindowWritesTheResizeBackAndEndsOnSigterm)
+{
+    test::TempDir home;
+    const fs::path user = home / "Corvane";
+    test::WriteFile(user / "corvane.toml",
+                    "[assets]\nsetup_complete = true\n"
+                    "[display]\nmode = \"windowed\"\nscreen_width = 640\nscreen_height = 480\n"
+                    "[gameplay]\nmetric = false\nshow_damage = true\n");
+
+    test::XWindowControl x11;
+    ASSERT_TRUE(x11.Connected()) << "needs an X display";
+
+    enum class Step
+    {
+        FindWindow,
+        Resized,
+        Done
+    } step = Step::FindWindow;
+    Clock::time_point resizedAt{};
+    test::ProcessOptions options;
+    options.env["XDG_DATA_HOME"] = home.path().string();
+    options.env["CORVANE_DIALOG_ANSWER"] = "0";
+    options.timeout = std::chrono::seconds(60);
+    options.terminateWhen = [&](int) {
+        if (step == Step::FindWindow) {
+            if (auto size = x11.FindWindow(kTitle)) {
+                EXPECT_EQ(size->width, 640);
+                EXPECT_EQ(size->height, 480);
+                x11.Resize(800, 600);
+                resizedAt = Clock::now();
+                step = Step::Resized;
+            }
+            return false;
+        }
+        if (step == Step::Resized && Clock::now() - resizedAt > std::chrono::seconds(1)) {
+            step = Step::Done;
+            return true;
+        }
+        return false;
+    };
+    test::ProcessResult r = RunProcess(test::CorvaneProgram(), options);
+
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(step, Step::Done) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = test::ReadFile(user / "Logs/corvane.log");
+    EXPECT_EQ(log.find("[E]"), std::string::npos) << log;
+    EXPECT_NE(log.find("Vulkan API version detected"), std::string::npos) << log;
+    const std::string config = test::ReadFile(user / "corvane.toml");
+    EXPECT_NE(config.find("screen_width = 800"), std::string::npos) << config;
+    EXPECT_NE(config.find("screen_height = 600"), std::string::npos) << config;
+}
+
+} // namespace
+} // namespace cvn

@@ -1,0 +1,79 @@
+#include "XWindowControl.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+
+namespace cvn::test {
+
+struct XWindowControl::State
+{
+    Display* display = nullptr;
+    ::Window found = 0;
+};
+
+namespace {
+
+::Window Search(Display* display, ::Window root, const std::string& title)
+{
+    char* name = nullptr;
+    if (XFetchName(display, root, &name) != 0 && name != nullptr) {
+        const bool match = title == name;
+        XFree(name);
+        if (match) {
+            return root;
+        }
+    }
+    ::Window parent = 0;
+    ::Window rootReturn = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            found = Search(display, children[i], title);
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+} // namespace
+
+XWindowControl::XWindowControl() : state_(std::make_unique<State>())
+{
+    state_->display = XOpenDisplay(nullptr);
+}
+
+XWindowControl::~XWindowControl()
+{
+    if (state_->display != nullptr) {
+        XCloseDisplay(state_->display);
+    }
+}
+
+bool XWindowControl::Connected() const
+{
+    return state_->display != nullptr;
+}
+
+std::optional<WindowSize> XWindowControl::FindWindow(const std::string& title)
+{
+    state_->found = Search(state_->display, DefaultRootWindow(state_->display), title);
+    if (state_->found == 0) {
+        return std::nullopt;
+    }
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(state_->display, state_->found, &attributes);
+    return WindowSize{attributes.width, attributes.height};
+}
+
+void XWindowControl::Resize(int width, int height)
+{
+    XResizeWindow(state_->display, state_->found, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+    XSync(state_->display, False);
+}
+
+} // namespace cvn::test

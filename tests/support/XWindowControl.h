@@ -1,0 +1,37 @@
+#pragma once
+// Finds and resizes a top-level window on the X display, as a window manager
+// or a user would. Kept apart from the tests since Xlib's macros clash with GoogleTest.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace cvn::test {
+
+struct WindowSize
+{
+    int width = 0;
+    int height = 0;
+};
+
+class XWindowControl
+{
+public:
+    // Opens $DISPLAY; Connected() tells whether that worked.
+    XWindowControl();
+    ~XWindowControl();
+    XWindowControl(const XWindowControl&) = delete;
+    XWindowControl& operator=(const XWindowControl&) = delete;
+
+    bool Connected() const;
+    // The size of the first window titled so, if one exists.
+    std::optional<WindowSize> FindWindow(const std::string& title);
+    // Resizes the window last found.
+    void Resize(int width, int height);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace cvn::test
