@@ -2,6 +2,8 @@
 add_library(cvn_options INTERFACE)
 target_compile_options(cvn_options INTERFACE
   -Wall -Wextra -Werror
+  # GCC 12 reports std::string copies as overlapping at -O3 (a known false alarm).
+  -Wno-restrict
   # The game's arithmetic must give the same results everywhere: no fused
   # multiply-add and no host-specific instruction sets.
   -ffp-contract=off)

@@ -43,3 +43,18 @@ function(cvn_benchmark target)
   target_link_libraries(${target} PRIVATE cvn_options ${ARG_DEPS} benchmark::benchmark
     cvn_sanitizer_defaults)
 endfunction()
+
+# cvn_embed_file(<target> <input> <symbol> <header>)
+# Compiles the bytes of <input> into <target> as `cvn::<symbol>`, declared in <header>.
+function(cvn_embed_file target input symbol header)
+  get_filename_component(name ${input} NAME)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/embedded/${name}.cpp)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol}
+            -DHEADER=${header} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+    COMMENT "Embedding ${name}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()

@@ -11,8 +11,12 @@
 #include "audio/AudioCommandDispatcher.h"
 #include "audio/AudioThread.h"
 #include "input/InputManager.h"
+#include "render/FrameStats.h"
+#include "render/VkeDeletionQueue.h"
 #include "render/VkeDevice.h"
+#include "render/VkeRenderer.h"
 
+#include <array>
 #include <memory>
 #include <mutex>
 
@@ -32,21 +36,33 @@ public:
     // Called once by the game's start-up after it has reset the game clock.
     void StartClockThread() { clockThread_.Start(); }
 
+    // Waits for the device, flushes the deletion queues (frame slots, then the
+    // general one) and waits again.
+    void WaitIdle();
+
     std::unique_ptr<Config> config;
 
 private:
     void SwitchFullScreen() override;
     void Forward(SDL_Event& event) override;
     bool QuitHeld() override;
+    void RunLoop();
+    void RenderFrame();
+
+    static constexpr size_t kGeneralDeletionQueue = 0;
 
     Window window_;
     VkeDevice device_;
+    // [0] general, [1 + J] frame slot J.
+    std::array<VkeDeletionQueue, 1 + MaxFramesInFlight> deletionQueues_;
+    VkeRenderer renderer_;
     InputManager inputManager_;
     AudioCommandDispatcher audioDispatcher_;
     AudioThread audioThread_;
     ClockThread clockThread_;
     std::mutex simulationMutex_;
     SimulationThread simulationThread_;
+    std::unique_ptr<FrameStats> frameStats_; // lives while the loop runs
 };
 
 } // namespace cvn

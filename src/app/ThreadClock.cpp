@@ -21,8 +21,10 @@ public:
 
 ThreadClock& SystemThreadClock()
 {
-    static SystemClock clock;
-    return clock;
+    // Never destroyed: a timing thread may still read it while the process exits
+    // without unwinding (for instance when the X server goes away).
+    static SystemClock* clock = new SystemClock;
+    return *clock;
 }
 
 } // namespace cvn

@@ -77,3 +77,18 @@ void XWindowControl::Resize(int width, int height)
 }
 
 } // namespace cvn::test
+
+namespace cvn::test {
+
+uint32_t XWindowControl::ReadPixel(int x, int y)
+{
+    XImage* image = XGetImage(state_->display, state_->found, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return 0xFFFFFFFF;
+    }
+    const auto pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+} // namespace cvn::test

@@ -2,6 +2,7 @@
 // Finds and resizes a top-level window on the X display, as a window manager
 // or a user would. Kept apart from the tests since Xlib's macros clash with GoogleTest.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ public:
     std::optional<WindowSize> FindWindow(const std::string& title);
     // Resizes the window last found.
     void Resize(int width, int height);
+    // The 0xRRGGBB colour of a pixel of the window last found.
+    uint32_t ReadPixel(int x, int y);
 
 private:
     struct State;

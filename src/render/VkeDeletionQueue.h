@@ -1,0 +1,42 @@
+#pragma once
+// GPU objects that frames in flight may still read are not destroyed at once:
+// they wait here until the queue is flushed, at a point where every frame that
+// could use them has finished. A flush destroys them newest first.
+
+#include "render/VkeBuffer.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <variant>
+#include <vector>
+
+namespace cvn {
+
+class VkeDeletionQueue
+{
+public:
+    explicit VkeDeletionQueue(VkeDevice& device) : device_(device) {}
+    ~VkeDeletionQueue() { Flush(); }
+    VkeDeletionQueue(const VkeDeletionQueue&) = delete;
+    VkeDeletionQueue& operator=(const VkeDeletionQueue&) = delete;
+
+    // Empty pointers are ignored and take no place in the order.
+    void PushBuffer(std::unique_ptr<VkeBuffer> buffer);
+    void PushBuffers(std::span<std::unique_ptr<VkeBuffer>> buffers);
+    void PushCallback(std::function<void()> callback);
+
+    // Destroys every queued object (and runs every callback), newest first.
+    void Flush();
+
+    size_t Size() const { return entries_.size(); }
+    VkeDevice& GetDevice() const { return device_; }
+
+private:
+    using Entry = std::variant<std::unique_ptr<VkeBuffer>, std::function<void()>>;
+
+    VkeDevice& device_;
+    std::vector<Entry> entries_; // in push order
+};
+
+} // namespace cvn
