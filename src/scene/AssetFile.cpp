@@ -49,7 +49,8 @@ std::vector<std::uint8_t> AssetFile::Read(std::int64_t offset, std::int64_t coun
     // Counts are at most 32-bit and records small, so the product cannot overflow.
     const std::uint64_t bytes = static_cast<std::uint64_t>(count) * recordSize;
     const auto start = static_cast<std::uint64_t>(offset);
-    if (start > size_ || bytes > size_ - start) {
+    // An empty table may sit anywhere, as a seek past the end reads nothing.
+    if (bytes != 0 && (start > size_ || bytes > size_ - start)) {
         throw std::ios_base::failure(
             fmt::format("{}: {} ({} bytes at offset {}) runs past the end of the file ({} bytes)",
                         path_.string(), what, bytes, offset, size_));

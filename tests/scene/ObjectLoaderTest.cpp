@@ -264,6 +264,30 @@ TEST_F(ObjectLoaderTest, UnknownNamesAndIndices)
     EXPECT_THROW(loader.GetEntry(4), std::runtime_error);
 }
 
+TEST_F(ObjectLoaderTest, EmptyArraysMayLieAnywherePastTheStart)
+{
+    Write(fixtures::SampleRomFolder());
+    std::string bytes = test::ReadFile(ObjectsPath());
+    constexpr std::size_t kFaceOffset = 5;
+    // STICK has no faces.
+    fixtures::PatchI32(bytes, fixtures::LodFieldOffset(2, 0, kFaceOffset), 1 << 30);
+    fixtures::PatchI32(bytes, kHeaderSubObjectOffsetField, 1 << 30);
+    fixtures::PatchI32(bytes, kHeaderSubObjectCountField, 0);
+    WriteObjects(bytes);
+    ObjectLoader loader(0, kFolder, false);
+    loader.LoadDirectory();
+    EXPECT_EQ(loader.GetSubObjectCount(), 0);
+    EXPECT_TRUE(loader.GetObject(2).levels[0].faces.empty());
+}
+
+TEST(ObjectLoaderWithoutAssets, RefusesToOpenFiles)
+{
+    ASSERT_EQ(AssetFolder::Get(), nullptr);
+    ObjectLoader loader(0, kFolder, false);
+    EXPECT_THAT([&] { loader.LoadDirectory(); }, testing::ThrowsMessage<std::runtime_error>(
+                                                     testing::StrEq("No asset folder is open")));
+}
+
 TEST_F(ObjectLoaderTest, NamesWithoutANulTakeTheWholeField)
 {
     RomFolder folder = fixtures::SampleRomFolder();
