@@ -7,12 +7,13 @@
 namespace cvn {
 
 Application::Application(std::unique_ptr<Config> cfg)
-    : config(std::move(cfg)), window_(config.get(), kProgramTitle),
+    : config(std::move(cfg)), assetFolder_(config.get()), window_(config.get(), kProgramTitle),
       device_(window_), deletionQueues_{VkeDeletionQueue(device_), VkeDeletionQueue(device_),
                                         VkeDeletionQueue(device_)},
       renderer_(window_, device_, *config), inputManager_(config.get()),
-      audioThread_(audioDispatcher_), simulationThread_(&simulationMutex_, SimTick)
+      audioThread_(assetFolder_, audioDispatcher_), simulationThread_(&simulationMutex_, SimTick)
 {
+    assetFolder_.Check();
 }
 
 Application::~Application()

@@ -15,6 +15,7 @@
 #include "render/VkeDeletionQueue.h"
 #include "render/VkeDevice.h"
 #include "render/VkeRenderer.h"
+#include "scene/AssetFolder.h"
 
 #include <array>
 #include <memory>
@@ -51,6 +52,7 @@ private:
 
     static constexpr size_t kGeneralDeletionQueue = 0;
 
+    AssetFolder assetFolder_;
     Window window_;
     VkeDevice device_;
     // [0] general, [1 + J] frame slot J.

@@ -2,7 +2,10 @@
 
 namespace cvn {
 
-AudioThread::AudioThread(AudioCommandDispatcher& dispatcher) : dispatcher_(dispatcher) {}
+AudioThread::AudioThread(AssetFolder& assets, AudioCommandDispatcher& dispatcher)
+    : assets_(assets), dispatcher_(dispatcher)
+{
+}
 
 AudioThread::~AudioThread() = default;
 

@@ -3,13 +3,14 @@
 // nothing and is ready at once.
 
 #include "audio/AudioCommandDispatcher.h"
+#include "scene/AssetFolder.h"
 
 namespace cvn {
 
 class AudioThread
 {
 public:
-    explicit AudioThread(AudioCommandDispatcher& dispatcher);
+    AudioThread(AssetFolder& assets, AudioCommandDispatcher& dispatcher);
     ~AudioThread();
     AudioThread(const AudioThread&) = delete;
     AudioThread& operator=(const AudioThread&) = delete;
@@ -17,6 +18,7 @@ public:
     void Stop();
 
 private:
+    AssetFolder& assets_;
     AudioCommandDispatcher& dispatcher_;
 };
 
