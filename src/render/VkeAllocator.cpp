@@ -188,38 +188,60 @@ void VkeAllocator::Free(VkeAllocationHandle allocation)
     delete allocation;
 }
 
+VkeAllocationHandle VkeAllocator::AllocateFor(VkBuffer buffer, VkImage image,
+                                              const AllocationCreateInfo& info, bool deviceAddress,
+                                              const char* message)
+{
+    const auto& d = VULKAN_HPP_DEFAULT_DISPATCHER;
+    auto destroy = [&] {
+        if (buffer != VK_NULL_HANDLE) {
+            d.vkDestroyBuffer(device_, buffer, nullptr);
+        } else {
+            d.vkDestroyImage(device_, image, nullptr);
+        }
+    };
+    VkMemoryRequirements requirements{};
+    if (buffer != VK_NULL_HANDLE) {
+        d.vkGetBufferMemoryRequirements(device_, buffer, &requirements);
+    } else {
+        d.vkGetImageMemoryRequirements(device_, image, &requirements);
+    }
+    VkeAllocationHandle memory = nullptr;
+    try {
+        memory = Allocate(requirements, info, buffer, image, deviceAddress);
+    } catch (...) {
+        destroy();
+        throw;
+    }
+    if (memory == nullptr) {
+        destroy();
+        ThrowResult(VK_ERROR_OUT_OF_DEVICE_MEMORY, message);
+    }
+    const VkResult bound = buffer != VK_NULL_HANDLE
+                               ? d.vkBindBufferMemory(device_, buffer, memory->memory, 0)
+                               : d.vkBindImageMemory(device_, image, memory->memory, 0);
+    if (bound != VK_SUCCESS) {
+        destroy();
+        Free(memory);
+        ThrowResult(bound, message);
+    }
+    return memory;
+}
+
 void VkeAllocator::CreateBuffer(const VkBufferCreateInfo& bufferInfo,
                                 const AllocationCreateInfo& allocInfo, VkBuffer* buffer,
                                 VkeAllocationHandle* allocation, AllocationInfo* info)
 {
     constexpr const char* kMessage = "vma::Allocator::createBuffer";
-    const auto& d = VULKAN_HPP_DEFAULT_DISPATCHER;
     VkBuffer created = VK_NULL_HANDLE;
-    ThrowResult(d.vkCreateBuffer(device_, &bufferInfo, nullptr, &created), kMessage);
-    VkMemoryRequirements requirements{};
-    d.vkGetBufferMemoryRequirements(device_, created, &requirements);
+    ThrowResult(
+        VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateBuffer(device_, &bufferInfo, nullptr, &created),
+        kMessage);
     const bool deviceAddress = (bufferInfo.usage & VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT) != 0;
-    VkeAllocationHandle memory = nullptr;
-    try {
-        memory = Allocate(requirements, allocInfo, created, VK_NULL_HANDLE, deviceAddress);
-    } catch (...) {
-        d.vkDestroyBuffer(device_, created, nullptr);
-        throw;
-    }
-    if (memory == nullptr) {
-        d.vkDestroyBuffer(device_, created, nullptr);
-        ThrowResult(VK_ERROR_OUT_OF_DEVICE_MEMORY, kMessage);
-    }
-    VkResult bound = d.vkBindBufferMemory(device_, created, memory->memory, 0);
-    if (bound != VK_SUCCESS) {
-        d.vkDestroyBuffer(device_, created, nullptr);
-        Free(memory);
-        ThrowResult(bound, kMessage);
-    }
+    *allocation = AllocateFor(created, VK_NULL_HANDLE, allocInfo, deviceAddress, kMessage);
     *buffer = created;
-    *allocation = memory;
     if (info != nullptr) {
-        *info = GetInfo(memory);
+        *info = GetInfo(*allocation);
     }
 }
 
@@ -228,32 +250,13 @@ void VkeAllocator::CreateImage(const VkImageCreateInfo& imageInfo,
                                VkeAllocationHandle* allocation, AllocationInfo* info)
 {
     constexpr const char* kMessage = "vma::Allocator::createImage";
-    const auto& d = VULKAN_HPP_DEFAULT_DISPATCHER;
     VkImage created = VK_NULL_HANDLE;
-    ThrowResult(d.vkCreateImage(device_, &imageInfo, nullptr, &created), kMessage);
-    VkMemoryRequirements requirements{};
-    d.vkGetImageMemoryRequirements(device_, created, &requirements);
-    VkeAllocationHandle memory = nullptr;
-    try {
-        memory = Allocate(requirements, allocInfo, VK_NULL_HANDLE, created, false);
-    } catch (...) {
-        d.vkDestroyImage(device_, created, nullptr);
-        throw;
-    }
-    if (memory == nullptr) {
-        d.vkDestroyImage(device_, created, nullptr);
-        ThrowResult(VK_ERROR_OUT_OF_DEVICE_MEMORY, kMessage);
-    }
-    VkResult bound = d.vkBindImageMemory(device_, created, memory->memory, 0);
-    if (bound != VK_SUCCESS) {
-        d.vkDestroyImage(device_, created, nullptr);
-        Free(memory);
-        ThrowResult(bound, kMessage);
-    }
+    ThrowResult(VULKAN_HPP_DEFAULT_DISPATCHER.vkCreateImage(device_, &imageInfo, nullptr, &created),
+                kMessage);
+    *allocation = AllocateFor(VK_NULL_HANDLE, created, allocInfo, false, kMessage);
     *image = created;
-    *allocation = memory;
     if (info != nullptr) {
-        *info = GetInfo(memory);
+        *info = GetInfo(*allocation);
     }
 }
 

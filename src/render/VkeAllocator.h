@@ -100,6 +100,11 @@ private:
                                  const AllocationCreateInfo& info, VkBuffer dedicatedBuffer,
                                  VkImage dedicatedImage, bool deviceAddress);
     void Free(VkeAllocationHandle allocation);
+    // Memory for a new buffer or image, bound to it; on failure the object is
+    // destroyed and the failure raised with message.
+    VkeAllocationHandle AllocateFor(VkBuffer buffer, VkImage image,
+                                    const AllocationCreateInfo& info, bool deviceAddress,
+                                    const char* message);
 
     vk::Device device_;
     bool bufferDeviceAddress_;
