@@ -4,12 +4,10 @@
 #include "platform/ChdError.h"
 
 #include <algorithm>
-#include <string_view>
 
 namespace cvn {
 namespace {
 
-constexpr std::string_view kTag = "MComprHD";
 constexpr size_t kLengthOffset = 8;
 constexpr size_t kVersionOffset = 12;
 constexpr size_t kCompressorsOffset = 16;
@@ -41,7 +39,7 @@ std::array<uint8_t, kChdSha1Bytes> ReadSha1(const uint8_t* data)
 uint32_t CheckChdPrefix(std::span<const uint8_t> prefix)
 {
     if (prefix.size() < kChdPrefixBytes ||
-        !std::equal(kTag.begin(), kTag.end(), prefix.begin(),
+        !std::equal(kChdTag.begin(), kChdTag.end(), prefix.begin(),
                     [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; })) {
         throw ChdFailure(ChdError::NotAChd);
     }

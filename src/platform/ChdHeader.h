@@ -5,9 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace cvn {
 
+// Every CHD file begins with this tag.
+inline constexpr std::string_view kChdTag = "MComprHD";
 inline constexpr uint32_t kChdVersion = 5;
 inline constexpr size_t kChdHeaderBytes = 124;
 // The tag, the header length and the version: enough to tell a CHD file and
