@@ -179,7 +179,9 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
     };
 
     walk.ancestors.push_back(entry);
-    for (size_t at = 0; auto record = nextRecord(at); at += record->bytes) {
+    size_t at = 0;
+    while (std::optional<DirectoryRecord> record = nextRecord(at)) {
+        at += record->bytes;
         if (record->name == "." || record->name == "..") {
             continue;
         }
