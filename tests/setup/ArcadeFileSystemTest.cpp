@@ -13,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixtures::DriveImageWriter;
-using fixtures::FixtureExtent;
 using fixtures::FixtureHeader;
 using fixtures::PutLittleEndian32;
 using test::ReadFile;
@@ -56,6 +55,25 @@ uint32_t AddUnnamedDirectory(DriveImageWriter& writer)
 uint64_t HeaderField(const DriveImageWriter& writer, uint32_t entry, uint64_t field)
 {
     return uint64_t{writer.HeaderBlock(entry)} * kBlock + field;
+}
+
+// A drive whose root holds one record, made for a file that no other
+// record names.
+std::string WithRootRecord(const std::function<std::string(uint32_t file)>& record)
+{
+    DriveImageWriter writer;
+    writer.AddRecord(kRoot, record(AddUnnamedFile(writer, "a")));
+    return writer.Build();
+}
+
+// A drive with one folder whose header field at `field` is set to `value`.
+std::string WithDirectoryField(uint64_t field, uint32_t value)
+{
+    DriveImageWriter writer;
+    uint32_t directory = writer.AddDirectory("DIR");
+    std::string image = writer.Build();
+    PutLittleEndian32(image, HeaderField(writer, directory, field), value);
+    return image;
 }
 
 class ArcadeFileSystemTest : public testing::Test
@@ -274,35 +292,21 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
          },
          "directory \"A/B\" holds \"up\", which contains it"},
         {"index entry out of range",
-         [] {
-             DriveImageWriter writer;
-             writer.AddRecord(kRoot, DriveImageWriter::Record(999, "ghost"));
-             return writer.Build();
-         },
-         "names index entry 999, but index.sys has 3 entries"},
+         [] { return WithRootRecord([](uint32_t) { return DriveImageWriter::Record(999, "x"); }); },
+         "names index entry 999, but index.sys has 4 entries"},
         {"name without its terminator",
          [] {
-             DriveImageWriter writer;
-             uint32_t a = AddUnnamedFile(writer, "a");
-             writer.AddRecord(kRoot, LittleEndian32(a) + '\x03' + "abc");
-             return writer.Build();
+             return WithRootRecord([](uint32_t a) { return LittleEndian32(a) + '\x03' + "abc"; });
          },
          "has a name without its terminator"},
         {"name with a separator",
          [] {
-             DriveImageWriter writer;
-             uint32_t a = AddUnnamedFile(writer, "a");
-             writer.AddRecord(kRoot, DriveImageWriter::Record(a, "../../escape"));
-             return writer.Build();
+             return WithRootRecord(
+                 [](uint32_t a) { return DriveImageWriter::Record(a, "../../x"); });
          },
-         "holds the name \"../../escape\", which cannot be a file name"},
+         "holds the name \"../../x\", which cannot be a file name"},
         {"empty name",
-         [] {
-             DriveImageWriter writer;
-             uint32_t a = AddUnnamedFile(writer, "a");
-             writer.AddRecord(kRoot, DriveImageWriter::Record(a, ""));
-             return writer.Build();
-         },
+         [] { return WithRootRecord([](uint32_t a) { return DriveImageWriter::Record(a, ""); }); },
          "which cannot be a file name"},
         {"record cut off by the directory's size",
          [] {
@@ -316,22 +320,10 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
          },
          "ends inside a record"},
         {"directory extent past the end",
-         [] {
-             DriveImageWriter writer;
-             writer.AddDirectory("DIR");
-             std::string image = writer.Build();
-             PutLittleEndian32(image, HeaderField(writer, 3, kHeaderExtentsOffset), 0x00FFFFFF);
-             return image;
-         },
+         [] { return WithDirectoryField(kHeaderExtentsOffset, 0x00FFFFFF); },
          "runs past the end of the drive image"},
         {"directory size past the end",
-         [] {
-             DriveImageWriter writer;
-             writer.AddDirectory("DIR");
-             std::string image = writer.Build();
-             PutLittleEndian32(image, HeaderField(writer, 3, kHeaderSizeOffset), 0xFFFFFFF0);
-             return image;
-         },
+         [] { return WithDirectoryField(kHeaderSizeOffset, 0xFFFFFFF0); },
          "past the size of the drive image"},
         {"folders nested 70 deep",
          [] {

@@ -12,7 +12,6 @@ namespace cvn {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
