@@ -57,6 +57,8 @@ constexpr uint32_t kRleLargeHighShift = 4;
 // all big-endian.
 constexpr size_t kRawEntryBytes = 12;
 
+constexpr uint32_t kNotACopy = UINT32_MAX;
+
 void AddRawEntry(ChdCrc16& crc, uint8_t type, uint32_t length, uint64_t offset, uint16_t hunkCrc)
 {
     std::array<uint8_t, kRawEntryBytes> raw{};
@@ -131,6 +133,32 @@ std::vector<uint8_t> ReadTypes(ChdBitReader& reader, uint32_t hunkCount)
     return types;
 }
 
+// Points every copy at the stored hunk it ends at. `source` holds, per hunk,
+// the hunk it copies or kNotACopy. Each chain is followed once; a chain that
+// comes back to a hunk still being followed is a loop.
+void ResolveCopies(std::vector<ChdMapEntry>& map, std::vector<uint32_t>& source)
+{
+    constexpr uint32_t kFollowing = kNotACopy - 1;
+    std::vector<uint32_t> chain;
+    for (uint32_t hunk = 0; hunk < map.size(); ++hunk) {
+        uint32_t at = hunk;
+        while (source[at] != kNotACopy) {
+            if (source[at] == kFollowing) {
+                throw ChdFailure(ChdError::InvalidMap);
+            }
+            chain.push_back(at);
+            uint32_t next = source[at];
+            source[at] = kFollowing;
+            at = next;
+        }
+        for (uint32_t copy : chain) {
+            map[copy] = map[at];
+            source[copy] = kNotACopy;
+        }
+        chain.clear();
+    }
+}
+
 std::vector<ChdMapEntry> ReadCompressedMap(const ChdSourceFile& file, const ChdHeader& header)
 {
     std::array<uint8_t, kMapHeaderBytes> mapHeader{};
@@ -154,7 +182,7 @@ std::vector<ChdMapEntry> ReadCompressedMap(const ChdSourceFile& file, const ChdH
     std::vector<uint8_t> types = ReadTypes(reader, header.hunkCount);
 
     std::vector<ChdMapEntry> map(header.hunkCount);
-    std::vector<uint32_t> copySource(header.hunkCount, UINT32_MAX);
+    std::vector<uint32_t> copySource(header.hunkCount, kNotACopy);
     ChdCrc16 crc;
     uint64_t nextOffset = firstOffset;
     uint32_t lastSelf = 0;
@@ -204,27 +232,7 @@ std::vector<ChdMapEntry> ReadCompressedMap(const ChdSourceFile& file, const ChdH
         throw ChdFailure(ChdError::InvalidMap);
     }
 
-    // Resolve copies to stored hunks. Each chain is followed once; a chain
-    // that comes back to a hunk still being followed is a loop.
-    constexpr uint32_t kResolved = UINT32_MAX;
-    std::vector<uint32_t> chain;
-    for (uint32_t hunk = 0; hunk < header.hunkCount; ++hunk) {
-        uint32_t at = hunk;
-        while (copySource[at] != kResolved) {
-            chain.push_back(at);
-            uint32_t source = copySource[at];
-            copySource[at] = kResolved - 1;
-            if (source == kResolved - 1) {
-                throw ChdFailure(ChdError::InvalidMap);
-            }
-            at = source;
-        }
-        for (uint32_t copy : chain) {
-            map[copy] = map[at];
-            copySource[copy] = kResolved;
-        }
-        chain.clear();
-    }
+    ResolveCopies(map, copySource);
     return map;
 }
 

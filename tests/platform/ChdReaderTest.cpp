@@ -3,6 +3,8 @@
 
 #include "platform/ChdReader.h"
 
+#include "platform/ChdCrc16.h"
+
 #include "fixtures/DriveFixtures.h"
 #include "support/TempDir.h"
 
@@ -140,6 +142,159 @@ TEST_F(ChdReaderTest, ReadArguments)
     EXPECT_EQ(chd_read(*handle, 0, shortBuffer), ChdError::InvalidParameter);
     chd_close(handle);
     EXPECT_FALSE(handle);
+}
+
+// A hand-made compressed map, to reach cases chdman never writes. Every type
+// code is 4 bits long (a complete code of 16 equal lengths), so a type is
+// written as its own value.
+class CraftedChd
+{
+public:
+    static constexpr uint8_t kStored = 4;
+    static constexpr uint8_t kCopy = 5;
+    static constexpr uint8_t kParent = 6;
+    static constexpr uint32_t kHunkBytes = 512;
+    static constexpr uint32_t kCopyBits = 8;
+
+    // A stored hunk filled with `fill`, or a copy of (or parent unit for)
+    // hunk `target`.
+    void Add(uint8_t type, uint32_t target, char fill = 0)
+    {
+        hunks_.push_back({type, target, std::string(kHunkBytes, fill)});
+    }
+
+    std::string Build() const
+    {
+        constexpr uint64_t kFirstOffset = 124;
+        std::string stored;
+        Bits bits;
+        for (int code = 0; code < 16; ++code) {
+            bits.Put(4, 4);
+        }
+        for (const Hunk& hunk : hunks_) {
+            bits.Put(hunk.type, 4);
+        }
+        std::vector<uint8_t> raw;
+        for (const Hunk& hunk : hunks_) {
+            uint64_t offset = hunk.target;
+            uint32_t length = 0;
+            uint16_t crc = 0;
+            if (hunk.type == kStored) {
+                offset = kFirstOffset + stored.size();
+                length = kHunkBytes;
+                crc = ComputeChdCrc16(std::span(reinterpret_cast<const uint8_t*>(hunk.data.data()),
+                                                hunk.data.size()));
+                stored += hunk.data;
+                bits.Put(crc, 16);
+            } else {
+                bits.Put(hunk.target, kCopyBits);
+            }
+            Append(raw, hunk.type, 1);
+            Append(raw, length, 3);
+            Append(raw, offset, 6);
+            Append(raw, crc, 2);
+        }
+        std::vector<uint8_t> file;
+        for (char c : std::string_view("MComprHD")) {
+            file.push_back(static_cast<uint8_t>(c));
+        }
+        Append(file, 124, 4);
+        Append(file, 5, 4);
+        Append(file, 0x7A6C6962, 4); // zlib
+        Append(file, 0, 12);
+        Append(file, hunks_.size() * kHunkBytes, 8);
+        Append(file, kFirstOffset + stored.size(), 8);
+        Append(file, 0, 8);
+        Append(file, kHunkBytes, 4);
+        Append(file, kHunkBytes, 4);
+        file.resize(kFirstOffset, 0);
+        file.insert(file.end(), stored.begin(), stored.end());
+        Append(file, bits.bytes.size(), 4);
+        Append(file, kFirstOffset, 6);
+        Append(file, ComputeChdCrc16(raw), 2);
+        file.push_back(0);         // length bits: no codec hunks
+        file.push_back(kCopyBits); // copy source bits
+        file.push_back(kCopyBits); // parent unit bits
+        file.push_back(0);
+        file.insert(file.end(), bits.bytes.begin(), bits.bytes.end());
+        return {file.begin(), file.end()};
+    }
+
+private:
+    struct Hunk
+    {
+        uint8_t type;
+        uint32_t target;
+        std::string data;
+    };
+    struct Bits
+    {
+        std::vector<uint8_t> bytes;
+        size_t count = 0;
+        void Put(uint64_t value, int width)
+        {
+            for (int bit = width - 1; bit >= 0; --bit, ++count) {
+                if (count % 8 == 0) {
+                    bytes.push_back(0);
+                }
+                bytes.back() |= static_cast<uint8_t>(((value >> bit) & 1) << (7 - count % 8));
+            }
+        }
+    };
+    static void Append(std::vector<uint8_t>& out, uint64_t value, int bytes)
+    {
+        for (int i = bytes - 1; i >= 0; --i) {
+            out.push_back(static_cast<uint8_t>(i < 8 ? value >> (8 * i) : 0));
+        }
+    }
+
+    std::vector<Hunk> hunks_;
+};
+
+TEST(ChdCopyTest, CopiesFollowTheirChainsAndLoopsAreRefused)
+{
+    TempDir temp;
+    auto open = [&](const CraftedChd& chd, ChdHandle& handle) {
+        WriteFile(temp / "crafted.chd", chd.Build());
+        return Open(temp / "crafted.chd", handle);
+    };
+    std::vector<uint8_t> hunk(CraftedChd::kHunkBytes);
+
+    // Copies of a later hunk and a chain of copies read the stored hunk.
+    CraftedChd chain;
+    chain.Add(CraftedChd::kCopy, 2);
+    chain.Add(CraftedChd::kCopy, 0);
+    chain.Add(CraftedChd::kStored, 0, 'S');
+    ChdHandle handle;
+    ASSERT_EQ(open(chain, handle), ChdError::None);
+    for (uint32_t number = 0; number < 3; ++number) {
+        ASSERT_EQ(chd_read(*handle, number, hunk), ChdError::None);
+        EXPECT_EQ(hunk, std::vector<uint8_t>(CraftedChd::kHunkBytes, 'S')) << number;
+    }
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<uint8_t, uint32_t>> hunks;
+        ChdError expected;
+    };
+    const Case cases[] = {
+        {"copy of itself", {{CraftedChd::kCopy, 0}}, ChdError::InvalidMap},
+        {"two copies of each other",
+         {{CraftedChd::kStored, 0}, {CraftedChd::kCopy, 2}, {CraftedChd::kCopy, 1}},
+         ChdError::InvalidMap},
+        {"copy past the last hunk", {{CraftedChd::kCopy, 1}}, ChdError::InvalidMap},
+        {"parent hunk without a parent",
+         {{CraftedChd::kStored, 0}, {CraftedChd::kParent, 0}},
+         ChdError::RequiresParent},
+    };
+    for (const Case& c : cases) {
+        CraftedChd chd;
+        for (auto [type, target] : c.hunks) {
+            chd.Add(type, target);
+        }
+        EXPECT_EQ(open(chd, handle), c.expected) << c.what;
+    }
 }
 
 TEST(ChdErrorTest, EveryResultHasItsOwnText)
