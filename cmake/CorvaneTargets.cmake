@@ -14,11 +14,12 @@ function(cvn_library target)
   endif()
 endfunction()
 
-# cvn_test(<target> LABEL unit|gpu|e2e SOURCES ... [DEPS ...] [TIMEOUT s])
+# cvn_test(<target> LABEL unit|gpu|e2e SOURCES ... [DEPS ...] [TIMEOUT s] [SERIAL])
 # A GoogleTest program registered with CTest. gpu and e2e tests run inside
 # tests/support/with-display.sh (Xvfb, lavapipe only, validation layer on).
+# SERIAL: the tests measure real time and run while no other test does.
 function(cvn_test target)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -31,9 +32,13 @@ function(cvn_test target)
   if(ARG_LABEL STREQUAL "gpu" OR ARG_LABEL STREQUAL "e2e")
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${CVN_DISPLAY_WRAPPER})
   endif()
+  set(serial "")
+  if(ARG_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${serial})
 endfunction()
 
 # cvn_benchmark(<target> SOURCES ... [DEPS ...])

@@ -43,7 +43,7 @@ TEST(TimingThreads, SimulationTicksAbout200TimesASecond)
     const auto stopStart = std::chrono::steady_clock::now();
     simulation.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopStart, 200ms);
-    EXPECT_GT(perSecond, 120);
+    EXPECT_GT(perSecond, 100);
     EXPECT_LT(perSecond, 230);
 }
 

@@ -6,6 +6,8 @@
 #include "support/LogCapture.h"
 #include "support/XWindowControl.h"
 
+#include <chrono>
+
 namespace cvn {
 namespace {
 
@@ -71,8 +73,10 @@ TEST_F(RendererTest, ResizeRebuildsTheSwapChainAtTheNewSize)
     EXPECT_EQ(renderer.GetSwapChain().GetExtent(), (vk::Extent2D{320, 240}));
     Frame(renderer);
     SDL_SetWindowSize(window->GetSdlWindow(), 400, 300);
-    // The X server confirms the new size through events; give it a few frames.
-    for (int i = 0; i < 50 && renderer.GetSwapChain().GetExtent().width != 400; ++i) {
+    // The X server confirms the new size through events; give it a few seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (renderer.GetSwapChain().GetExtent().width != 400 &&
+           std::chrono::steady_clock::now() < deadline) {
         Frame(renderer);
     }
     EXPECT_EQ(renderer.GetSwapChain().GetExtent(), (vk::Extent2D{400, 300}));

@@ -1,0 +1,119 @@
+// Decoding a 64 MiB CHD drive image: every hunk through the reader, and the
+// whole drive through ChdDriveImage in 1 MiB reads as extraction does.
+//
+// The fixture is made on first use: our writer builds a raw drive of
+// game-like assets and chdman compresses it with its default codecs. It is
+// kept in $CVN_BENCH_DIR (default: the temporary folder's corvane-bench) so
+// that later runs, and chdman extracthd for comparison, use the same file.
+
+#include "fixtures/DriveFixtures.h"
+#include "platform/ChdReader.h"
+#include "setup/ChdDriveImage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace cvn {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kDriveBytes = 64ull << 20;
+constexpr uint64_t kReadBytes = 1ull << 20;
+
+fs::path BenchFolder()
+{
+    const char* folder = std::getenv("CVN_BENCH_DIR");
+    return folder != nullptr ? fs::path(folder) : fs::temp_directory_path() / "corvane-bench";
+}
+
+void RunChdman(const fs::path& raw, const fs::path& chd)
+{
+    std::string program = CVN_CHDMAN;
+    std::string in = raw.string();
+    std::string out = chd.string();
+    char* args[] = {program.data(),
+                    const_cast<char*>("createhd"),
+                    const_cast<char*>("-f"),
+                    const_cast<char*>("-i"),
+                    in.data(),
+                    const_cast<char*>("-o"),
+                    out.data(),
+                    nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("chdman createhd failed");
+    }
+}
+
+const fs::path& Fixture()
+{
+    static const fs::path chd = [] {
+        fs::path folder = BenchFolder();
+        fs::path path = folder / "drive-64mib.chd";
+        if (!fs::exists(path)) {
+            fs::create_directories(folder);
+            fs::path raw = folder / "drive-64mib.img";
+            std::string image = fixtures::MakeLargeDrive(kDriveBytes).image;
+            std::ofstream(raw, std::ios::binary)
+                .write(image.data(), static_cast<std::streamsize>(image.size()));
+            RunChdman(raw, path);
+        }
+        return path;
+    }();
+    return chd;
+}
+
+void ChdReadEveryHunk(benchmark::State& state)
+{
+    ChdHandle handle;
+    if (chd_open(Fixture().string(), ChdOpenMode::ReadOnly, handle) != ChdError::None) {
+        state.SkipWithError("cannot open the fixture");
+        return;
+    }
+    const ChdHeader& header = chd_get_header(*handle);
+    std::vector<uint8_t> hunk(header.hunkBytes);
+    for (auto _ : state) {
+        for (uint32_t number = 0; number < header.hunkCount; ++number) {
+            if (chd_read(*handle, number, hunk) != ChdError::None) {
+                state.SkipWithError("hunk failed");
+                return;
+            }
+        }
+        benchmark::DoNotOptimize(hunk.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * header.hunkCount *
+                            header.hunkBytes);
+}
+BENCHMARK(ChdReadEveryHunk)->Unit(benchmark::kMillisecond);
+
+void ChdDriveImageReadWhole(benchmark::State& state)
+{
+    ChdDriveImage image(Fixture());
+    std::vector<uint8_t> piece(kReadBytes);
+    for (auto _ : state) {
+        for (uint64_t offset = 0; offset < image.Size(); offset += kReadBytes) {
+            uint64_t length = std::min(kReadBytes, image.Size() - offset);
+            image.Read(piece, offset, length);
+        }
+        benchmark::DoNotOptimize(piece.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.Size()));
+}
+BENCHMARK(ChdDriveImageReadWhole)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace cvn
+
+BENCHMARK_MAIN();

@@ -1,0 +1,77 @@
+#include "setup/ChdDriveImage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace cvn {
+
+ChdDriveImage::ChdDriveImage(std::filesystem::path path) : DriveImage(std::move(path))
+{
+    Open();
+}
+
+ChdDriveImage::~ChdDriveImage()
+{
+    Close();
+}
+
+void ChdDriveImage::Open()
+{
+    // The native narrow form of a path is UTF-8 on this platform.
+    ChdError error = chd_open(Path().string(), ChdOpenMode::ReadOnly, chd_);
+    if (error != ChdError::None) {
+        Fail(error);
+    }
+    header_ = &chd_get_header(*chd_);
+    hunk_.resize(header_->hunkBytes);
+}
+
+void ChdDriveImage::Close()
+{
+    if (chd_) {
+        chd_close(chd_);
+        header_ = nullptr;
+    }
+}
+
+uint64_t ChdDriveImage::Size() const
+{
+    return uint64_t{header_->hunkCount} * header_->hunkBytes;
+}
+
+void ChdDriveImage::Read(std::span<uint8_t> target, uint64_t offset, uint64_t length)
+{
+    CheckTarget(target, length);
+    if (length == 0) {
+        return;
+    }
+    // Checked before anything is copied: a range past the end would reach a
+    // hunk beyond the hunk count.
+    if (offset > Size() || length > Size() - offset) {
+        Fail(ChdError::HunkOutOfRange);
+    }
+    const uint64_t hunkBytes = header_->hunkBytes;
+    const uint64_t end = offset + length;
+    auto out = target.begin();
+    for (uint64_t hunk = offset / hunkBytes; hunk <= (end - 1) / hunkBytes; ++hunk) {
+        ChdError error = chd_read(*chd_, static_cast<uint32_t>(hunk), hunk_);
+        if (error != ChdError::None) {
+            Fail(error);
+        }
+        uint64_t hunkStart = hunk * hunkBytes;
+        uint64_t from = std::max(offset, hunkStart) - hunkStart;
+        uint64_t to = std::min(end, hunkStart + hunkBytes) - hunkStart;
+        out = std::copy(hunk_.begin() + static_cast<std::ptrdiff_t>(from),
+                        hunk_.begin() + static_cast<std::ptrdiff_t>(to), out);
+    }
+}
+
+void ChdDriveImage::Fail(ChdError error) const
+{
+    throw std::filesystem::filesystem_error(std::string(chd_error_string(error)), Path(),
+                                            std::error_code(EIO, std::generic_category()));
+}
+
+} // namespace cvn

@@ -1,0 +1,35 @@
+#pragma once
+// A drive image in a CHD file. Each read decodes every hunk it touches into
+// the one hunk buffer; nothing else is cached.
+
+#include "platform/ChdReader.h"
+#include "setup/DriveImage.h"
+
+#include <vector>
+
+namespace cvn {
+
+class ChdDriveImage final : public DriveImage
+{
+public:
+    // Opens the image; a file that is not a readable CHD throws
+    // std::filesystem::filesystem_error with the reader's text, the path and
+    // the input/output error code.
+    explicit ChdDriveImage(std::filesystem::path path);
+    ~ChdDriveImage() override;
+
+    void Read(std::span<uint8_t> target, uint64_t offset, uint64_t length) override;
+    // The hunk count times the hunk size.
+    uint64_t Size() const override;
+
+private:
+    void Open() override;
+    void Close() override;
+    [[noreturn]] void Fail(ChdError error) const;
+
+    ChdHandle chd_;
+    const ChdHeader* header_ = nullptr;
+    std::vector<uint8_t> hunk_;
+};
+
+} // namespace cvn

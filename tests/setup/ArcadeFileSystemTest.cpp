@@ -1,0 +1,393 @@
+#include "setup/ArcadeFileSystem.h"
+
+#include "fixtures/DriveImageWriter.h"
+#include "setup/RawDriveImage.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace cvn {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::DriveImageWriter;
+using fixtures::FixtureHeader;
+using fixtures::PutLittleEndian32;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+constexpr uint32_t kBlock = 512;
+constexpr uint32_t kRoot = 2;
+constexpr uint64_t kHeaderSizeOffset = 4;
+constexpr uint64_t kHeaderExtentsOffset = 24;
+
+std::string Text(const std::vector<uint8_t>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string LittleEndian32(uint32_t value)
+{
+    std::string bytes(4, '\0');
+    PutLittleEndian32(bytes, 0, value);
+    return bytes;
+}
+
+// A plain file named by no directory yet, stored in one extent.
+uint32_t AddUnnamedFile(DriveImageWriter& writer, std::string_view contents)
+{
+    FixtureHeader header;
+    header.size = static_cast<uint32_t>(contents.size());
+    header.extents = {writer.AddData(contents)};
+    return writer.AddEntry(header);
+}
+
+uint32_t AddUnnamedDirectory(DriveImageWriter& writer)
+{
+    FixtureHeader header;
+    header.type = fixtures::kDriveFixtureDirectoryType;
+    return writer.AddEntry(header);
+}
+
+uint64_t HeaderField(const DriveImageWriter& writer, uint32_t entry, uint64_t field)
+{
+    return uint64_t{writer.HeaderBlock(entry)} * kBlock + field;
+}
+
+// A drive whose root holds one record, made for a file that no other
+// record names.
+std::string WithRootRecord(const std::function<std::string(uint32_t file)>& record)
+{
+    DriveImageWriter writer;
+    writer.AddRecord(kRoot, record(AddUnnamedFile(writer, "a")));
+    return writer.Build();
+}
+
+// A drive with one folder whose header field at `field` is set to `value`.
+std::string WithDirectoryField(uint64_t field, uint32_t value)
+{
+    DriveImageWriter writer;
+    uint32_t directory = writer.AddDirectory("DIR");
+    std::string image = writer.Build();
+    PutLittleEndian32(image, HeaderField(writer, directory, field), value);
+    return image;
+}
+
+class ArcadeFileSystemTest : public testing::Test
+{
+protected:
+    ArcadeFileSystem Mount(const std::string& image)
+    {
+        WriteFile(temp_ / "drive.img", image);
+        return ArcadeFileSystem(std::make_unique<RawDriveImage>(temp_ / "drive.img"));
+    }
+
+    std::string Extract(ArcadeFileSystem& drive, std::string_view path)
+    {
+        drive.ExtractFile(path, temp_ / "out");
+        return ReadFile(temp_ / "out");
+    }
+
+    void ExpectMountFailure(const std::string& image, std::string_view message)
+    {
+        try {
+            Mount(image);
+            ADD_FAILURE() << "mounted; expected: " << message;
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
+                << error.what() << "\nexpected: " << message;
+        }
+    }
+
+    TempDir temp_;
+};
+
+TEST_F(ArcadeFileSystemTest, MountsNestedFoldersAndFindsFilesByExactPath)
+{
+    DriveImageWriter writer;
+    writer.AddFile("TRACKS/TRACK1/objects.rom", "track one");
+    writer.AddFile("TRACKS/MIRROR1/objects.rom", "mirror one");
+    writer.AddFile("STATIC/textures.rom", std::string(1300, 't'));
+    writer.AddFile("top.txt", "top");
+    writer.AddDirectory("EMPTY");
+    ArcadeFileSystem drive = Mount(writer.Build());
+
+    EXPECT_EQ(drive.HomeBlockNumber(), 0u);
+    const FileEntry& track = drive.Find("TRACKS/TRACK1/objects.rom");
+    EXPECT_EQ(track.path, "TRACKS/TRACK1/objects.rom");
+    EXPECT_EQ(track.name, "objects.rom");
+    EXPECT_EQ(track.size, 9u);
+    EXPECT_EQ(track.indexEntry, writer.EntryOf("TRACKS/TRACK1/objects.rom"));
+    EXPECT_EQ(Text(drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(track.indexEntry)}))),
+              "track one");
+    EXPECT_EQ(Extract(drive, "TRACKS/MIRROR1/objects.rom"), "mirror one" + std::string(502, '\0'));
+    EXPECT_EQ(Extract(drive, "STATIC/textures.rom"),
+              std::string(1300, 't') + std::string(236, '\0'));
+    EXPECT_EQ(drive.Find("top.txt").size, 3u);
+
+    for (const char* missing : {"tracks/track1/objects.rom", "TRACKS", "EMPTY", "/top.txt"}) {
+        try {
+            drive.Find(missing);
+            ADD_FAILURE() << missing;
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(error.code(), std::make_error_code(std::errc::no_such_file_or_directory));
+            EXPECT_NE(std::string(error.what()).find(std::string("File not found: ") + missing),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(ArcadeFileSystemTest, HomeBlock)
+{
+    DriveImageWriter::Options options;
+    options.homeInBlockOne = true;
+    DriveImageWriter inBlockOne(options);
+    inBlockOne.AddFile("a", "a");
+    EXPECT_EQ(Mount(inBlockOne.Build()).HomeBlockNumber(), 1u);
+
+    std::string strayByte = DriveImageWriter(options).Build();
+    strayByte[300] = 1;
+    ExpectMountFailure(strayByte, "Home block does not have expected ID");
+    std::string badId = DriveImageWriter().Build();
+    badId[0] ^= 1;
+    ExpectMountFailure(badId, "Home block does not have expected ID");
+}
+
+TEST_F(ArcadeFileSystemTest, IndexSize)
+{
+    // No files: index.sys, the spare entry and the root, 36 bytes.
+    DriveImageWriter writer;
+    std::string image = writer.Build();
+    EXPECT_EQ(Mount(image).IndexEntryCount(), 3u);
+
+    PutLittleEndian32(image, HeaderField(writer, 0, kHeaderSizeOffset), 37);
+    ExpectMountFailure(image, "index.sys file size did not match expected size");
+    PutLittleEndian32(image, HeaderField(writer, 0, kHeaderSizeOffset), 24);
+    ExpectMountFailure(image, "none for the root directory");
+}
+
+TEST_F(ArcadeFileSystemTest, HeaderMagic)
+{
+    DriveImageWriter writer;
+    uint32_t file = writer.AddFile("DIR/file", "x");
+    std::string image = writer.Build();
+    for (uint32_t entry : {0u, writer.EntryOf("DIR"), file}) {
+        std::string bad = image;
+        bad[uint64_t{writer.HeaderBlock(entry)} * kBlock] ^= 1;
+        ExpectMountFailure(bad, "Block does not have expected index.sys or file header");
+    }
+}
+
+TEST_F(ArcadeFileSystemTest, DirectoryRecords)
+{
+    DriveImageWriter writer;
+    uint32_t a = AddUnnamedFile(writer, "a");
+    uint32_t longName = AddUnnamedFile(writer, "long");
+    uint32_t first = AddUnnamedFile(writer, "first");
+    uint32_t second = AddUnnamedFile(writer, "second");
+    uint32_t hidden = AddUnnamedFile(writer, "hidden");
+    uint32_t dots = AddUnnamedDirectory(writer);
+    uint32_t inner = AddUnnamedFile(writer, "inner");
+
+    writer.AddRecord(kRoot, DriveImageWriter::Record(a, "a"));
+    // A length byte of 0 is a record of 261 bytes.
+    std::string record = LittleEndian32(longName) + '\0' + "long";
+    record.resize(261, '\0');
+    writer.AddRecord(kRoot, record);
+    writer.AddRecord(kRoot, DriveImageWriter::Record(kRoot, "."));
+    writer.AddRecord(kRoot, DriveImageWriter::Record(kRoot, ".."));
+    writer.AddRecord(kRoot, DriveImageWriter::Record(dots, "..."));
+    writer.AddRecord(dots, DriveImageWriter::Record(inner, "inner"));
+    writer.AddRecord(kRoot, DriveImageWriter::Record(first, "dup"));
+    writer.AddRecord(kRoot, DriveImageWriter::Record(second, "dup"));
+    // An end word ends the directory although records follow it.
+    writer.AddRecord(kRoot, LittleEndian32(0) + DriveImageWriter::Record(hidden, "hidden"));
+    ArcadeFileSystem drive = Mount(writer.Build());
+
+    EXPECT_EQ(Extract(drive, "a").substr(0, 1), "a");
+    EXPECT_EQ(drive.Find("long").indexEntry, longName);
+    EXPECT_EQ(drive.Find(".../inner").indexEntry, inner);
+    EXPECT_EQ(drive.Find("dup").indexEntry, first);
+    EXPECT_THROW(drive.Find("hidden"), fs::filesystem_error);
+    EXPECT_THROW(drive.Find("."), fs::filesystem_error);
+}
+
+TEST_F(ArcadeFileSystemTest, ExtentsAndSizes)
+{
+    DriveImageWriter writer;
+    // Extents 0 and 2 used, 1 empty.
+    FixtureHeader gap;
+    gap.extents = {
+        writer.AddData(std::string(kBlock, '0')), {}, writer.AddData(std::string(kBlock, '2'))};
+    gap.size = 2 * kBlock;
+    writer.AddRecord(kRoot, DriveImageWriter::Record(writer.AddEntry(gap), "gap"));
+    // No extents, size 100.
+    FixtureHeader hollow;
+    hollow.size = 100;
+    writer.AddRecord(kRoot, DriveImageWriter::Record(writer.AddEntry(hollow), "hollow"));
+    writer.AddFile("empty", "");
+    // Five one-block extents, stored in the opposite order on the drive.
+    FixtureHeader five;
+    for (char part = '5'; part >= '1'; --part) {
+        five.extents.insert(five.extents.begin(), writer.AddData(std::string(kBlock, part)));
+    }
+    five.size = 5 * kBlock - 100;
+    writer.AddRecord(kRoot, DriveImageWriter::Record(writer.AddEntry(five), "five"));
+    // Three two-block extents; the size ends inside the second.
+    FixtureHeader early;
+    for (char part : {'x', 'y', 'z'}) {
+        early.extents.push_back(writer.AddData(std::string(2 * kBlock, part)));
+    }
+    early.size = 1500;
+    writer.AddRecord(kRoot, DriveImageWriter::Record(writer.AddEntry(early), "early"));
+    std::string image = writer.Build();
+    ArcadeFileSystem drive = Mount(image);
+
+    const FileEntry& gapEntry = drive.Find("gap");
+    EXPECT_EQ(gapEntry.extents.size(), 1u);
+    FileHeader gapHeader = drive.ReadHeader({writer.HeaderBlock(gapEntry.indexEntry)});
+    EXPECT_EQ(Text(drive.ReadFile(gapHeader)), std::string(kBlock, '0') + std::string(kBlock, '2'));
+    // Its entry keeps only extent 0, which cannot hold its size.
+    EXPECT_THROW(drive.ExtractEntry(gapEntry, temp_ / "gap"), std::runtime_error);
+    EXPECT_FALSE(fs::exists(temp_ / "gap"));
+
+    FileHeader hollowHeader =
+        drive.ReadHeader({writer.HeaderBlock(drive.Find("hollow").indexEntry)});
+    EXPECT_EQ(Text(drive.ReadFile(hollowHeader)), std::string(100, '\0'));
+    EXPECT_THROW(Extract(drive, "hollow"), std::runtime_error);
+
+    EXPECT_EQ(Extract(drive, "empty"), "");
+    EXPECT_EQ(Extract(drive, "five"), std::string(kBlock, '1') + std::string(kBlock, '2') +
+                                          std::string(kBlock, '3') + std::string(kBlock, '4') +
+                                          std::string(kBlock, '5'));
+    EXPECT_EQ(Extract(drive, "early"), std::string(2 * kBlock, 'x') + std::string(2 * kBlock, 'y'));
+}
+
+TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::string()> build;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"directory naming itself",
+         [] {
+             DriveImageWriter writer;
+             uint32_t dir = writer.AddDirectory("LOOP");
+             writer.AddRecord(dir, DriveImageWriter::Record(dir, "again"));
+             return writer.Build();
+         },
+         "holds \"again\", which contains it"},
+        {"directory naming its parent",
+         [] {
+             DriveImageWriter writer;
+             uint32_t up = writer.AddDirectory("A");
+             writer.AddRecord(writer.AddDirectory("A/B"), DriveImageWriter::Record(up, "up"));
+             return writer.Build();
+         },
+         "directory \"A/B\" holds \"up\", which contains it"},
+        {"index entry out of range",
+         [] { return WithRootRecord([](uint32_t) { return DriveImageWriter::Record(999, "x"); }); },
+         "names index entry 999, but index.sys has 4 entries"},
+        {"name without its terminator",
+         [] {
+             return WithRootRecord([](uint32_t a) { return LittleEndian32(a) + '\x03' + "abc"; });
+         },
+         "has a name without its terminator"},
+        {"name with a separator",
+         [] {
+             return WithRootRecord(
+                 [](uint32_t a) { return DriveImageWriter::Record(a, "../../x"); });
+         },
+         "holds the name \"../../x\", which cannot be a file name"},
+        {"empty name",
+         [] { return WithRootRecord([](uint32_t a) { return DriveImageWriter::Record(a, ""); }); },
+         "which cannot be a file name"},
+        {"record cut off by the directory's size",
+         [] {
+             DriveImageWriter writer;
+             writer.AddFile("a", "a");
+             writer.AddFile("b", "b");
+             std::string image = writer.Build();
+             PutLittleEndian32(image, HeaderField(writer, kRoot, kHeaderSizeOffset),
+                               static_cast<uint32_t>(DriveImageWriter::Record(0, "a").size() + 2));
+             return image;
+         },
+         "ends inside a record"},
+        {"directory extent past the end",
+         [] { return WithDirectoryField(kHeaderExtentsOffset, 0x00FFFFFF); },
+         "runs past the end of the drive image"},
+        {"directory size past the end",
+         [] { return WithDirectoryField(kHeaderSizeOffset, 0xFFFFFFF0); },
+         "past the size of the drive image"},
+        {"folders nested 70 deep",
+         [] {
+             DriveImageWriter writer;
+             std::string path = "D";
+             for (int level = 1; level < 70; ++level) {
+                 path += "/D";
+             }
+             writer.AddFile(path + "/file", "deep");
+             return writer.Build();
+         },
+         "levels deep"},
+        {"folders shared by many records",
+         [] {
+             // Each level names the next one twice: 2^30 walks without a bound.
+             DriveImageWriter writer;
+             uint32_t level = kRoot;
+             for (int depth = 0; depth < 30; ++depth) {
+                 uint32_t next = AddUnnamedDirectory(writer);
+                 writer.AddRecord(level, DriveImageWriter::Record(next, "a") +
+                                             DriveImageWriter::Record(next, "b"));
+                 level = next;
+             }
+             return writer.Build();
+         },
+         "past the size of the drive image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectMountFailure(c.build(), c.message);
+    }
+}
+
+TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)
+{
+    DriveImageWriter writer;
+    uint32_t far = writer.AddFile("far", std::string(600, 'f'));
+    uint32_t huge = writer.AddFile("huge", "h");
+    std::string image = writer.Build();
+    PutLittleEndian32(image, HeaderField(writer, far, kHeaderExtentsOffset + 4), 0x7FFFFFFF);
+    PutLittleEndian32(image, HeaderField(writer, huge, kHeaderSizeOffset), 0xFFFFFF00);
+    ArcadeFileSystem drive = Mount(image);
+
+    EXPECT_THROW(drive.ExtractFile("far", temp_ / "far"), std::runtime_error);
+    EXPECT_THROW(drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(far)})), std::runtime_error);
+    EXPECT_THROW(drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(huge)})), std::runtime_error);
+    EXPECT_THROW(drive.ExtractFile("huge", temp_ / "huge"), std::runtime_error);
+    EXPECT_THROW(drive.ReadExtent(0, 0x7FFFFFFF), std::runtime_error);
+    EXPECT_THROW(drive.ReadBytes(image.size() - 10, 11), std::runtime_error);
+    EXPECT_EQ(drive.ReadBytes(image.size() - 10, 10).size(), 10u);
+}
+
+TEST_F(ArcadeFileSystemTest, UnwritableTargetNamesIt)
+{
+    DriveImageWriter writer;
+    writer.AddFile("a", "a");
+    ArcadeFileSystem drive = Mount(writer.Build());
+    try {
+        drive.ExtractFile("a", temp_ / "no-such-folder" / "a");
+        FAIL() << "extracted into a missing folder";
+    } catch (const std::ios_base::failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("no-such-folder"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace cvn
