@@ -75,7 +75,9 @@ TEST_F(RendererTest, ResizeRebuildsTheSwapChainAtTheNewSize)
     SDL_SetWindowSize(window->GetSdlWindow(), 400, 300);
     // The X server confirms the new size through events; give it a few seconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (renderer.GetSwapChain().GetExtent().width != 400 &&
+    // X may report the size more than once; each report marks the window resized
+    // until the next frame has rebuilt for it.
+    while ((renderer.GetSwapChain().GetExtent().width != 400 || window->WasResized()) &&
            std::chrono::steady_clock::now() < deadline) {
         Frame(renderer);
     }
@@ -101,10 +103,12 @@ TEST_F(RendererTest, ClearsToTheClearColour)
     };
     for (auto [rgb, expected] : cases) {
         renderer.SetClearColor(rgb);
-        for (int i = 0; i < 4; ++i) {
+        // Presentation reaches the X server asynchronously: draw until it shows.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
             Frame(renderer);
-        }
-        device->WaitIdle();
+            device->WaitIdle();
+        } while (x11.ReadPixel(10, 10) != expected && std::chrono::steady_clock::now() < deadline);
         EXPECT_EQ(x11.ReadPixel(10, 10), expected);
         EXPECT_EQ(x11.ReadPixel(300, 200), expected);
     }
