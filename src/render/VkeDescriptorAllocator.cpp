@@ -63,56 +63,66 @@ VkeDescriptorAllocator::VkeDescriptorAllocator(VkeDevice& device, uint32_t setCo
 
 VkeDescriptorAllocator::~VkeDescriptorAllocator()
 {
-    for (vk::DescriptorPool pool : readyPools_) {
-        device_.GetDevice().destroyDescriptorPool(pool);
+    for (const Pool& pool : readyPools_) {
+        device_.GetDevice().destroyDescriptorPool(pool.handle);
     }
-    for (vk::DescriptorPool pool : fullPools_) {
-        device_.GetDevice().destroyDescriptorPool(pool);
+    for (const Pool& pool : fullPools_) {
+        device_.GetDevice().destroyDescriptorPool(pool.handle);
     }
 }
 
-vk::DescriptorPool VkeDescriptorAllocator::CreatePool(uint32_t setCount)
+VkeDescriptorAllocator::Pool VkeDescriptorAllocator::CreatePool(uint32_t setCount)
 {
     const std::vector<vk::DescriptorPoolSize> sizes = MakePoolSizes(ratios_, setCount);
-    return device_.GetDevice().createDescriptorPool(
-        vk::DescriptorPoolCreateInfo({}, setCount, sizes));
+    const vk::DescriptorPool handle =
+        device_.GetDevice().createDescriptorPool(vk::DescriptorPoolCreateInfo({}, setCount, sizes));
+    return {handle, DescriptorPoolBudget(setCount, MergeDescriptorCounts(sizes))};
 }
 
-vk::DescriptorPool VkeDescriptorAllocator::GetPool()
+VkeDescriptorAllocator::Pool VkeDescriptorAllocator::GetPool()
 {
     if (!readyPools_.empty()) {
-        vk::DescriptorPool pool = readyPools_.back();
+        Pool pool = readyPools_.back();
         readyPools_.pop_back();
         return pool;
     }
-    vk::DescriptorPool pool = CreatePool(setsPerPool_);
+    Pool pool = CreatePool(setsPerPool_);
     setsPerPool_ = NextSetsPerPool(setsPerPool_);
     return pool;
 }
 
-vk::Result VkeDescriptorAllocator::TryAllocate(vk::DescriptorPool pool,
-                                               vk::DescriptorSetLayout layout,
+vk::Result VkeDescriptorAllocator::TryAllocate(Pool& pool, vk::DescriptorSetLayout layout,
+                                               std::span<const vk::DescriptorPoolSize> needs,
                                                uint32_t variableDescriptorCount,
                                                vk::DescriptorSet* set)
 {
+    if (!pool.budget.Fits(needs)) {
+        return vk::Result::eErrorOutOfPoolMemory;
+    }
     vk::DescriptorSetVariableDescriptorCountAllocateInfo variable(variableDescriptorCount);
-    vk::DescriptorSetAllocateInfo info(pool, layout);
+    vk::DescriptorSetAllocateInfo info(pool.handle, layout);
     if (variableDescriptorCount != 0) {
         info.setPNext(&variable);
     }
-    return device_.GetDevice().allocateDescriptorSets(&info, set);
+    const vk::Result result = device_.GetDevice().allocateDescriptorSets(&info, set);
+    if (result == vk::Result::eSuccess) {
+        pool.budget.Take(needs);
+    }
+    return result;
 }
 
-vk::DescriptorSet VkeDescriptorAllocator::Allocate(vk::DescriptorSetLayout layout,
+vk::DescriptorSet VkeDescriptorAllocator::Allocate(const VkeDescriptorSetLayout& layout,
                                                    uint32_t variableDescriptorCount)
 {
-    vk::DescriptorPool pool = GetPool();
+    const std::vector<vk::DescriptorPoolSize> needs =
+        layout.CountDescriptors(variableDescriptorCount);
+    Pool pool = GetPool();
     vk::DescriptorSet set;
-    vk::Result result = TryAllocate(pool, layout, variableDescriptorCount, &set);
+    vk::Result result = TryAllocate(pool, layout.GetLayout(), needs, variableDescriptorCount, &set);
     if (PoolExhausted(result)) {
         fullPools_.push_back(pool);
         pool = GetPool();
-        result = TryAllocate(pool, layout, variableDescriptorCount, &set);
+        result = TryAllocate(pool, layout.GetLayout(), needs, variableDescriptorCount, &set);
     }
     // The pool goes back first so that a failure loses none.
     readyPools_.push_back(pool);
@@ -122,11 +132,13 @@ vk::DescriptorSet VkeDescriptorAllocator::Allocate(vk::DescriptorSetLayout layou
 
 void VkeDescriptorAllocator::Reset()
 {
-    for (vk::DescriptorPool pool : readyPools_) {
-        device_.GetDevice().resetDescriptorPool(pool);
+    for (Pool& pool : readyPools_) {
+        device_.GetDevice().resetDescriptorPool(pool.handle);
+        pool.budget.Refill();
     }
-    for (vk::DescriptorPool pool : fullPools_) {
-        device_.GetDevice().resetDescriptorPool(pool);
+    for (Pool& pool : fullPools_) {
+        device_.GetDevice().resetDescriptorPool(pool.handle);
+        pool.budget.Refill();
         readyPools_.push_back(pool);
     }
     fullPools_.clear();

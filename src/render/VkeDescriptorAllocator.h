@@ -1,10 +1,11 @@
 #pragma once
 // Hands out descriptor sets from a growing list of pools and is reset
-// wholesale: sets are never freed one by one. A pool that runs out is set
-// aside until the next Reset; each new pool is half as large again as the one
-// before, up to kMaxSetsPerPool sets.
+// wholesale: sets are never freed one by one. A pool that cannot hold the next
+// set is set aside until the next Reset; each new pool is half as large again
+// as the one before, up to kMaxSetsPerPool sets.
 
-#include "render/VkeDevice.h"
+#include "render/DescriptorPoolBudget.h"
+#include "render/VkeDescriptorSetLayout.h"
 
 #include <memory>
 #include <vector>
@@ -55,7 +56,8 @@ public:
     // One set of the layout; a variable count of 0 chains no variable count.
     // Throws the bindings' exception with "Error allocating descriptor sets"
     // when a fresh pool cannot hold it either.
-    vk::DescriptorSet Allocate(vk::DescriptorSetLayout layout, uint32_t variableDescriptorCount);
+    vk::DescriptorSet Allocate(const VkeDescriptorSetLayout& layout,
+                               uint32_t variableDescriptorCount);
     // Every set handed out becomes invalid; the pools are kept for reuse.
     void Reset();
 
@@ -64,15 +66,22 @@ public:
     uint32_t GetSetsPerPool() const { return setsPerPool_; }
 
 private:
-    vk::DescriptorPool CreatePool(uint32_t setCount);
-    vk::DescriptorPool GetPool();
-    vk::Result TryAllocate(vk::DescriptorPool pool, vk::DescriptorSetLayout layout,
+    struct Pool
+    {
+        vk::DescriptorPool handle;
+        DescriptorPoolBudget budget;
+    };
+
+    Pool CreatePool(uint32_t setCount);
+    Pool GetPool();
+    vk::Result TryAllocate(Pool& pool, vk::DescriptorSetLayout layout,
+                           std::span<const vk::DescriptorPoolSize> needs,
                            uint32_t variableDescriptorCount, vk::DescriptorSet* set);
 
     VkeDevice& device_;
     std::vector<DescriptorPoolRatio> ratios_;
-    std::vector<vk::DescriptorPool> fullPools_;
-    std::vector<vk::DescriptorPool> readyPools_; // the last one is used first
+    std::vector<Pool> fullPools_;
+    std::vector<Pool> readyPools_; // the last one is used first
     uint32_t setsPerPool_;
 };
 

@@ -1,5 +1,7 @@
 #include "render/VkeDescriptorSetLayout.h"
 
+#include "render/DescriptorPoolBudget.h"
+
 namespace cvn {
 
 VkeDescriptorSetLayout::Builder::Builder(VkeDevice& device, uint32_t bindingCount)
@@ -39,12 +41,27 @@ VkeDescriptorSetLayout::VkeDescriptorSetLayout(VkeDevice& device,
     for (size_t i = 0; i < bindings_.size(); ++i) {
         if (flags[i] & vk::DescriptorBindingFlagBits::eVariableDescriptorCount) {
             variableDescriptorCount_ = bindings_[i].descriptorCount;
+            variableBinding_ = i;
         }
     }
     vk::StructureChain<vk::DescriptorSetLayoutCreateInfo,
                        vk::DescriptorSetLayoutBindingFlagsCreateInfo>
         info({{}, bindings_}, {flags});
     layout_ = device_.GetDevice().createDescriptorSetLayout(info.get());
+}
+
+std::vector<vk::DescriptorPoolSize>
+VkeDescriptorSetLayout::CountDescriptors(uint32_t variableDescriptorCount) const
+{
+    std::vector<vk::DescriptorPoolSize> counts;
+    for (size_t i = 0; i < bindings_.size(); ++i) {
+        const uint32_t count =
+            i == variableBinding_ ? variableDescriptorCount : bindings_[i].descriptorCount;
+        if (count > 0) {
+            counts.emplace_back(bindings_[i].descriptorType, count);
+        }
+    }
+    return MergeDescriptorCounts(counts);
 }
 
 VkeDescriptorSetLayout::~VkeDescriptorSetLayout()

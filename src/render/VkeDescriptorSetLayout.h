@@ -5,6 +5,7 @@
 #include "render/VkeDevice.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace cvn {
@@ -43,12 +44,16 @@ public:
     // The count of the binding flagged VARIABLE_DESCRIPTOR_COUNT (the last one
     // when several are), else 0.
     uint32_t GetVariableDescriptorCount() const { return variableDescriptorCount_; }
+    // The descriptors of one set per type, the variable-count binding holding
+    // variableDescriptorCount of them.
+    std::vector<vk::DescriptorPoolSize> CountDescriptors(uint32_t variableDescriptorCount) const;
 
 private:
     VkeDevice& device_;
     vk::DescriptorSetLayout layout_;
     std::vector<vk::DescriptorSetLayoutBinding> bindings_;
     uint32_t variableDescriptorCount_ = 0;
+    std::optional<size_t> variableBinding_;
 };
 
 } // namespace cvn

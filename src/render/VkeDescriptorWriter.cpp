@@ -27,7 +27,7 @@ VkeDescriptorWriter& VkeDescriptorWriter::SetMissingImage(const vk::DescriptorIm
     return *this;
 }
 
-vk::WriteDescriptorSet& VkeDescriptorWriter::AddWrite(uint32_t binding, uint32_t count)
+void VkeDescriptorWriter::CheckBinding(uint32_t binding, size_t count) const
 {
     const std::vector<vk::DescriptorSetLayoutBinding>& bindings = layout_.GetBindings();
     if (binding >= bindings.size() || count > bindings[binding].descriptorCount) {
@@ -36,6 +36,11 @@ vk::WriteDescriptorSet& VkeDescriptorWriter::AddWrite(uint32_t binding, uint32_t
                         "does not hold",
                         count, binding));
     }
+}
+
+vk::WriteDescriptorSet& VkeDescriptorWriter::AddWrite(uint32_t binding, uint32_t count)
+{
+    const std::vector<vk::DescriptorSetLayoutBinding>& bindings = layout_.GetBindings();
     vk::WriteDescriptorSet& write = writes_.emplace_back();
     write.dstBinding = binding;
     write.dstArrayElement = 0;
@@ -47,6 +52,7 @@ vk::WriteDescriptorSet& VkeDescriptorWriter::AddWrite(uint32_t binding, uint32_t
 VkeDescriptorWriter& VkeDescriptorWriter::WriteBuffer(uint32_t binding,
                                                       const vk::DescriptorBufferInfo& info)
 {
+    CheckBinding(binding, 1);
     vk::WriteDescriptorSet& write = AddWrite(binding, 1);
     write.pBufferInfo = &bufferInfos_.emplace_back(info);
     return *this;
@@ -64,6 +70,7 @@ VkeDescriptorWriter::WriteImages(uint32_t binding, std::span<const vk::Descripto
     if (infos.empty()) {
         return *this;
     }
+    CheckBinding(binding, infos.size());
     std::vector<vk::DescriptorImageInfo> copies(infos.begin(), infos.end());
     for (vk::DescriptorImageInfo& image : copies) {
         if (IsCompleteImage(image)) {
@@ -82,8 +89,7 @@ VkeDescriptorWriter::WriteImages(uint32_t binding, std::span<const vk::Descripto
 
 vk::DescriptorSet VkeDescriptorWriter::Build()
 {
-    vk::DescriptorSet set =
-        allocator_.Allocate(layout_.GetLayout(), layout_.GetVariableDescriptorCount());
+    vk::DescriptorSet set = allocator_.Allocate(layout_, layout_.GetVariableDescriptorCount());
     Overwrite(set);
     return set;
 }

@@ -34,6 +34,9 @@ public:
     void Overwrite(vk::DescriptorSet set);
 
 private:
+    // Throws std::out_of_range unless the binding exists and holds count descriptors.
+    void CheckBinding(uint32_t binding, size_t count) const;
+    // A write of the binding's type, starting at array element 0.
     vk::WriteDescriptorSet& AddWrite(uint32_t binding, uint32_t count);
 
     const VkeDescriptorSetLayout& layout_;
