@@ -4,6 +4,8 @@
 #include "render/ShaderBlocks.h"
 #include "shaders/ShaderModules.h"
 
+#include <stdexcept>
+
 namespace cvn {
 namespace {
 
@@ -28,9 +30,9 @@ ProgramModules Modules(ShaderProgram program)
     case ShaderProgram::WorldQuad:
         return {kWorldQuadVertexSpirv, kWorldQuadFragmentSpirv};
     case ShaderProgram::Model:
-        break;
+        return {kModelVertexSpirv, kModelFragmentSpirv};
     }
-    return {kModelVertexSpirv, kModelFragmentSpirv};
+    throw std::invalid_argument("Unknown shader program");
 }
 
 } // namespace
@@ -57,16 +59,16 @@ std::unique_ptr<VkeDescriptorSetLayout> CreateProgramSetLayout(VkeDevice& device
             .AddBinding(kTextureBinding, DT::eCombinedImageSampler, SS::eFragment, 1)
             .Build();
     case ShaderProgram::Model:
-        break;
+        return VkeDescriptorSetLayout::Builder(device, kModelBindings)
+            .AddBinding(kObjectBlockBinding, DT::eUniformBuffer, SS::eVertex | SS::eFragment, 1)
+            .AddBinding(kEnvMapBinding, DT::eCombinedImageSampler, SS::eFragment, kEnvMapCount)
+            .SetBindingFlags(kEnvMapBinding, vk::DescriptorBindingFlagBits::ePartiallyBound)
+            .AddBinding(kObjectTextureBinding, DT::eCombinedImageSampler, SS::eFragment,
+                        kObjectTextureCount)
+            .SetBindingFlags(kObjectTextureBinding, vk::DescriptorBindingFlagBits::ePartiallyBound)
+            .Build();
     }
-    return VkeDescriptorSetLayout::Builder(device, kModelBindings)
-        .AddBinding(kObjectBlockBinding, DT::eUniformBuffer, SS::eVertex | SS::eFragment, 1)
-        .AddBinding(kEnvMapBinding, DT::eCombinedImageSampler, SS::eFragment, kEnvMapCount)
-        .SetBindingFlags(kEnvMapBinding, vk::DescriptorBindingFlagBits::ePartiallyBound)
-        .AddBinding(kObjectTextureBinding, DT::eCombinedImageSampler, SS::eFragment,
-                    kObjectTextureCount)
-        .SetBindingFlags(kObjectTextureBinding, vk::DescriptorBindingFlagBits::ePartiallyBound)
-        .Build();
+    throw std::invalid_argument("Unknown shader program");
 }
 
 vk::UniquePipelineLayout CreateProgramPipelineLayout(VkeDevice& device, ShaderProgram program,

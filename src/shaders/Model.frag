@@ -8,10 +8,12 @@
 #include "ObjectUbo.glsl"
 #include "Fog.glsl"
 
-layout(set = 1, binding = 1) uniform sampler2D envMaps[8];
-layout(set = 1, binding = 2) uniform sampler2D objectTextures[45];
+const int kEnvMapCount = 8;
+const int kObjectTextureCount = 45;
 
-layout(location = 1) in vec3 worldNormal;
+layout(set = 1, binding = 1) uniform sampler2D envMaps[kEnvMapCount];
+layout(set = 1, binding = 2) uniform sampler2D objectTextures[kObjectTextureCount];
+
 layout(location = 2) in vec2 texCoord;
 layout(location = 3) flat in int textureIndex;
 layout(location = 4) in float shade;
@@ -25,14 +27,31 @@ layout(location = 0) out vec4 outColour;
 
 const float kLightScale = 0.5;
 
-vec4 BaseColour()
+// Screen-space derivatives of a texture coordinate, taken where every fragment
+// of the quad still runs: inside the branches below they would be undefined.
+struct Gradients
 {
-    if (reflectionMode == kReflectionMode1) {
-        return texture(envMaps[nonuniformEXT(object.envMapIndex)], reflectionCoord);
+    vec2 dx;
+    vec2 dy;
+};
+
+vec4 Sample(sampler2D map, vec2 coord, Gradients g)
+{
+    return textureGrad(map, coord, g.dx, g.dy);
+}
+
+vec4 BaseColour(Gradients texGrad, Gradients envGrad)
+{
+    // An object without an environment map (index -1) shows its own texture:
+    // the unwritten map descriptors must not be read.
+    uint mode = object.envMapIndex >= 0 && object.envMapIndex < kEnvMapCount ? reflectionMode
+                                                                             : kNoReflection;
+    if (mode == kReflectionMode1) {
+        return Sample(envMaps[nonuniformEXT(object.envMapIndex)], reflectionCoord, envGrad);
     }
-    vec4 base = texture(objectTextures[nonuniformEXT(textureIndex)], texCoord);
-    if (reflectionMode == kReflectionMode2) {
-        vec4 env = texture(envMaps[nonuniformEXT(object.envMapIndex)], reflectionCoord);
+    vec4 base = Sample(objectTextures[nonuniformEXT(textureIndex)], texCoord, texGrad);
+    if (mode == kReflectionMode2) {
+        vec4 env = Sample(envMaps[nonuniformEXT(object.envMapIndex)], reflectionCoord, envGrad);
         return vec4(base.rgb + env.rgb * max(normalHeight, 0.0), base.a);
     }
     return base;
@@ -40,7 +59,9 @@ vec4 BaseColour()
 
 void main()
 {
-    vec4 q = BaseColour();
+    Gradients texGrad = Gradients(dFdx(texCoord), dFdy(texCoord));
+    Gradients envGrad = Gradients(dFdx(reflectionCoord), dFdy(reflectionCoord));
+    vec4 q = BaseColour(texGrad, envGrad);
     vec3 rgb;
     if (lit == 1u) {
         float d = normalDotLight;
