@@ -213,6 +213,12 @@ protected:
     std::unique_ptr<OffscreenTarget> target;
 };
 
+TEST_F(PipelineTest, ShaderModulesMustBeWholeWords)
+{
+    const std::array<unsigned char, 6> bytes{0x03, 0x02, 0x23, 0x07, 0x00, 0x00};
+    EXPECT_THROW(Pipeline::CreateShaderModule(*device, bytes), std::invalid_argument);
+}
+
 // ---- Blit ----
 
 TEST_F(PipelineTest, BlitAlphaIsCappedByTheFade)

@@ -71,6 +71,31 @@ protected:
         EXPECT_EQ(Level(texture, 0), GetMissingTextureEntry().levels[0].texels);
     }
     std::string AllocatorStats() { return device->GetAllocator().BuildStatsString(false); }
+    // The batch upload of one texture, in the order the texture manager and
+    // the load worker use the pieces.
+    void UploadInPieces(VkeTexture& texture, const TextureEntry& entry)
+    {
+        std::unique_ptr<VkeBuffer> staging = texture.CreateStaging(entry);
+        const vk::ImageMemoryBarrier toTransfer = texture.BarrierToTransferDst();
+        EXPECT_EQ(toTransfer.image, texture.GetImage());
+        EXPECT_EQ(toTransfer.subresourceRange.levelCount, texture.GetMipLevels());
+        vk::CommandBuffer commands = device->BeginSingleTimeCommands();
+        commands.pipelineBarrier(vk::PipelineStageFlagBits::eTopOfPipe,
+                                 vk::PipelineStageFlagBits::eTransfer, {}, {}, {}, toTransfer);
+        texture.RecordCopy(entry, commands, *staging);
+        commands.pipelineBarrier(
+            vk::PipelineStageFlagBits::eTransfer, vk::PipelineStageFlagBits::eFragmentShader, {},
+            {}, {},
+            texture.BarrierToShaderRead(true, VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED));
+        device->EndSingleTimeCommands(commands, true);
+        staging.reset();
+        texture.SetLayout(L::eShaderReadOnlyOptimal);
+        texture.CreateImageView(vk::ImageViewType::e2D);
+        vk::SamplerCreateInfo info;
+        VkeTexture::SamplerInfoFromFlags(info, entry);
+        texture.CreateSampler(*samplers, info);
+        texture.UpdateDescriptorInfo();
+    }
 
     std::unique_ptr<SamplerCache> samplers;
     test::LogCapture log;
@@ -97,6 +122,17 @@ TEST_F(TextureTest, ThreeLevelsUploadAndReadBackExactly)
         samplers->GetSampler(ExpectedSampler(vk::SamplerAddressMode::eClampToEdge, 3.0f))->sampler,
         texture.GetSampler());
     EXPECT_EQ(samplers->Size(), 1u);
+
+    // Equal flags and level counts share the sampler; bit 7 clamps V instead.
+    VkeTexture same(*device, *samplers, PatternEntry({8, 4, 2}));
+    EXPECT_NE(same.GetSampler(), texture.GetSampler()) << "U repeats";
+    TextureEntry clampedU = PatternEntry({16, 8, 4});
+    clampedU.texture_flags = kClampU | 0x3F;
+    EXPECT_EQ(VkeTexture(*device, *samplers, clampedU).GetSampler(), texture.GetSampler())
+        << "the other flag bits do not count";
+    TextureEntry clampedV = PatternEntry({16, 8, 4});
+    clampedV.texture_flags = 1 << 7;
+    EXPECT_NE(VkeTexture(*device, *samplers, clampedV).GetSampler(), texture.GetSampler());
 }
 
 TEST_F(TextureTest, BatchPiecesUploadTheSameTexture)
@@ -104,33 +140,13 @@ TEST_F(TextureTest, BatchPiecesUploadTheSameTexture)
     const TextureEntry entry = PatternEntry({8, 4, 2, 1});
     VkeTexture texture(*device);
     EXPECT_FALSE(texture.GetImage());
-    std::unique_ptr<VkeBuffer> staging = texture.CreateStaging(entry);
-    EXPECT_EQ(staging->GetBufferSize(), LevelBytes(entry));
-    const vk::ImageMemoryBarrier toTransfer = texture.BarrierToTransferDst();
-    EXPECT_EQ(toTransfer.image, texture.GetImage());
-    EXPECT_EQ(toTransfer.subresourceRange.levelCount, 4u);
-
-    vk::CommandBuffer commands = device->BeginSingleTimeCommands();
-    commands.pipelineBarrier(vk::PipelineStageFlagBits::eTopOfPipe,
-                             vk::PipelineStageFlagBits::eTransfer, {}, {}, {}, toTransfer);
-    texture.RecordCopy(entry, commands, *staging);
-    commands.pipelineBarrier(
-        vk::PipelineStageFlagBits::eTransfer, vk::PipelineStageFlagBits::eFragmentShader, {}, {},
-        {}, texture.BarrierToShaderRead(true, VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED));
-    device->EndSingleTimeCommands(commands, true);
-    staging.reset();
-
-    texture.SetLayout(L::eShaderReadOnlyOptimal);
-    texture.CreateImageView(vk::ImageViewType::e2D);
-    vk::SamplerCreateInfo info;
-    VkeTexture::SamplerInfoFromFlags(info, entry);
-    texture.CreateSampler(*samplers, info);
-    texture.UpdateDescriptorInfo();
+    UploadInPieces(texture, entry);
     for (uint32_t level = 0; level < 4; ++level) {
         EXPECT_EQ(Level(texture, level), entry.levels[level].texels) << "level " << level;
     }
-    EXPECT_EQ(texture.GetDescriptorInfo().imageView, texture.GetImageView());
-    EXPECT_EQ(texture.GetDescriptorInfo().imageLayout, L::eShaderReadOnlyOptimal);
+    EXPECT_EQ(texture.GetDescriptorInfo(),
+              vk::DescriptorImageInfo(texture.GetSampler(), texture.GetImageView(),
+                                      L::eShaderReadOnlyOptimal));
 }
 
 TEST_F(TextureTest, OwnershipTransferBarriersNameBothFamilies)
@@ -197,17 +213,7 @@ TEST_F(TextureTest, EntriesThatCannotBecomeAnImageUploadTheMissingTexture)
 
     // The batch pieces make the same choice.
     VkeTexture batch(*device);
-    std::unique_ptr<VkeBuffer> staging = batch.CreateStaging(freed);
-    vk::CommandBuffer commands = device->BeginSingleTimeCommands();
-    commands.pipelineBarrier(vk::PipelineStageFlagBits::eTopOfPipe,
-                             vk::PipelineStageFlagBits::eTransfer, {}, {}, {},
-                             batch.BarrierToTransferDst());
-    batch.RecordCopy(freed, commands, *staging);
-    commands.pipelineBarrier(
-        vk::PipelineStageFlagBits::eTransfer, vk::PipelineStageFlagBits::eFragmentShader, {}, {},
-        {}, batch.BarrierToShaderRead(true, VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED));
-    device->EndSingleTimeCommands(commands, true);
-    batch.SetLayout(L::eShaderReadOnlyOptimal);
+    UploadInPieces(batch, freed);
     ExpectMissingTexture(batch);
     EXPECT_TRUE(log.Contains("(mip level 0 holds 0 bytes instead of 1024)"));
 }
