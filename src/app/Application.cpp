@@ -3,16 +3,43 @@
 #include "app/ProgramInfo.h"
 #include "game/frontend/Game.h"
 #include "game/race/SimTick.h"
+#include "render/ImageDecoding.h"
+#include "render/SceneBlock.h"
+#include "render/ShaderPrograms.h"
+#include "render/VkeDescriptorWriter.h"
 
 namespace cvn {
+namespace {
+
+constexpr uint32_t kGlobalDescriptorSets = 2;
+constexpr uint32_t kFrameDescriptorSets = 1000;
+constexpr float kDescriptorsPerSet = 1.0f;
+
+} // namespace
 
 Application::Application(std::unique_ptr<Config> cfg)
     : config(std::move(cfg)), assetFolder_(config.get()), window_(config.get(), kProgramTitle),
       device_(window_), deletionQueues_{VkeDeletionQueue(device_), VkeDeletionQueue(device_),
                                         VkeDeletionQueue(device_)},
       renderer_(window_, device_, *config), inputManager_(config.get()),
-      audioThread_(assetFolder_, audioDispatcher_), simulationThread_(&simulationMutex_, SimTick)
+      audioThread_(assetFolder_, audioDispatcher_), samplerCache_(device_, *config),
+      simulationThread_(&simulationMutex_, SimTick)
 {
+    globalDescriptorAllocator_ =
+        VkeDescriptorAllocator::Builder(device_)
+            .SetMaxSets(kGlobalDescriptorSets)
+            .AddPoolRatio(vk::DescriptorType::eUniformBuffer, kDescriptorsPerSet)
+            .Build();
+    VkeDescriptorAllocator::Builder frameAllocator(device_);
+    frameAllocator.SetMaxSets(kFrameDescriptorSets)
+        .AddPoolRatio(vk::DescriptorType::eCombinedImageSampler, kDescriptorsPerSet)
+        .AddPoolRatio(vk::DescriptorType::eUniformBuffer, kDescriptorsPerSet);
+    frameDescriptorAllocators_.resize(MaxFramesInFlight);
+    for (std::unique_ptr<VkeDescriptorAllocator>& allocator : frameDescriptorAllocators_) {
+        allocator = frameAllocator.Build();
+    }
+    missingTexture_ =
+        std::make_unique<VkeTexture>(device_, samplerCache_, kMissingTexturePng, kImageTypePng);
     assetFolder_.Check();
 }
 
@@ -44,10 +71,45 @@ void Application::Run()
     simulationThread_.Stop();
     clockThread_.Stop();
     audioThread_.Stop();
+    frameStats_.reset();
+    scene_.reset();
+}
+
+void Application::CreateFrameUniformBuffers(std::vector<std::unique_ptr<VkeBuffer>>& buffers)
+{
+    const vk::DeviceSize alignment = device_.GetProperties().limits.minUniformBufferOffsetAlignment;
+    for (std::unique_ptr<VkeBuffer>& buffer : buffers) {
+        buffer = std::make_unique<VkeBuffer>(device_, sizeof(SceneUbo), 1,
+                                             vk::BufferUsageFlagBits::eUniformBuffer,
+                                             vk::MemoryPropertyFlagBits::eHostVisible, alignment,
+                                             AllocationMapped | AllocationHostSequentialWrite);
+    }
+}
+
+std::unique_ptr<Application::SceneResources> Application::CreateSceneResources()
+{
+    auto scene = std::make_unique<SceneResources>();
+    scene->uniformBuffers.resize(MaxFramesInFlight);
+    CreateFrameUniformBuffers(scene->uniformBuffers);
+    scene->layout = CreateSceneSetLayout(device_);
+    for (const std::unique_ptr<VkeBuffer>& buffer : scene->uniformBuffers) {
+        scene->sets.push_back(VkeDescriptorWriter(*scene->layout, *globalDescriptorAllocator_)
+                                  .WriteBuffer(0, buffer->DescriptorInfo())
+                                  .Build());
+    }
+    return scene;
+}
+
+SceneUbo Application::BuildSceneUbo() const
+{
+    // The scene has no camera, light or fog of its own yet: identity matrices,
+    // no light, no fog.
+    return MakeSceneUbo(SceneCamera{}, Vec3{}, SceneFog{});
 }
 
 void Application::RunLoop()
 {
+    scene_ = CreateSceneResources();
     frameStats_ = std::make_unique<FrameStats>(device_);
     InitGame(this);
     simulationThread_.Start();
@@ -69,6 +131,13 @@ void Application::RenderFrame()
         return;
     }
     const uint32_t slot = renderer_.GetFrameIndex();
+    frameDescriptorAllocators_[slot]->Reset();
+
+    const SceneUbo sceneUbo = BuildSceneUbo();
+    VkeBuffer& sceneBuffer = *scene_->uniformBuffers[slot];
+    sceneBuffer.WriteToBuffer(&sceneUbo);
+    sceneBuffer.Flush();
+
     renderer_.BeginSwapChainRenderPass(commands);
     renderer_.EndSwapChainRenderPass(commands);
     renderer_.EndFrame();

@@ -12,14 +12,21 @@
 #include "audio/AudioThread.h"
 #include "input/InputManager.h"
 #include "render/FrameStats.h"
+#include "render/SamplerCache.h"
+#include "render/ShaderBlocks.h"
+#include "render/VkeBuffer.h"
 #include "render/VkeDeletionQueue.h"
+#include "render/VkeDescriptorAllocator.h"
+#include "render/VkeDescriptorSetLayout.h"
 #include "render/VkeDevice.h"
 #include "render/VkeRenderer.h"
+#include "render/VkeTexture.h"
 #include "scene/AssetFolder.h"
 
 #include <array>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace cvn {
 
@@ -44,11 +51,24 @@ public:
     std::unique_ptr<Config> config;
 
 private:
+    // What the main loop draws with: per frame slot a scene uniform buffer and
+    // the descriptor set pointing at it.
+    struct SceneResources
+    {
+        std::vector<std::unique_ptr<VkeBuffer>> uniformBuffers;
+        std::unique_ptr<VkeDescriptorSetLayout> layout;
+        std::vector<vk::DescriptorSet> sets;
+    };
+
     void SwitchFullScreen() override;
     void Forward(SDL_Event& event) override;
     bool QuitHeld() override;
     void RunLoop();
     void RenderFrame();
+    // Replaces every element with a new persistently mapped scene uniform buffer.
+    void CreateFrameUniformBuffers(std::vector<std::unique_ptr<VkeBuffer>>& buffers);
+    std::unique_ptr<SceneResources> CreateSceneResources();
+    SceneUbo BuildSceneUbo() const;
 
     static constexpr size_t kGeneralDeletionQueue = 0;
 
@@ -61,10 +81,19 @@ private:
     InputManager inputManager_;
     AudioCommandDispatcher audioDispatcher_;
     AudioThread audioThread_;
+    // For sets that live for the whole run.
+    std::unique_ptr<VkeDescriptorAllocator> globalDescriptorAllocator_;
+    // One per frame slot, reset when the slot starts recording.
+    std::vector<std::unique_ptr<VkeDescriptorAllocator>> frameDescriptorAllocators_;
+    SamplerCache samplerCache_;
+    // Drawn where a model's texture is missing.
+    std::unique_ptr<VkeTexture> missingTexture_;
     ClockThread clockThread_;
     std::mutex simulationMutex_;
     SimulationThread simulationThread_;
-    std::unique_ptr<FrameStats> frameStats_; // lives while the loop runs
+    // These live while the loop runs, and after a failed loop until the device is idle.
+    std::unique_ptr<SceneResources> scene_;
+    std::unique_ptr<FrameStats> frameStats_;
 };
 
 } // namespace cvn

@@ -4,9 +4,7 @@ namespace cvn {
 
 void VkeDeletionQueue::PushBuffer(std::unique_ptr<VkeBuffer> buffer)
 {
-    if (buffer) {
-        entries_.emplace_back(std::move(buffer));
-    }
+    PushIfSet(std::move(buffer));
 }
 
 void VkeDeletionQueue::PushBuffers(std::span<std::unique_ptr<VkeBuffer>> buffers)
@@ -16,11 +14,21 @@ void VkeDeletionQueue::PushBuffers(std::span<std::unique_ptr<VkeBuffer>> buffers
     }
 }
 
+void VkeDeletionQueue::PushTexture(std::unique_ptr<VkeTexture> texture)
+{
+    PushIfSet(std::move(texture));
+}
+
+void VkeDeletionQueue::PushTextures(std::span<std::unique_ptr<VkeTexture>> textures)
+{
+    for (std::unique_ptr<VkeTexture>& texture : textures) {
+        PushTexture(std::move(texture));
+    }
+}
+
 void VkeDeletionQueue::PushCallback(std::function<void()> callback)
 {
-    if (callback) {
-        entries_.emplace_back(std::move(callback));
-    }
+    PushIfSet(std::move(callback));
 }
 
 void VkeDeletionQueue::Flush()

@@ -4,6 +4,7 @@
 // could use them has finished. A flush destroys them newest first.
 
 #include "render/VkeBuffer.h"
+#include "render/VkeTexture.h"
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,8 @@ public:
     // Empty pointers are ignored and take no place in the order.
     void PushBuffer(std::unique_ptr<VkeBuffer> buffer);
     void PushBuffers(std::span<std::unique_ptr<VkeBuffer>> buffers);
+    void PushTexture(std::unique_ptr<VkeTexture> texture);
+    void PushTextures(std::span<std::unique_ptr<VkeTexture>> textures);
     void PushCallback(std::function<void()> callback);
 
     // Destroys every queued object (and runs every callback), newest first.
@@ -33,7 +36,15 @@ public:
     VkeDevice& GetDevice() const { return device_; }
 
 private:
-    using Entry = std::variant<std::unique_ptr<VkeBuffer>, std::function<void()>>;
+    using Entry = std::variant<std::unique_ptr<VkeBuffer>, std::unique_ptr<VkeTexture>,
+                               std::function<void()>>;
+
+    template <typename T> void PushIfSet(T object)
+    {
+        if (object) {
+            entries_.emplace_back(std::move(object));
+        }
+    }
 
     VkeDevice& device_;
     std::vector<Entry> entries_; // in push order

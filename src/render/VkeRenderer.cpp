@@ -12,6 +12,13 @@ constexpr float kClearDepth = 1.0f;
 
 } // namespace
 
+vk::Viewport MakeFrameViewport(vk::Extent2D extent)
+{
+    const auto width = static_cast<float>(extent.width);
+    const auto height = static_cast<float>(extent.height);
+    return vk::Viewport(0.0f, height, width, -height, 0.0f, 1.0f);
+}
+
 VkeRenderer::VkeRenderer(VkeWindow& window, VkeDevice& device, Config& config)
     : window_(window), device_(device)
 {
@@ -119,10 +126,7 @@ void VkeRenderer::BeginSwapChainRenderPass(vk::CommandBuffer commands)
                                                      swapChain_->GetFrameBuffer(imageIndex_),
                                                      vk::Rect2D({0, 0}, extent), clears),
                              vk::SubpassContents::eInline);
-    // Flipped in Y: the origin is the image's bottom-left corner, as the arcade's was.
-    const auto width = static_cast<float>(extent.width);
-    const auto height = static_cast<float>(extent.height);
-    commands.setViewport(0, vk::Viewport(0.0f, height, width, -height, 0.0f, 1.0f));
+    commands.setViewport(0, MakeFrameViewport(extent));
     commands.setScissor(0, vk::Rect2D({0, 0}, extent));
 }
 

@@ -13,6 +13,10 @@
 
 namespace cvn {
 
+// The viewport of a frame: flipped in Y, so that the origin is the image's
+// bottom-left corner, as the arcade's was.
+vk::Viewport MakeFrameViewport(vk::Extent2D extent);
+
 class VkeRenderer
 {
 public:

@@ -1,5 +1,6 @@
 #include "GpuTestEnvironment.h"
 
+#include "render/ImageDecoding.h"
 #include "render/VkeDeletionQueue.h"
 
 namespace cvn {
@@ -35,6 +36,32 @@ TEST_F(DeletionQueueTest, FlushDestroysNewestFirst)
     EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(queue.Size(), 0u);
     queue.Flush();
+    EXPECT_NE(device->GetAllocator().BuildStatsString(false).find("\"Allocations\": 0"),
+              std::string::npos);
+}
+
+TEST_F(DeletionQueueTest, TexturesWaitWithTheBuffers)
+{
+    SamplerCache samplers(*device, *config);
+    auto texture = [&] {
+        return std::make_unique<VkeTexture>(*device, samplers, kMissingTexturePng, kImageTypePng);
+    };
+    {
+        VkeDeletionQueue queue(*device);
+        queue.PushBuffer(Buffer());
+        queue.PushTexture(texture());
+        queue.PushTexture(nullptr);
+        std::vector<std::unique_ptr<VkeTexture>> textures;
+        textures.push_back(texture());
+        textures.push_back(nullptr);
+        textures.push_back(texture());
+        queue.PushTextures(textures);
+        EXPECT_EQ(queue.Size(), 4u);
+        EXPECT_EQ(textures[0], nullptr);
+        queue.Flush();
+        EXPECT_EQ(queue.Size(), 0u);
+        queue.PushTexture(texture());
+    }
     EXPECT_NE(device->GetAllocator().BuildStatsString(false).find("\"Allocations\": 0"),
               std::string::npos);
 }

@@ -1,0 +1,25 @@
+#pragma once
+// Fills the scene uniform block of a frame from the camera, the light and the fog.
+
+#include "render/ShaderBlocks.h"
+
+namespace cvn {
+
+struct SceneFog
+{
+    bool enabled = false;
+    Vec3 colour{};
+    std::array<float, kFogTableSize> table{};
+};
+
+struct SceneCamera
+{
+    Mat4 perspective = kIdentityMatrix;
+    Mat4 view = kIdentityMatrix;
+    Mat4 camera = kIdentityMatrix;
+};
+
+// With fog off every fog member is zero, whatever the fog record holds.
+SceneUbo MakeSceneUbo(const SceneCamera& camera, const Vec3& light, const SceneFog& fog);
+
+} // namespace cvn
