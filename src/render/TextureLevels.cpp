@@ -30,21 +30,31 @@ size_t FullChainLength(uint32_t width, uint32_t height)
 
 } // namespace
 
+std::span<const TextureLevel> UsableLevels(const TextureEntry& entry)
+{
+    const auto firstEmpty =
+        std::find_if(entry.levels.begin(), entry.levels.end(), [](const TextureLevel& level) {
+            return level.width == 0 || level.height == 0;
+        });
+    return {entry.levels.data(), static_cast<size_t>(firstEmpty - entry.levels.begin())};
+}
+
 std::optional<std::string> FindTextureEntryFault(const TextureEntry& entry, uint32_t maxDimension)
 {
     if (entry.levels.empty()) {
         return "it has no mip levels";
     }
-    const uint32_t width = entry.levels[0].width;
-    const uint32_t height = entry.levels[0].height;
+    const std::span<const TextureLevel> levels = UsableLevels(entry);
+    if (levels.empty()) {
+        return fmt::format("mip level 0 is {}x{}", entry.levels[0].width, entry.levels[0].height);
+    }
+    const uint32_t width = levels[0].width;
+    const uint32_t height = levels[0].height;
     if (width > maxDimension || height > maxDimension) {
         return fmt::format("{}x{} is larger than the GPU allows ({})", width, height, maxDimension);
     }
-    for (size_t i = 0; i < entry.levels.size(); ++i) {
-        const TextureLevel& level = entry.levels[i];
-        if (level.width == 0 || level.height == 0) {
-            return fmt::format("mip level {} is {}x{}", i, level.width, level.height);
-        }
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const TextureLevel& level = levels[i];
         if (level.width != MipSide(width, i) || level.height != MipSide(height, i)) {
             return fmt::format("mip level {} is {}x{} instead of {}x{}", i, level.width,
                                level.height, MipSide(width, i), MipSide(height, i));
@@ -55,9 +65,9 @@ std::optional<std::string> FindTextureEntryFault(const TextureEntry& entry, uint
                                bytes);
         }
     }
-    if (entry.levels.size() > FullChainLength(width, height)) {
-        return fmt::format("{} mip levels are more than a {}x{} texture has", entry.levels.size(),
-                           width, height);
+    if (levels.size() > FullChainLength(width, height)) {
+        return fmt::format("{} mip levels are more than a {}x{} texture has", levels.size(), width,
+                           height);
     }
     return std::nullopt;
 }
@@ -65,7 +75,7 @@ std::optional<std::string> FindTextureEntryFault(const TextureEntry& entry, uint
 vk::DeviceSize LevelBytes(const TextureEntry& entry)
 {
     vk::DeviceSize total = 0;
-    for (const TextureLevel& level : entry.levels) {
+    for (const TextureLevel& level : UsableLevels(entry)) {
         total += level.texels.size();
     }
     return total;
@@ -73,10 +83,11 @@ vk::DeviceSize LevelBytes(const TextureEntry& entry)
 
 std::vector<vk::BufferImageCopy> MakeCopyRegions(const TextureEntry& entry)
 {
+    const std::span<const TextureLevel> levels = UsableLevels(entry);
     std::vector<vk::BufferImageCopy> regions;
     vk::DeviceSize offset = 0;
-    for (size_t i = 0; i < entry.levels.size(); ++i) {
-        const TextureLevel& level = entry.levels[i];
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const TextureLevel& level = levels[i];
         regions.emplace_back(offset, 0, 0,
                              vk::ImageSubresourceLayers(vk::ImageAspectFlagBits::eColor,
                                                         static_cast<uint32_t>(i), 0, 1),

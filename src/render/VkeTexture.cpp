@@ -147,9 +147,10 @@ std::unique_ptr<VkeBuffer> VkeTexture::CreateStaging(const TextureEntry& entry)
     }
     const TextureEntry& source = fault ? GetMissingTextureEntry() : entry;
     CheckFormat(source);
-    mipLevels_ = static_cast<uint32_t>(source.levels.size());
-    width_ = source.levels[0].width;
-    height_ = source.levels[0].height;
+    const std::span<const TextureLevel> levels = UsableLevels(source);
+    mipLevels_ = static_cast<uint32_t>(levels.size());
+    width_ = levels[0].width;
+    height_ = levels[0].height;
     depth_ = 1;
 
     auto staging = std::make_unique<VkeBuffer>(
@@ -157,7 +158,7 @@ std::unique_ptr<VkeBuffer> VkeTexture::CreateStaging(const TextureEntry& entry)
         vk::MemoryPropertyFlagBits::eHostVisible | vk::MemoryPropertyFlagBits::eHostCoherent,
         AllocationMapped | AllocationHostSequentialWrite);
     vk::DeviceSize offset = 0;
-    for (const TextureLevel& level : source.levels) {
+    for (const TextureLevel& level : levels) {
         staging->WriteToBuffer(level.texels.data(), level.texels.size(), offset);
         offset += level.texels.size();
     }

@@ -28,10 +28,8 @@ TEST(TextureLevels, EntriesThatCannotBecomeAnImageSayWhy)
     freed.levels[0].texels.clear();
     const std::pair<TextureEntry, std::string> cases[] = {
         {Entry({}), "it has no mip levels"},
-        // The readers halve both sides, so a wide texture's small levels lose their rows.
-        {Entry({{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 0}}),
-         "mip level 7 is 2x0"},
         {Entry({{0, 0}}), "mip level 0 is 0x0"},
+        {Entry({{16, 0}, {8, 0}}), "mip level 0 is 16x0"},
         {Entry({{64, 64}, {32, 16}}), "mip level 1 is 32x16 instead of 32x32"},
         {freed, "mip level 0 holds 0 bytes instead of 16384"},
         {Entry({{2, 2}, {1, 1}, {1, 1}}), "3 mip levels are more than a 2x2 texture has"},
@@ -48,6 +46,17 @@ TEST(TextureLevels, FullAndPartialChainsAreAccepted)
     EXPECT_EQ(FindTextureEntryFault(Entry({{64, 64}, {32, 32}, {16, 16}}), kLimit), std::nullopt);
     EXPECT_EQ(FindTextureEntryFault(Entry({{4, 1}, {2, 1}, {1, 1}}), kLimit), std::nullopt);
     EXPECT_EQ(FindTextureEntryFault(Entry({{1, 8}, {1, 4}, {1, 2}, {1, 1}}), kLimit), std::nullopt);
+}
+
+TEST(TextureLevels, LevelsWithASideOfZeroAreLeftOut)
+{
+    // The readers halve both sides, so a wide texture's small levels lose their rows.
+    const TextureEntry wide =
+        Entry({{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 0}, {1, 0}});
+    EXPECT_EQ(FindTextureEntryFault(wide, kLimit), std::nullopt);
+    EXPECT_EQ(UsableLevels(wide).size(), 7u);
+    EXPECT_EQ(MakeCopyRegions(wide).size(), 7u);
+    EXPECT_EQ(LevelBytes(wide), (256u * 64 + 128 * 32 + 64 * 16 + 32 * 8 + 16 * 4 + 8 * 2 + 4) * 4);
 }
 
 TEST(TextureLevels, CopyRegionsFollowTheLevelsBackToBack)

@@ -184,18 +184,32 @@ TEST_F(TextureTest, RefusedFormatsCreateNothing)
     EXPECT_EQ(samplers->Size(), 0u);
 }
 
-TEST_F(TextureTest, EntriesThatCannotBecomeAnImageUploadTheMissingTexture)
+TEST_F(TextureTest, LevelsWithASideOfZeroAreLeftOut)
 {
     TextureEntry wide;
     wide.name = "WIDE";
+    wide.format = 10;
+    for (uint16_t shift = 0; shift < 9; ++shift) {
+        const uint16_t w = 256 >> shift;
+        const uint16_t h = 64 >> shift;
+        wide.levels.push_back({std::vector<uint8_t>(size_t{w} * h * 4, 0x40), 0, w, h});
+    }
+    VkeTexture texture(*device, *samplers, wide);
+    EXPECT_EQ(texture.GetMipLevels(), 7u);
+    EXPECT_EQ(texture.GetWidth(), 256u);
+    EXPECT_EQ(texture.GetHeight(), 64u);
+    EXPECT_EQ(Level(texture, 6), wide.levels[6].texels);
+    EXPECT_FALSE(log.Contains("cannot be uploaded"));
+}
+
+TEST_F(TextureTest, EntriesThatCannotBecomeAnImageUploadTheMissingTexture)
+{
+    TextureEntry wide;
+    wide.name = "FLAT";
     const std::string folder = "TRACKS/TRACK1";
     wide.owner_folder = &folder;
     wide.format = 10;
-    for (uint16_t shift = 0; shift < 8; ++shift) {
-        const uint16_t w = 256 >> shift;
-        const uint16_t h = 64 >> shift;
-        wide.levels.push_back({std::vector<uint8_t>(size_t{w} * h * 4, 0xFF), 0, w, h});
-    }
+    wide.levels.push_back({{}, 0, 16, 0});
     TextureEntry noLevels;
     noLevels.name = "EMPTY";
     TextureEntry freed = PatternEntry({16, 8});
@@ -205,8 +219,8 @@ TEST_F(TextureTest, EntriesThatCannotBecomeAnImageUploadTheMissingTexture)
 
     VkeTexture fromWide(*device, *samplers, wide);
     ExpectMissingTexture(fromWide);
-    EXPECT_TRUE(log.Contains("[W] Texture \"WIDE\" of \"TRACKS/TRACK1\" cannot be uploaded (mip "
-                             "level 7 is 2x0); drawing the missing texture instead"));
+    EXPECT_TRUE(log.Contains("[W] Texture \"FLAT\" of \"TRACKS/TRACK1\" cannot be uploaded (mip "
+                             "level 0 is 16x0); drawing the missing texture instead"));
     VkeTexture fromEmpty(*device, *samplers, noLevels);
     ExpectMissingTexture(fromEmpty);
     EXPECT_TRUE(log.Contains("\"EMPTY\" of \"\" cannot be uploaded (it has no mip levels)"));
