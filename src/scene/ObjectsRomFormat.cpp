@@ -1,6 +1,6 @@
 #include "scene/ObjectsRomFormat.h"
 
-#include "scene/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 #include <algorithm>
 

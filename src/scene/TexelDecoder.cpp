@@ -1,6 +1,6 @@
 #include "scene/TexelDecoder.h"
 
-#include "scene/LittleEndian.h"
+#include "platform/LittleEndian.h"
 #include "scene/TexelFormats.h"
 #include "scene/TextureInfo.h"
 

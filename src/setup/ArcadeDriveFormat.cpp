@@ -1,5 +1,7 @@
 #include "setup/ArcadeDriveFormat.h"
 
+#include "platform/LittleEndian.h"
+
 namespace cvn {
 namespace {
 
@@ -11,33 +13,27 @@ constexpr size_t kExtentBytes = 8;
 
 } // namespace
 
-uint32_t ReadLittleEndian32(const uint8_t* data)
-{
-    return uint32_t{data[0]} | (uint32_t{data[1]} << 8) | (uint32_t{data[2]} << 16) |
-           (uint32_t{data[3]} << 24);
-}
-
 HomeBlock ParseHomeBlock(DriveBlock block)
 {
-    return {ReadLittleEndian32(&block[0]), ReadLittleEndian32(&block[kIndexHeaderBlockOffset])};
+    return {ReadU32(&block[0]), ReadU32(&block[kIndexHeaderBlockOffset])};
 }
 
 FileHeader ParseFileHeader(DriveBlock block)
 {
     FileHeader header;
-    header.magic = ReadLittleEndian32(&block[0]);
-    header.size = ReadLittleEndian32(&block[kSizeOffset]);
+    header.magic = ReadU32(&block[0]);
+    header.size = ReadU32(&block[kSizeOffset]);
     header.type = block[kTypeOffset];
     for (size_t i = 0; i < kExtentsPerHeader; ++i) {
         const uint8_t* extent = &block[kExtentsOffset + i * kExtentBytes];
-        header.extents[i] = {ReadLittleEndian32(extent), ReadLittleEndian32(extent + 4)};
+        header.extents[i] = {ReadU32(extent), ReadU32(extent + 4)};
     }
     return header;
 }
 
 IndexEntry ParseIndexEntry(std::span<const uint8_t, kIndexEntryBytes> bytes)
 {
-    return {ReadLittleEndian32(bytes.data())};
+    return {ReadU32(bytes.data())};
 }
 
 } // namespace cvn

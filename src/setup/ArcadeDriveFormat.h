@@ -55,7 +55,6 @@ struct IndexEntry
 
 using DriveBlock = std::span<const uint8_t, kDriveBlockBytes>;
 
-uint32_t ReadLittleEndian32(const uint8_t* data);
 HomeBlock ParseHomeBlock(DriveBlock block);
 FileHeader ParseFileHeader(DriveBlock block);
 IndexEntry ParseIndexEntry(std::span<const uint8_t, kIndexEntryBytes> bytes);

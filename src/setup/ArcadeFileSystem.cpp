@@ -1,5 +1,7 @@
 #include "setup/ArcadeFileSystem.h"
 
+#include "platform/LittleEndian.h"
+
 #include <fmt/format.h>
 #include <fmt/std.h>
 
@@ -174,8 +176,8 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
         if (nul == recordEnd) {
             fail("has a name without its terminator");
         }
-        return DirectoryRecord{ReadLittleEndian32(&contents[at]) & kEntryMask,
-                               std::string(nameBegin, nul), bytes};
+        return DirectoryRecord{ReadU32(&contents[at]) & kEntryMask, std::string(nameBegin, nul),
+                               bytes};
     };
 
     walk.ancestors.push_back(entry);

@@ -4,7 +4,7 @@
 #include "fixtures/ByteWriter.h"
 #include "fixtures/ObjectsRomWriter.h"
 #include "fixtures/TexturesRomWriter.h"
-#include "scene/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using fixtures::DriveImageWriter;
 using fixtures::FixtureHeader;
-using fixtures::PutLittleEndian32;
+using fixtures::PatchU32;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -32,7 +32,7 @@ std::string Text(const std::vector<uint8_t>& bytes)
 std::string LittleEndian32(uint32_t value)
 {
     std::string bytes(4, '\0');
-    PutLittleEndian32(bytes, 0, value);
+    PatchU32(bytes, 0, value);
     return bytes;
 }
 
@@ -72,7 +72,7 @@ std::string WithDirectoryField(uint64_t field, uint32_t value)
     DriveImageWriter writer;
     uint32_t directory = writer.AddDirectory("DIR");
     std::string image = writer.Build();
-    PutLittleEndian32(image, HeaderField(writer, directory, field), value);
+    PatchU32(image, HeaderField(writer, directory, field), value);
     return image;
 }
 
@@ -163,9 +163,9 @@ TEST_F(ArcadeFileSystemTest, IndexSize)
     std::string image = writer.Build();
     EXPECT_EQ(Mount(image).IndexEntryCount(), 3u);
 
-    PutLittleEndian32(image, HeaderField(writer, 0, kHeaderSizeOffset), 37);
+    PatchU32(image, HeaderField(writer, 0, kHeaderSizeOffset), 37);
     ExpectMountFailure(image, "index.sys file size did not match expected size");
-    PutLittleEndian32(image, HeaderField(writer, 0, kHeaderSizeOffset), 24);
+    PatchU32(image, HeaderField(writer, 0, kHeaderSizeOffset), 24);
     ExpectMountFailure(image, "none for the root directory");
 }
 
@@ -314,8 +314,8 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
              writer.AddFile("a", "a");
              writer.AddFile("b", "b");
              std::string image = writer.Build();
-             PutLittleEndian32(image, HeaderField(writer, kRoot, kHeaderSizeOffset),
-                               static_cast<uint32_t>(DriveImageWriter::Record(0, "a").size() + 2));
+             PatchU32(image, HeaderField(writer, kRoot, kHeaderSizeOffset),
+                      static_cast<uint32_t>(DriveImageWriter::Record(0, "a").size() + 2));
              return image;
          },
          "ends inside a record"},
@@ -363,8 +363,8 @@ TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)
     uint32_t far = writer.AddFile("far", std::string(600, 'f'));
     uint32_t huge = writer.AddFile("huge", "h");
     std::string image = writer.Build();
-    PutLittleEndian32(image, HeaderField(writer, far, kHeaderExtentsOffset + 4), 0x7FFFFFFF);
-    PutLittleEndian32(image, HeaderField(writer, huge, kHeaderSizeOffset), 0xFFFFFF00);
+    PatchU32(image, HeaderField(writer, far, kHeaderExtentsOffset + 4), 0x7FFFFFFF);
+    PatchU32(image, HeaderField(writer, huge, kHeaderSizeOffset), 0xFFFFFF00);
     ArcadeFileSystem drive = Mount(image);
 
     EXPECT_THROW(drive.ExtractFile("far", temp_ / "far"), std::runtime_error);

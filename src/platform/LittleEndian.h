@@ -1,5 +1,5 @@
 #pragma once
-// Little-endian field reads from a byte buffer of the arcade's files. Callers
+// Little-endian field reads from a byte buffer of the arcade's files and drive. Callers
 // pass a pointer into a record whose size they have already checked.
 
 #include <bit>
