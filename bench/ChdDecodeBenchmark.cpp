@@ -6,8 +6,8 @@
 // kept in $CVN_BENCH_DIR (default: the temporary folder's corvane-bench) so
 // that later runs, and chdman extracthd for comparison, use the same file.
 
+#include "chd/ChdReader.h"
 #include "fixtures/DriveFixtures.h"
-#include "platform/ChdReader.h"
 #include "setup/ChdDriveImage.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The simulation thread's tick period on this machine: median and 99th
 // percentile over a few seconds (for the record; the goal is 5 ms).
-#include "app/SimulationThread.h"
+#include "core/SimulationThread.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // every format decoded from textures.rom, and the texel decoder alone per
 // format.
 
+#include "assets/ObjectLoader.h"
+#include "assets/TexelDecoder.h"
 #include "fixtures/AssetFolderFixture.h"
 #include "fixtures/TexturesRomWriter.h"
-#include "scene/ObjectLoader.h"
-#include "scene/TexelDecoder.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

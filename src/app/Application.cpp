@@ -1,12 +1,14 @@
 #include "app/Application.h"
 
-#include "app/ProgramInfo.h"
+#include "core/ProgramInfo.h"
 #include "game/frontend/Game.h"
+#include "game/frontend/RaceHudGeometry.h"
 #include "game/race/SimTick.h"
 #include "render/ImageDecoding.h"
 #include "render/SceneBlock.h"
 #include "render/ShaderPrograms.h"
 #include "render/VkeDescriptorWriter.h"
+#include "scene/Blits.h"
 
 namespace cvn {
 namespace {
@@ -40,6 +42,11 @@ Application::Application(std::unique_ptr<Config> cfg)
     }
     missingTexture_ =
         std::make_unique<VkeTexture>(device_, samplerCache_, kMissingTexturePng, kImageTypePng);
+    // The 2D elements and the HUD's track map follow every change of the window's size.
+    window_.SetResizeHandler([] {
+        ResetBlits();
+        UpdateMapFrameGeometry();
+    });
     assetFolder_.Check();
 }
 
@@ -111,7 +118,7 @@ void Application::RunLoop()
 {
     scene_ = CreateSceneResources();
     frameStats_ = std::make_unique<FrameStats>(device_);
-    InitGame(this);
+    InitGame(*this);
     simulationThread_.Start();
 
     bool running = true;
@@ -119,7 +126,7 @@ void Application::RunLoop()
         inputManager_.BeginFrame();
         running = PollFrameEvents(*this);
         frameStats_->Tick();
-        UpdateGame(this);
+        UpdateGame(*this);
         RenderFrame();
     }
 }

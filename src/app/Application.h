@@ -3,13 +3,15 @@
 // declaration order and released in reverse; the configuration goes last and
 // writes the file.
 
-#include "app/ClockThread.h"
-#include "app/Config.h"
 #include "app/FrameEvents.h"
-#include "app/SimulationThread.h"
 #include "app/Window.h"
+#include "assets/AssetFolder.h"
 #include "audio/AudioCommandDispatcher.h"
 #include "audio/AudioThread.h"
+#include "core/ClockThread.h"
+#include "core/Config.h"
+#include "core/GameHost.h"
+#include "core/SimulationThread.h"
 #include "input/InputManager.h"
 #include "render/FrameStats.h"
 #include "render/SamplerCache.h"
@@ -21,7 +23,6 @@
 #include "render/VkeDevice.h"
 #include "render/VkeRenderer.h"
 #include "render/VkeTexture.h"
-#include "scene/AssetFolder.h"
 
 #include <array>
 #include <memory>
@@ -30,7 +31,7 @@
 
 namespace cvn {
 
-class Application final : private FrameEventHandler
+class Application final : private FrameEventHandler, private GameHost
 {
 public:
     explicit Application(std::unique_ptr<Config> config);
@@ -40,9 +41,6 @@ public:
 
     // The main loop; returns when the user quits.
     void Run();
-
-    // Called once by the game's start-up after it has reset the game clock.
-    void StartClockThread() { clockThread_.Start(); }
 
     // Waits for the device, flushes the deletion queues (frame slots, then the
     // general one) and waits again.
@@ -60,6 +58,8 @@ private:
         std::vector<vk::DescriptorSet> sets;
     };
 
+    Config& GetConfig() override { return *config; }
+    void StartClockThread() override { clockThread_.Start(); }
     void SwitchFullScreen() override;
     void Forward(SDL_Event& event) override;
     bool QuitHeld() override;

@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/ProgramInfo.h"
+#include "core/ProgramInfo.h"
 
 #include <cxxopts.hpp>
 #include <fmt/format.h>

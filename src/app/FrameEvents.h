@@ -4,7 +4,7 @@
 // and the quit control held on the active device ends the loop too. The frame
 // in which the loop is told to end is still completed.
 
-#include "app/DisplayConfig.h"
+#include "core/DisplayConfig.h"
 
 #include <SDL.h>
 

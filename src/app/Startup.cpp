@@ -2,10 +2,10 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "app/Config.h"
-#include "app/Logging.h"
-#include "app/MessageDialog.h"
 #include "app/VulkanLoader.h"
+#include "core/Config.h"
+#include "core/Logging.h"
+#include "core/MessageDialog.h"
 #include "platform/Console.h"
 #include "setup/SetupWizard.h"
 

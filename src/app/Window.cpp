@@ -1,7 +1,5 @@
 #include "app/Window.h"
 
-#include "game/frontend/RaceHudGeometry.h"
-#include "scene/Blits.h"
 #include "scene/ScreenLayout.h"
 
 #include <SDL_vulkan.h>
@@ -117,8 +115,9 @@ void Window::HandleWindowEvent(Window& window, const SDL_Event& event)
         display.screen_width = window.width_;
         display.screen_height = window.height_;
         LayOut(window.width_, window.height_, display.hud_position_bias);
-        ResetBlits();
-        UpdateMapFrameGeometry();
+        if (window.resizeHandler_) {
+            window.resizeHandler_();
+        }
         break;
     case SDL_WINDOWEVENT_MOVED:
         window.x_ = event.window.data1;

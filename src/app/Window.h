@@ -2,11 +2,12 @@
 // The program's one SDL window: created in the configured mode, switched
 // between windowed and full screen on request, and writing moves, resizes and
 // mode changes back to the configuration. After every size change the screen
-// layout, the 2D elements and the HUD map follow the new size.
+// layout follows the new size, then the resize handler runs.
 
-#include "app/Config.h"
+#include "core/Config.h"
 #include "render/VkeWindow.h"
 
+#include <functional>
 #include <string>
 
 namespace cvn {
@@ -30,6 +31,9 @@ public:
     bool WasResized() const override { return resized_; }
     void ResetResizedFlag() override { resized_ = false; }
 
+    // Runs after every size change, once the screen layout has followed it.
+    void SetResizeHandler(std::function<void()> handler) { resizeHandler_ = std::move(handler); }
+
     int GetX() const { return x_; }
     int GetY() const { return y_; }
 
@@ -51,6 +55,7 @@ private:
     int height_;
     bool resized_ = false;
     SDL_Window* window_ = nullptr;
+    std::function<void()> resizeHandler_;
 };
 
 } // namespace cvn

@@ -2,8 +2,8 @@
 // The audio engine's thread. Until the engine is part of the build it starts
 // nothing and is ready at once.
 
+#include "assets/AssetFolder.h"
 #include "audio/AudioCommandDispatcher.h"
-#include "scene/AssetFolder.h"
 
 namespace cvn {
 

@@ -2,7 +2,7 @@
 // The input devices and the control word the game reads. Until the devices are
 // part of the build, no device is known and no control is ever held.
 
-#include "app/Config.h"
+#include "core/Config.h"
 
 #include <SDL.h>
 

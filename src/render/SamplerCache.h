@@ -4,7 +4,7 @@
 // from the configuration, clamped to what the GPU allows and written back.
 // Samplers live until the cache goes, which must be after every texture.
 
-#include "app/Config.h"
+#include "core/Config.h"
 #include "render/SamplerKey.h"
 #include "render/VkeDevice.h"
 

@@ -1,6 +1,6 @@
 #include "render/TextureLevels.h"
 
-#include "scene/TexelFormats.h"
+#include "assets/TexelFormats.h"
 
 #include <fmt/format.h>
 

@@ -6,8 +6,8 @@
 // side of 0; those levels are left out (the texture keeps the levels before
 // them). An entry without a usable first level is drawn as the missing texture.
 
+#include "assets/TextureEntry.h"
 #include "render/ImageDecoding.h"
-#include "scene/TextureEntry.h"
 
 #include <vulkan/vulkan.hpp>
 

@@ -1,6 +1,6 @@
 #include "render/VkeDevice.h"
 
-#include "app/UserFolders.h"
+#include "core/UserFolders.h"
 
 #include <SDL_vulkan.h>
 #include <fmt/format.h>

@@ -5,7 +5,7 @@
 // presents and moves to the other slot. Rebuilds the swap chain whenever the
 // surface reports a change or the window was resized.
 
-#include "app/Config.h"
+#include "core/Config.h"
 #include "render/VkeSwapChain.h"
 
 #include <array>

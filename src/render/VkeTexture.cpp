@@ -1,7 +1,7 @@
 #include "render/VkeTexture.h"
 
+#include "assets/TexelFormats.h"
 #include "render/TextureLevels.h"
-#include "scene/TexelFormats.h"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>

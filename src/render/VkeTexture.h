@@ -10,9 +10,9 @@
 // TextureLevels.h) is uploaded as the missing texture instead, with a warning.
 // Destroying a texture frees the GPU objects at once.
 
+#include "assets/TextureEntry.h"
 #include "render/SamplerCache.h"
 #include "render/VkeBuffer.h"
-#include "scene/TextureEntry.h"
 
 #include <memory>
 #include <span>

@@ -1,6 +1,6 @@
 #include "setup/ArcadeDriveFormat.h"
 
-#include "platform/LittleEndian.h"
+#include "core/LittleEndian.h"
 
 namespace cvn {
 namespace {

@@ -1,6 +1,6 @@
 #include "setup/ArcadeFileSystem.h"
 
-#include "platform/LittleEndian.h"
+#include "core/LittleEndian.h"
 
 #include <fmt/format.h>
 #include <fmt/std.h>

@@ -2,7 +2,7 @@
 // A drive image in a CHD file. Each read decodes every hunk it touches into
 // the one hunk buffer; nothing else is cached.
 
-#include "platform/ChdReader.h"
+#include "chd/ChdReader.h"
 #include "setup/DriveImage.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "setup/OpenDriveImage.h"
 
-#include "platform/ChdHeader.h"
+#include "chd/ChdHeader.h"
 #include "setup/ChdDriveImage.h"
 #include "setup/RawDriveImage.h"
 

@@ -1,7 +1,7 @@
 #include "setup/SetupWizard.h"
 
-#include "app/MessageDialog.h"
-#include "app/UserFolders.h"
+#include "core/MessageDialog.h"
+#include "core/UserFolders.h"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>

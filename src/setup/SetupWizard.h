@@ -2,7 +2,7 @@
 // The first-run setup. Until the installer is part of the build it only tells
 // the user where the game's files belong.
 
-#include "app/Config.h"
+#include "core/Config.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "app/Logging.h"
 #include "app/Startup.h"
+#include "core/Logging.h"
 
-#include "FakeDialogBackend.h"
+#include "support/FakeDialogBackend.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

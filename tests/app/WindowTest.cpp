@@ -4,7 +4,7 @@
 #include "render/VkeDevice.h"
 #include "scene/ScreenLayout.h"
 
-#include "FakeDisplays.h"
+#include "support/FakeDisplays.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

@@ -2,9 +2,9 @@
 // What every GPU test needs: SDL video, a window from a temporary
 // configuration, the Vulkan loader, and the device on lavapipe.
 
-#include "app/Config.h"
 #include "app/VulkanLoader.h"
 #include "app/Window.h"
+#include "core/Config.h"
 #include "render/VkeDevice.h"
 
 #include "support/TempDir.h"

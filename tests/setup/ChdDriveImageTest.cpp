@@ -1,7 +1,7 @@
 #include "setup/ChdDriveImage.h"
 
+#include "chd/ChdCodec.h"
 #include "fixtures/DriveFixtures.h"
-#include "platform/ChdCodec.h"
 #include "setup/ArcadeFileSystem.h"
 #include "support/TempDir.h"
 

@@ -1,73 +1,20 @@
 // Damaged drive images, raw and CHD, by the thousand: each must mount and
 // read without a crash, a hang, an exception other than std::runtime_error,
-// or an allocation larger than the drive the file describes. The program
-// replaces operator new to see the largest single allocation of each case.
+// or an allocation larger than the drive the file describes. An allocation
+// watch sees the largest single allocation of each case.
 
+#include "chd/ChdReader.h"
 #include "fixtures/DriveFixtures.h"
-#include "platform/ChdReader.h"
 #include "setup/ArcadeFileSystem.h"
 #include "setup/ChdDriveImage.h"
 #include "setup/RawDriveImage.h"
+#include "support/AllocationWatch.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
-
-namespace {
-
-std::atomic<size_t> gLargestAllocation{0};
-
-void* Allocate(size_t bytes)
-{
-    size_t largest = gLargestAllocation.load(std::memory_order_relaxed);
-    while (bytes > largest &&
-           !gLargestAllocation.compare_exchange_weak(largest, bytes, std::memory_order_relaxed)) {
-    }
-    return std::malloc(bytes == 0 ? 1 : bytes);
-}
-
-} // namespace
-
-void* operator new(size_t bytes)
-{
-    if (void* p = Allocate(bytes)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](size_t bytes)
-{
-    return operator new(bytes);
-}
-void* operator new(size_t bytes, const std::nothrow_t&) noexcept
-{
-    return Allocate(bytes);
-}
-void* operator new[](size_t bytes, const std::nothrow_t&) noexcept
-{
-    return Allocate(bytes);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace cvn {
 namespace {
@@ -200,9 +147,9 @@ protected:
             if (chd) {
                 bound = std::max(bound, std::min(DeclaredChdDrive(bytes), kLargestHunk));
             }
-            gLargestAllocation = 0;
+            test::AllocationWatch watch;
             ASSERT_NO_THROW(ReadAll(path, chd)) << "case " << i;
-            ASSERT_LE(gLargestAllocation.load(), bound) << "case " << i;
+            ASSERT_LE(watch.Largest(), bound) << "case " << i;
         }
     }
 

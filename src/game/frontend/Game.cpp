@@ -1,9 +1,9 @@
 #include "game/frontend/Game.h"
 
-#include "app/Application.h"
-#include "app/GameClock.h"
-#include "app/GameShared.h"
-#include "app/SimulationThread.h"
+#include "core/GameClock.h"
+#include "core/GameHost.h"
+#include "core/GameShared.h"
+#include "core/SimulationThread.h"
 
 #include <mutex>
 
@@ -21,16 +21,16 @@ void InitGameState(const Config& config)
 
 } // namespace
 
-void InitGame(Application* application)
+void InitGame(GameHost& host)
 {
     ResetGameClock();
     gFrameCounter.store(0);
     SetInterruptLevel(kGameInterruptLevel);
-    application->StartClockThread();
-    InitGameState(*application->config);
+    host.StartClockThread();
+    InitGameState(host.GetConfig());
 }
 
-void UpdateGame(Application*)
+void UpdateGame(GameHost&)
 {
     std::lock_guard lock(*gSimulationMutex);
     gFrameCounter.fetch_add(1, std::memory_order_relaxed);

@@ -3,13 +3,13 @@
 
 namespace cvn {
 
-class Application;
+class GameHost;
 
 // Once, before the first frame: resets the game clock and every game module,
 // starts the clock thread and takes the settings from the configuration.
-void InitGame(Application* application);
+void InitGame(GameHost& host);
 
 // Once per frame, holding the simulation mutex for the whole update.
-void UpdateGame(Application* application);
+void UpdateGame(GameHost& host);
 
 } // namespace cvn

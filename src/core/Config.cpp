@@ -1,0 +1,206 @@
+#include "core/Config.h"
+
+#include "core/GameShared.h"
+#include "core/ProgramInfo.h"
+#include "core/UserFolders.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace cvn {
+namespace {
+
+namespace fs = std::filesystem;
+
+Config* gConfigInstance = nullptr;
+
+const std::string kVersionCommentPrefix = " Corvane ";
+const std::string kVersionComment = fmt::format(" {}", kProgramTitle);
+
+// The document's own comment lines carry the program's version: the first line
+// naming the program is replaced, else the version line goes first.
+void StampVersion(TomlValue& document)
+{
+    toml::preserve_comments& comments = document.comments();
+    for (std::string& line : comments) {
+        if (line.starts_with(kVersionCommentPrefix)) {
+            line = kVersionComment;
+            return;
+        }
+    }
+    comments.insert(comments.begin(), kVersionComment);
+}
+
+void EnsureTable(TomlValue& parent, const std::string& key)
+{
+    const TomlValue* value = FindValue(parent, key);
+    if (value == nullptr || !value->is_table()) {
+        parent.as_table().insert_or_assign(key, TomlValue(TomlTable{}));
+    }
+}
+
+// Writes the document to a fresh file in the same folder and renames it over the
+// target, so the target is either the old file or the whole new one.
+void WriteDocumentAtomically(const TomlValue& document, const fs::path& target)
+{
+    fs::path temp = target;
+    temp += fmt::format(".{}.tmp", getpid());
+    try {
+        std::ofstream out;
+        out.exceptions(std::ios::failbit | std::ios::badbit);
+        out.open(temp, std::ios::out | std::ios::trunc);
+        out.width(0);
+        out.precision(kTomlFloatDigits);
+        out << document;
+        out.close();
+        fs::rename(temp, target);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw;
+    }
+}
+
+} // namespace
+
+Config::Config() : Config(GetFilePath()) {}
+
+Config::Config(fs::path filePath) : file_path(std::move(filePath))
+{
+    gConfigInstance = this;
+    Load();
+}
+
+Config::~Config()
+{
+    gConfigInstance = nullptr;
+    try {
+        Save();
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to save configuration file \"{}\". Error: {}", file_path.string(),
+                      e.what());
+    }
+}
+
+fs::path Config::GetFilePath()
+{
+    return GetUserFolder() / kConfigFileName;
+}
+
+Config* Config::Get()
+{
+    return gConfigInstance;
+}
+
+void Config::Load()
+{
+    if (!fs::exists(file_path)) {
+        Save();
+    } else {
+        spdlog::info("Loading configuration file from \"{}\"", file_path.string());
+        try {
+            LoadDocument();
+        } catch (const std::exception& e) {
+            HandleBadFile(e);
+        }
+    }
+    if (!display.Validate()) {
+        display.ResetToDisplayBounds();
+    }
+}
+
+void Config::LoadDocument()
+{
+    const TomlValue document = ParseTomlFile(file_path);
+
+    const TomlValue assets = TableOrEmpty(document, "assets");
+    if (auto path = OptionalString(assets, "path")) {
+        assets_path = fs::path(*path);
+    }
+    if (FindValue(assets, "setup_complete") != nullptr) {
+        setup_complete = RequiredBool(assets, "setup_complete");
+    }
+
+    display.Load(TableOrEmpty(document, "display"));
+
+    const TomlValue gameplay = TableOrEmpty(document, "gameplay");
+    if (auto color = OptionalString(gameplay, "car_color")) {
+        car_color = ParseCarColor(*color);
+    }
+    if (auto word = OptionalString(gameplay, "language")) {
+        language = ParseLanguage(*word);
+    }
+    metric = RequiredBool(gameplay, "metric");
+    show_damage = RequiredBool(gameplay, "show_damage");
+    if (auto name = OptionalString(gameplay, "default_name")) {
+        default_name = NormalizeDefaultName(*name);
+    }
+    LoadTrackSettings(tracks, gameplay);
+    // [input] belongs to the input devices; its tables are kept as they are.
+}
+
+void Config::HandleBadFile(const std::exception& error)
+{
+    spdlog::warn("Failed to parse game configuration file. Renaming bad configuration to \"{}\". "
+                 "Error: {}",
+                 kBadConfigFileName, error.what());
+    try {
+        fs::rename(file_path, file_path.parent_path() / kBadConfigFileName);
+        Save();
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to move the bad configuration file. It has not been moved. Error: {}",
+                      e.what());
+    }
+}
+
+TomlValue Config::BuildDocument() const
+{
+    TomlValue document(TomlTable{});
+    if (fs::exists(file_path)) {
+        document = ParseTomlFile(file_path);
+    } else {
+        spdlog::info("Saving new configuration file to \"{}\"", file_path.string());
+    }
+
+    TomlValue assets = TableOrEmpty(document, "assets");
+    if (!assets_path.empty()) {
+        SetKeepingComments(assets, "path", TomlValue(assets_path.string()));
+    }
+    SetKeepingComments(assets, "setup_complete", TomlValue(setup_complete));
+    SetKeepingComments(document, "assets", std::move(assets));
+
+    TomlValue displayTable = TableOrEmpty(document, "display");
+    display.Save(displayTable);
+    SetKeepingComments(document, "display", std::move(displayTable));
+
+    TomlValue gameplay = TableOrEmpty(document, "gameplay");
+    const uint8_t color = gGameSettingsApplied ? gCarColour : static_cast<uint8_t>(car_color);
+    SetWithComments(gameplay, "car_color", TomlValue(std::string(CarColorToString(color))),
+                    CarColorComments());
+    SetWithComments(gameplay, "language", TomlValue(std::string(LanguageToString(language))),
+                    LanguageComments());
+    SetKeepingComments(gameplay, "metric", TomlValue(metric));
+    SetKeepingComments(gameplay, "show_damage", TomlValue(show_damage));
+    SetWithComments(gameplay, "default_name", TomlValue(default_name), DefaultNameComments());
+    SaveTrackSettings(tracks, gameplay);
+    SetKeepingComments(document, "gameplay", std::move(gameplay));
+
+    TomlValue input = TableOrEmpty(document, "input");
+    EnsureTable(input, "joysticks");
+    EnsureTable(input, "gamepads");
+    SetKeepingComments(document, "input", std::move(input));
+
+    StampVersion(document);
+    return document;
+}
+
+void Config::Save()
+{
+    WriteDocumentAtomically(BuildDocument(), file_path);
+}
+
+} // namespace cvn

@@ -1,0 +1,57 @@
+#pragma once
+// Every user setting, kept in corvane.toml in the user folder. The one instance
+// is reachable through Config::Get. A rewrite starts from the file's own
+// document, so keys, tables and comments that the user added survive it.
+
+#include "core/DisplayConfig.h"
+#include "core/GameplayConfig.h"
+
+#include <exception>
+#include <filesystem>
+#include <string>
+
+namespace cvn {
+
+inline constexpr const char* kConfigFileName = "corvane.toml";
+inline constexpr const char* kBadConfigFileName = "corvane.bad.toml";
+
+class Config
+{
+public:
+    // Loads the file at GetFilePath, or writes a fresh one when there is none.
+    Config();
+    explicit Config(std::filesystem::path filePath);
+    // Saves; a failure is logged, never thrown.
+    ~Config();
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
+
+    static std::filesystem::path GetFilePath();
+    // Null before the constructor and once the destructor has begun.
+    static Config* Get();
+
+    // Writes the members into the file (through a temporary file beside it, so a
+    // failed save leaves the old file whole). Throws the TOML library's syntax
+    // error when the existing file does not parse, and the stream's failure when
+    // it cannot be written.
+    void Save();
+
+    std::filesystem::path file_path;
+    std::filesystem::path assets_path;
+    DisplayConfig display;
+    bool setup_complete = false;
+    bool metric = false;
+    bool show_damage = true;
+    Language language = LanguageEnglish;
+    CarColor car_color = CarColorRed;
+    std::string default_name;
+    TrackSettingsArray tracks = DefaultTrackSettings();
+
+private:
+    void Load();
+    void LoadDocument();
+    void HandleBadFile(const std::exception& error);
+    TomlValue BuildDocument() const;
+};
+
+} // namespace cvn

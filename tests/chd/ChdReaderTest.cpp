@@ -1,0 +1,312 @@
+// The CHD reader's results for damaged and unsupported files. That every
+// codec reads back its source is tested with the drive images (setup tests).
+
+#include "chd/ChdReader.h"
+
+#include "chd/ChdCrc16.h"
+
+#include "fixtures/DriveFixtures.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace cvn {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::DriveFixturePath;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+constexpr size_t kVersionOffset = 12;
+constexpr size_t kCompressorsOffset = 16;
+constexpr size_t kMapOffsetOffset = 40;
+constexpr size_t kParentSha1Offset = 104;
+constexpr size_t kMapCrcOffset = 10;
+
+uint64_t BigEndianAt(const std::string& bytes, size_t at, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i) {
+        value = (value << 8) | static_cast<uint8_t>(bytes.at(at + i));
+    }
+    return value;
+}
+
+ChdError Open(const fs::path& path, ChdHandle& handle)
+{
+    return chd_open(path.string(), ChdOpenMode::ReadOnly, handle);
+}
+
+class ChdReaderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!fixtures::HaveChdFixtures()) {
+            GTEST_SKIP() << "chdman was not found when the tests were built";
+        }
+        chd_ = ReadFile(DriveFixturePath("codec-default.chd"));
+    }
+
+    // Opens a damaged copy of the default-codec fixture.
+    ChdError OpenChanged(const std::function<void(std::string&)>& change, ChdHandle& handle)
+    {
+        std::string bytes = chd_;
+        change(bytes);
+        WriteFile(temp_ / "changed.chd", bytes);
+        return Open(temp_ / "changed.chd", handle);
+    }
+
+    std::string chd_;
+    TempDir temp_;
+};
+
+TEST_F(ChdReaderTest, DamagedOrUnsupportedFilesAreRefusedWithTheirOwnResult)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::string&)> change;
+        ChdError expected;
+    };
+    const Case cases[] = {
+        {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }, ChdError::Truncated},
+        {"last byte missing", [](std::string& b) { b.pop_back(); }, ChdError::Truncated},
+        {"header cut short", [](std::string& b) { b.resize(60); }, ChdError::Truncated},
+        {"version 4", [](std::string& b) { b[kVersionOffset + 3] = 4; },
+         ChdError::UnsupportedVersion},
+        {"version 3", [](std::string& b) { b[kVersionOffset + 3] = 3; },
+         ChdError::UnsupportedVersion},
+        {"version 1", [](std::string& b) { b[kVersionOffset + 3] = 1; },
+         ChdError::UnsupportedVersion},
+        {"parent named", [](std::string& b) { b[kParentSha1Offset + 7] = 0x5A; },
+         ChdError::RequiresParent},
+        {"a CD-ROM codec", [](std::string& b) { b.replace(kCompressorsOffset + 12, 4, "cdzl"); },
+         ChdError::UnsupportedCodec},
+        {"not a CHD", [](std::string& b) { b[0] = 'X'; }, ChdError::NotAChd},
+        {"map CRC wrong",
+         [](std::string& b) { b.at(BigEndianAt(b, kMapOffsetOffset, 8) + kMapCrcOffset) ^= 0x01; },
+         ChdError::InvalidMap},
+    };
+    for (const Case& c : cases) {
+        ChdHandle handle;
+        EXPECT_EQ(OpenChanged(c.change, handle), c.expected) << c.what;
+        EXPECT_FALSE(handle) << c.what;
+    }
+}
+
+TEST_F(ChdReaderTest, MissingFileAndRawImage)
+{
+    ChdHandle handle;
+    EXPECT_EQ(Open(temp_ / "missing.chd", handle), ChdError::FileNotFound);
+    EXPECT_EQ(Open(DriveFixturePath("codec-drive.img"), handle), ChdError::NotAChd);
+}
+
+TEST_F(ChdReaderTest, CorruptedHunkFailsItsCrcCheckAndOthersStillRead)
+{
+    // Noise is stored as it is, so its bytes can be found in the file.
+    std::string raw = ReadFile(DriveFixturePath("codec-drive.img"));
+    ChdHandle handle;
+    ASSERT_EQ(Open(DriveFixturePath("codec-default.chd"), handle), ChdError::None);
+    const uint32_t hunkBytes = chd_get_header(*handle).hunkBytes;
+    uint32_t stored = 0;
+    size_t at = std::string::npos;
+    for (; stored * uint64_t{hunkBytes} + hunkBytes <= raw.size(); ++stored) {
+        at = chd_.find(raw.substr(stored * uint64_t{hunkBytes}, hunkBytes));
+        if (at != std::string::npos) {
+            break;
+        }
+    }
+    ASSERT_NE(at, std::string::npos);
+
+    ASSERT_EQ(OpenChanged([&](std::string& b) { b[at + 100] ^= 0x20; }, handle), ChdError::None);
+    std::vector<uint8_t> hunk(hunkBytes);
+    EXPECT_EQ(chd_read(*handle, stored, hunk), ChdError::ChecksumMismatch);
+    EXPECT_EQ(chd_read(*handle, stored == 0 ? 1 : 0, hunk), ChdError::None);
+}
+
+TEST_F(ChdReaderTest, ReadArguments)
+{
+    ChdHandle handle;
+    ASSERT_EQ(Open(DriveFixturePath("codec-default.chd"), handle), ChdError::None);
+    const ChdHeader& header = chd_get_header(*handle);
+    std::vector<uint8_t> hunk(header.hunkBytes);
+    EXPECT_EQ(chd_read(*handle, header.hunkCount, hunk), ChdError::HunkOutOfRange);
+    EXPECT_EQ(chd_read(*handle, header.hunkCount - 1, hunk), ChdError::None);
+    std::vector<uint8_t> shortBuffer(header.hunkBytes - 1);
+    EXPECT_EQ(chd_read(*handle, 0, shortBuffer), ChdError::InvalidParameter);
+    chd_close(handle);
+    EXPECT_FALSE(handle);
+}
+
+// A hand-made compressed map, to reach cases chdman never writes. Every type
+// code is 4 bits long (a complete code of 16 equal lengths), so a type is
+// written as its own value.
+class CraftedChd
+{
+public:
+    static constexpr uint8_t kStored = 4;
+    static constexpr uint8_t kCopy = 5;
+    static constexpr uint8_t kParent = 6;
+    static constexpr uint32_t kHunkBytes = 512;
+    static constexpr uint32_t kCopyBits = 8;
+
+    // A stored hunk filled with `fill`, or a copy of (or parent unit for)
+    // hunk `target`.
+    void Add(uint8_t type, uint32_t target, char fill = 0)
+    {
+        hunks_.push_back({type, target, std::string(kHunkBytes, fill)});
+    }
+
+    std::string Build() const
+    {
+        constexpr uint64_t kFirstOffset = 124;
+        std::string stored;
+        Bits bits;
+        for (int code = 0; code < 16; ++code) {
+            bits.Put(4, 4);
+        }
+        for (const Hunk& hunk : hunks_) {
+            bits.Put(hunk.type, 4);
+        }
+        std::vector<uint8_t> raw;
+        for (const Hunk& hunk : hunks_) {
+            uint64_t offset = hunk.target;
+            uint32_t length = 0;
+            uint16_t crc = 0;
+            if (hunk.type == kStored) {
+                offset = kFirstOffset + stored.size();
+                length = kHunkBytes;
+                crc = ComputeChdCrc16(std::span(reinterpret_cast<const uint8_t*>(hunk.data.data()),
+                                                hunk.data.size()));
+                stored += hunk.data;
+                bits.Put(crc, 16);
+            } else {
+                bits.Put(hunk.target, kCopyBits);
+            }
+            Append(raw, hunk.type, 1);
+            Append(raw, length, 3);
+            Append(raw, offset, 6);
+            Append(raw, crc, 2);
+        }
+        std::vector<uint8_t> file;
+        for (char c : std::string_view("MComprHD")) {
+            file.push_back(static_cast<uint8_t>(c));
+        }
+        Append(file, 124, 4);
+        Append(file, 5, 4);
+        Append(file, 0x7A6C6962, 4); // zlib
+        Append(file, 0, 12);
+        Append(file, hunks_.size() * kHunkBytes, 8);
+        Append(file, kFirstOffset + stored.size(), 8);
+        Append(file, 0, 8);
+        Append(file, kHunkBytes, 4);
+        Append(file, kHunkBytes, 4);
+        file.resize(kFirstOffset, 0);
+        file.insert(file.end(), stored.begin(), stored.end());
+        Append(file, bits.bytes.size(), 4);
+        Append(file, kFirstOffset, 6);
+        Append(file, ComputeChdCrc16(raw), 2);
+        file.push_back(0);         // length bits: no codec hunks
+        file.push_back(kCopyBits); // copy source bits
+        file.push_back(kCopyBits); // parent unit bits
+        file.push_back(0);
+        file.insert(file.end(), bits.bytes.begin(), bits.bytes.end());
+        return {file.begin(), file.end()};
+    }
+
+private:
+    struct Hunk
+    {
+        uint8_t type;
+        uint32_t target;
+        std::string data;
+    };
+    struct Bits
+    {
+        std::vector<uint8_t> bytes;
+        size_t count = 0;
+        void Put(uint64_t value, int width)
+        {
+            for (int bit = width - 1; bit >= 0; --bit, ++count) {
+                if (count % 8 == 0) {
+                    bytes.push_back(0);
+                }
+                bytes.back() |= static_cast<uint8_t>(((value >> bit) & 1) << (7 - count % 8));
+            }
+        }
+    };
+    static void Append(std::vector<uint8_t>& out, uint64_t value, int bytes)
+    {
+        for (int i = bytes - 1; i >= 0; --i) {
+            out.push_back(static_cast<uint8_t>(i < 8 ? value >> (8 * i) : 0));
+        }
+    }
+
+    std::vector<Hunk> hunks_;
+};
+
+TEST(ChdCopyTest, CopiesFollowTheirChainsAndLoopsAreRefused)
+{
+    TempDir temp;
+    auto open = [&](const CraftedChd& chd, ChdHandle& handle) {
+        WriteFile(temp / "crafted.chd", chd.Build());
+        return Open(temp / "crafted.chd", handle);
+    };
+    std::vector<uint8_t> hunk(CraftedChd::kHunkBytes);
+
+    // Copies of a later hunk and a chain of copies read the stored hunk.
+    CraftedChd chain;
+    chain.Add(CraftedChd::kCopy, 2);
+    chain.Add(CraftedChd::kCopy, 0);
+    chain.Add(CraftedChd::kStored, 0, 'S');
+    ChdHandle handle;
+    ASSERT_EQ(open(chain, handle), ChdError::None);
+    for (uint32_t number = 0; number < 3; ++number) {
+        ASSERT_EQ(chd_read(*handle, number, hunk), ChdError::None);
+        EXPECT_EQ(hunk, std::vector<uint8_t>(CraftedChd::kHunkBytes, 'S')) << number;
+    }
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<uint8_t, uint32_t>> hunks;
+        ChdError expected;
+    };
+    const Case cases[] = {
+        {"copy of itself", {{CraftedChd::kCopy, 0}}, ChdError::InvalidMap},
+        {"two copies of each other",
+         {{CraftedChd::kStored, 0}, {CraftedChd::kCopy, 2}, {CraftedChd::kCopy, 1}},
+         ChdError::InvalidMap},
+        {"copy past the last hunk", {{CraftedChd::kCopy, 1}}, ChdError::InvalidMap},
+        {"parent hunk without a parent",
+         {{CraftedChd::kStored, 0}, {CraftedChd::kParent, 0}},
+         ChdError::RequiresParent},
+    };
+    for (const Case& c : cases) {
+        CraftedChd chd;
+        for (auto [type, target] : c.hunks) {
+            chd.Add(type, target);
+        }
+        EXPECT_EQ(open(chd, handle), c.expected) << c.what;
+    }
+}
+
+TEST(ChdErrorTest, EveryResultHasItsOwnText)
+{
+    std::set<std::string_view> texts;
+    for (int e = static_cast<int>(ChdError::None);
+         e <= static_cast<int>(ChdError::ChecksumMismatch); ++e) {
+        std::string_view text = chd_error_string(static_cast<ChdError>(e));
+        EXPECT_FALSE(text.empty());
+        EXPECT_TRUE(texts.insert(text).second) << text;
+    }
+}
+
+} // namespace
+} // namespace cvn

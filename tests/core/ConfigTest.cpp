@@ -1,0 +1,264 @@
+#include "core/Config.h"
+#include "core/GameShared.h"
+
+#include "support/FakeDisplays.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace cvn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::WriteFile;
+
+// The file a first start writes (reviewed by hand).
+std::string GoldenDefaultFile()
+{
+    return ReadFile(fs::path(CVN_SOURCE_DIR) / "tests/core/golden/default-corvane.toml");
+}
+
+class ConfigTest : public testing::Test
+{
+protected:
+    void SetUp() override { ResetGameShared(); }
+    void TearDown() override { ResetGameShared(); }
+
+    fs::path File() const { return temp / "corvane.toml"; }
+    fs::path BadFile() const { return temp / "corvane.bad.toml"; }
+    TomlValue Parsed() const { return ParseTomlFile(File()); }
+
+    test::TempDir temp;
+    test::FakeDisplays displays{test::OneHdDisplay()};
+    test::LogCapture log;
+};
+
+TEST_F(ConfigTest, FirstStartWritesTheDefaultFile)
+{
+    {
+        Config config(File());
+        EXPECT_EQ(ReadFile(File()), GoldenDefaultFile());
+        EXPECT_TRUE(
+            log.Contains("[I] Saving new configuration file to \"" + File().string() + "\""));
+        EXPECT_FALSE(log.Contains("Loading configuration file"));
+        // The display check fixed the size in memory only.
+        EXPECT_EQ(config.display.screen_width, 1920);
+        EXPECT_EQ(config.display.screen_height, 1080);
+        EXPECT_FALSE(config.setup_complete);
+    }
+    TomlValue saved = Parsed();
+    EXPECT_EQ(toml::find<int>(saved, "display", "screen_width"), 1920);
+    EXPECT_EQ(toml::find<int>(saved, "display", "screen_height"), 1080);
+}
+
+TEST_F(ConfigTest, GetIsSetForTheInstanceLifetime)
+{
+    EXPECT_EQ(Config::Get(), nullptr);
+    {
+        Config config(File());
+        EXPECT_EQ(Config::Get(), &config);
+    }
+    EXPECT_EQ(Config::Get(), nullptr);
+}
+
+TEST_F(ConfigTest, BadFilesAreMovedAsideAndReplaced)
+{
+    const char* cases[] = {
+        "",
+        "this is = = not toml",
+        "[display]\nscreen_width = 800\nmode = \"windowed\"\n",
+        "[display]\nscreen_width = 800\nscreen_height = 600\nmode = \"Windowed\"\n",
+        "[display]\nscreen_width = 800\nscreen_height = 600\nmode = 3\n",
+        "[display]\nscreen_width = \"800\"\nscreen_height = 600\nmode = \"windowed\"\n",
+        "[assets]\nsetup_complete = 1\n",
+        "[display]\nscreen_width = 800\nscreen_height = 600\nmode = \"windowed\"\n"
+        "[gameplay]\nlanguage = \"English\"\nmetric = false\nshow_damage = true\n",
+        "[display]\nscreen_width = 800\nscreen_height = 600\nmode = \"windowed\"\n"
+        "[gameplay]\nmetric = \"no\"\nshow_damage = true\n",
+        "[display]\nscreen_width = 800\nscreen_height = 600\nmode = \"windowed\"\n"
+        "[gameplay]\nmetric = false\nshow_damage = true\n[gameplay.track-2]\ndifficulty = 1\n",
+    };
+    WriteFile(BadFile(), "an older bad file");
+    for (const char* text : cases) {
+        WriteFile(File(), text);
+        log.Clear();
+        {
+            Config config(File());
+            EXPECT_TRUE(log.Contains("[W] Failed to parse game configuration file. Renaming bad "
+                                     "configuration to \"corvane.bad.toml\". Error: "))
+                << text << "\n"
+                << log.Text();
+        }
+        EXPECT_EQ(ReadFile(BadFile()), text);
+        TomlValue fresh = Parsed();
+        EXPECT_EQ(toml::find<std::string>(fresh, "gameplay", "language"), "english") << text;
+        EXPECT_TRUE(toml::find<bool>(fresh, "gameplay", "show_damage")) << text;
+    }
+}
+
+TEST_F(ConfigTest, FailureHalfWayKeepsWhatWasReadBefore)
+{
+    WriteFile(File(), "[assets]\npath = \"/games/tide\"\nsetup_complete = true\n"
+                      "[display]\nscreen_width = 800\nscreen_height = 600\nmode = \"windowed\"\n"
+                      "[gameplay]\ncar_color = \"blue\"\nlanguage = \"japanese\"\nmetric = true\n"
+                      "default_name = \"ABC\"\n[gameplay.track-1]\ndifficulty = 5\nlaps = 9\n");
+    Config config(File());
+    EXPECT_EQ(config.assets_path, fs::path("/games/tide"));
+    EXPECT_TRUE(config.setup_complete);
+    EXPECT_EQ(config.display.screen_width, 800);
+    EXPECT_EQ(config.display.mode, DisplayModeWindowed);
+    EXPECT_EQ(config.car_color, CarColorBlue);
+    EXPECT_EQ(config.language, LanguageJapanese);
+    EXPECT_TRUE(config.metric);
+    EXPECT_TRUE(config.show_damage) << "missing, so the default stays";
+    EXPECT_EQ(config.default_name, "");
+    EXPECT_EQ(config.tracks[0].difficulty, 2);
+
+    TomlValue fresh = Parsed();
+    EXPECT_EQ(toml::find<std::string>(fresh, "assets", "path"), "/games/tide");
+    EXPECT_TRUE(toml::find<bool>(fresh, "assets", "setup_complete"));
+    EXPECT_EQ(toml::find<std::string>(fresh, "display", "mode"), "windowed");
+    EXPECT_EQ(toml::find<std::string>(fresh, "gameplay", "car_color"), "blue");
+    EXPECT_EQ(toml::find<std::string>(fresh, "gameplay", "language"), "japanese");
+    EXPECT_TRUE(toml::find<bool>(fresh, "gameplay", "metric"));
+}
+
+TEST_F(ConfigTest, TrackDifficultyReadBeforeAMissingLapCountStands)
+{
+    WriteFile(File(), "[display]\nscreen_width = 800\nscreen_height = 600\nmode = \"windowed\"\n"
+                      "[gameplay]\nmetric = false\nshow_damage = false\n"
+                      "[gameplay.track-2]\ndifficulty = 6\n");
+    Config config(File());
+    EXPECT_EQ(config.tracks[1].difficulty, 6);
+    EXPECT_EQ(toml::find<int>(Parsed(), "gameplay", "track-2", "difficulty"), 6);
+    EXPECT_EQ(toml::find<int>(Parsed(), "gameplay", "track-2", "laps"), 3);
+}
+
+TEST_F(ConfigTest, FailedMoveOfTheBadFileKeepsItAndWritesNothing)
+{
+    WriteFile(File(), "broken = = =");
+    WriteFile(BadFile() / "blocker", "a folder that rename cannot replace");
+    {
+        Config config(File());
+        EXPECT_TRUE(log.Contains("[E] Failed to move the bad configuration file. It has not been "
+                                 "moved. Error: "));
+        EXPECT_EQ(ReadFile(File()), "broken = = =");
+        EXPECT_EQ(config.display.screen_width, 1920);
+    }
+    // The closing save cannot parse the file either: logged, the file untouched.
+    EXPECT_TRUE(log.Contains("[E] Failed to save configuration file"));
+    EXPECT_EQ(ReadFile(File()), "broken = = =");
+}
+
+TEST_F(ConfigTest, UserKeysTablesAndCommentsSurviveASave)
+{
+    WriteFile(File(), "# my own note\n\n"
+                      "[assets]\n# keep me\nsetup_complete = true\nmirror = \"x\"\n"
+                      "[display]\n# old mode comment\nmode = \"windowed\"\n"
+                      "# width note\nscreen_width = 800\nscreen_height = 600\n"
+                      "[gameplay]\nmetric = false\nshow_damage = true\n"
+                      "[gameplay.track-8]\ndifficulty = 1\nlaps = 4\n"
+                      "[gameplay.track-3]\nsecret = 1\ndifficulty = 1\nlaps = 4\n"
+                      "[extra]\nanswer = 42\n"
+                      "[input.joysticks.wheel-1]\nbuttons = { 3 = \"start\" }\n");
+    {
+        Config config(File());
+    }
+    TomlValue saved = Parsed();
+    const auto& assets = toml::find(saved, "assets");
+    EXPECT_EQ(assets.at("setup_complete").comments().size(), 1u);
+    EXPECT_EQ(assets.at("setup_complete").comments()[0], " keep me");
+    EXPECT_EQ(toml::find<std::string>(assets, "mirror"), "x");
+    const auto& display = toml::find(saved, "display");
+    ASSERT_EQ(display.at("mode").comments().size(), 2u);
+    EXPECT_EQ(display.at("mode").comments()[0],
+              " Display mode for the game. Defaults to: \"full_screen_windowed\"");
+    EXPECT_EQ(display.at("screen_width").comments()[0], " width note");
+    EXPECT_EQ(toml::find<int>(saved, "gameplay", "track-8", "laps"), 4);
+    EXPECT_EQ(toml::find<int>(saved, "gameplay", "track-3", "secret"), 1);
+    EXPECT_EQ(toml::find<int>(saved, "extra", "answer"), 42);
+    EXPECT_EQ(toml::find<std::string>(saved, "input", "joysticks", "wheel-1", "buttons", "3"),
+              "start");
+    EXPECT_TRUE(toml::find(saved, "input", "gamepads").is_table());
+    ASSERT_EQ(saved.comments().size(), 2u);
+    EXPECT_EQ(saved.comments()[0], " Corvane 0.4.0-5e2a9d1");
+    EXPECT_EQ(saved.comments()[1], " my own note");
+}
+
+TEST_F(ConfigTest, VersionLineIsReplacedOrInserted)
+{
+    const std::string body =
+        "\n[display]\nscreen_width = 800\nscreen_height = 600\n"
+        "mode = \"windowed\"\n[gameplay]\nmetric = false\nshow_damage = true\n";
+    WriteFile(File(), "# first\n# Corvane 0.3.9-abcdef0\n" + body);
+    {
+        Config config(File());
+    }
+    std::vector<std::string> expected{" first", " Corvane 0.4.0-5e2a9d1"};
+    const TomlValue saved = Parsed();
+    EXPECT_EQ(std::vector<std::string>(saved.comments().begin(), saved.comments().end()), expected);
+}
+
+TEST_F(ConfigTest, SavingTwiceGivesTheSameBytes)
+{
+    WriteFile(File(), "# Corvane 0.1\n\n[display]\nhud_position_bias = 0.7\nscreen_width = 800\n"
+                      "screen_height = 600\nmode = \"windowed\"\n"
+                      "[gameplay]\nmetric = false\nshow_damage = true\n[z]\nq = [1, 2]\n");
+    Config config(File());
+    config.Save();
+    const std::string once = ReadFile(File());
+    config.Save();
+    EXPECT_EQ(ReadFile(File()), once);
+    EXPECT_NE(once.find("hud_position_bias = 0.69999998807907104\n"), std::string::npos) << once;
+}
+
+TEST_F(ConfigTest, FailedSaveLeavesThePreviousFileWhole)
+{
+    Config config(File());
+    const std::string before = ReadFile(File());
+    config.display.screen_width = 1234;
+    // The temporary file's name is taken by a folder: the write fails.
+    fs::create_directories(fs::path(File().string() + "." + std::to_string(getpid()) + ".tmp"));
+    EXPECT_THROW(config.Save(), std::exception);
+    EXPECT_EQ(ReadFile(File()), before);
+    fs::remove(fs::path(File().string() + "." + std::to_string(getpid()) + ".tmp"));
+
+    if (geteuid() != 0) {
+        fs::permissions(temp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_THROW(config.Save(), std::exception);
+        EXPECT_EQ(ReadFile(File()), before);
+        fs::permissions(temp.path(), fs::perms::owner_all);
+    }
+}
+
+TEST_F(ConfigTest, AnEarlySaveKeepsThePlayersCarColour)
+{
+    WriteFile(File(), "[display]\nscreen_width = 800\nscreen_height = 600\nmode = \"windowed\"\n"
+                      "[gameplay]\ncar_color = \"purple\"\nmetric = false\nshow_damage = true\n");
+    Config config(File());
+    config.Save();
+    EXPECT_EQ(toml::find<std::string>(Parsed(), "gameplay", "car_color"), "purple");
+
+    gCarColour = CarColorTeal;
+    gGameSettingsApplied = true;
+    config.Save();
+    EXPECT_EQ(toml::find<std::string>(Parsed(), "gameplay", "car_color"), "teal");
+}
+
+TEST_F(ConfigTest, AssetsPathOfAnotherTypeIsLeftAlone)
+{
+    WriteFile(File(), "[assets]\npath = 17\n[display]\nscreen_width = 800\nscreen_height = 600\n"
+                      "mode = \"windowed\"\n[gameplay]\nmetric = false\nshow_damage = true\n");
+    {
+        Config config(File());
+        EXPECT_TRUE(config.assets_path.empty());
+    }
+    EXPECT_EQ(toml::find<int>(Parsed(), "assets", "path"), 17);
+}
+
+} // namespace
+} // namespace cvn
