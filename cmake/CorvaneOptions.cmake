@@ -12,6 +12,15 @@ target_compile_definitions(cvn_options INTERFACE
   VULKAN_HPP_DISPATCH_LOADER_DYNAMIC=1
   SPDLOG_FMT_EXTERNAL)
 
+if(CVN_SANITIZE AND CVN_TSAN)
+  message(FATAL_ERROR "CVN_SANITIZE and CVN_TSAN are separate build trees")
+endif()
+if(CVN_TSAN)
+  target_compile_options(cvn_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer
+    -Wno-maybe-uninitialized)
+  target_link_options(cvn_options INTERFACE -fsanitize=thread)
+endif()
+
 if(CVN_SANITIZE)
   target_compile_options(cvn_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer

@@ -14,12 +14,19 @@ function(cvn_library target)
   endif()
 endfunction()
 
-# cvn_test(<target> LABEL unit|gpu|e2e SOURCES ... [DEPS ...] [TIMEOUT s] [SERIAL])
+# cvn_test(<target> LABEL unit|gpu|e2e SOURCES ... [DEPS ...] [NEEDS targets...] [TIMEOUT s]
+#          [SERIAL] [THREADS])
 # A GoogleTest program registered with CTest. gpu and e2e tests run inside
 # tests/support/with-display.sh (Xvfb, lavapipe only, validation layer on).
+# NEEDS: targets that must be built first (fixtures, the program itself).
 # SERIAL: the tests measure real time and run while no other test does.
+# THREADS: the program exercises threaded code and also runs in the
+# ThreadSanitizer tree (CVN_TSAN), which defines no other test program.
 function(cvn_test target)
-  cmake_parse_arguments(ARG "SERIAL" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;THREADS" "LABEL;TIMEOUT" "SOURCES;DEPS;NEEDS" ${ARGN})
+  if(CVN_TSAN AND NOT ARG_THREADS)
+    return()
+  endif()
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -29,12 +36,21 @@ function(cvn_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE cvn_options cvn_test_support ${ARG_DEPS}
     GTest::gtest GTest::gmock cvn_sanitizer_defaults)
+  if(ARG_NEEDS)
+    add_dependencies(${target} ${ARG_NEEDS})
+  endif()
   if(ARG_LABEL STREQUAL "gpu" OR ARG_LABEL STREQUAL "e2e")
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${CVN_DISPLAY_WRAPPER})
   endif()
   set(serial "")
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
+  endif()
+  if(ARG_THREADS)
+    if(NOT TARGET tsan_tests)
+      add_custom_target(tsan_tests)
+    endif()
+    add_dependencies(tsan_tests ${target})
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
