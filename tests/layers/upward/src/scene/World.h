@@ -1,0 +1,3 @@
+#pragma once
+#include "core/Clock.h"
+#include "app/Application.h"
