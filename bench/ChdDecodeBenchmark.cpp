@@ -77,19 +77,12 @@ const fs::path& Fixture()
 
 void ChdReadEveryHunk(benchmark::State& state)
 {
-    ChdHandle handle;
-    if (chd_open(Fixture().string(), ChdOpenMode::ReadOnly, handle) != ChdError::None) {
-        state.SkipWithError("cannot open the fixture");
-        return;
-    }
-    const ChdHeader& header = chd_get_header(*handle);
+    ChdReader chd(Fixture().string());
+    const ChdHeader& header = chd.Header();
     std::vector<uint8_t> hunk(header.hunkBytes);
     for (auto _ : state) {
         for (uint32_t number = 0; number < header.hunkCount; ++number) {
-            if (chd_read(*handle, number, hunk) != ChdError::None) {
-                state.SkipWithError("hunk failed");
-                return;
-            }
+            chd.ReadHunk(number, hunk);
         }
         benchmark::DoNotOptimize(hunk.data());
     }

@@ -4,7 +4,7 @@
 
 namespace cvn {
 
-std::string_view chd_error_string(ChdError error)
+std::string_view ChdErrorText(ChdError error)
 {
     switch (error) {
     case ChdError::None:
@@ -44,7 +44,7 @@ std::string_view chd_error_string(ChdError error)
 }
 
 ChdFailure::ChdFailure(ChdError error)
-    : std::runtime_error(std::string(chd_error_string(error))), error_(error)
+    : std::runtime_error(std::string(ChdErrorText(error))), error_(error)
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Result codes of the CHD reader, their texts, and the exception that carries
-// a code inside the reader until a chd_ call turns it back into a result.
+// What the CHD reader refuses, the texts it gives, and the exception that
+// carries them.
 
 #include <stdexcept>
 #include <string_view>
@@ -27,7 +27,7 @@ enum class ChdError
     ChecksumMismatch,
 };
 
-std::string_view chd_error_string(ChdError error);
+std::string_view ChdErrorText(ChdError error);
 
 class ChdFailure : public std::runtime_error
 {

@@ -1,54 +1,64 @@
 #include "chd/ChdReader.h"
 
-#include "chd/ChdFile.h"
+#include "chd/ChdCrc16.h"
 
-#include <new>
-#include <string>
+#include <algorithm>
 
 namespace cvn {
 namespace {
 
-template <typename Action> ChdError Guarded(Action&& action)
+ChdHeader ReadHeader(const ChdSourceFile& file)
 {
-    try {
-        action();
-        return ChdError::None;
-    } catch (const ChdFailure& failure) {
-        return failure.Code();
-    } catch (const std::bad_alloc&) {
-        return ChdError::OutOfMemory;
+    std::array<uint8_t, kChdHeaderBytes> bytes{};
+    if (file.Size() < kChdPrefixBytes) {
+        throw ChdFailure(ChdError::NotAChd);
     }
+    file.ReadAt(0, std::span(bytes).first<kChdPrefixBytes>());
+    CheckChdPrefix(bytes);
+    file.ReadAt(0, bytes);
+    return ParseChdHeader(bytes);
 }
 
 } // namespace
 
-void ChdFileCloser::operator()(ChdFile* chd) const noexcept
+ChdReader::ChdReader(const std::string& path) : file_(path), header_(ReadHeader(file_))
 {
-    delete chd;
-}
-
-ChdError chd_open(std::string_view path, ChdOpenMode mode, ChdHandle& handle)
-{
-    handle.reset();
-    if (mode != ChdOpenMode::ReadOnly) {
-        return ChdError::InvalidParameter;
+    if (header_.IsCompressed()) {
+        for (size_t slot = 0; slot < kChdCodecSlots; ++slot) {
+            if (header_.compressors[slot] != 0) {
+                codecs_[slot] = MakeChdCodec(header_.compressors[slot], header_.hunkBytes);
+            }
+        }
     }
-    return Guarded([&] { handle.reset(new ChdFile(std::string(path))); });
+    map_ = ReadChdMap(file_, header_);
 }
 
-const ChdHeader& chd_get_header(const ChdFile& chd)
+void ChdReader::ReadHunk(uint32_t number, std::span<uint8_t> hunk)
 {
-    return chd.Header();
-}
-
-ChdError chd_read(ChdFile& chd, uint32_t hunk, std::span<uint8_t> buffer)
-{
-    return Guarded([&] { chd.ReadHunk(hunk, buffer); });
-}
-
-void chd_close(ChdHandle& handle)
-{
-    handle.reset();
+    if (number >= header_.hunkCount) {
+        throw ChdFailure(ChdError::HunkOutOfRange);
+    }
+    if (hunk.size() < header_.hunkBytes) {
+        throw ChdFailure(ChdError::InvalidParameter);
+    }
+    hunk = hunk.first(header_.hunkBytes);
+    const ChdMapEntry& entry = map_[number];
+    switch (entry.storage) {
+    case ChdHunkStorage::Zero:
+        std::fill(hunk.begin(), hunk.end(), uint8_t{0});
+        break;
+    case ChdHunkStorage::Uncompressed:
+        file_.ReadAt(entry.offset, hunk);
+        break;
+    case ChdHunkStorage::Codec:
+        stored_.resize(entry.length);
+        file_.ReadAt(entry.offset, stored_);
+        codecs_[entry.codec]->Decompress(stored_, hunk);
+        break;
+    }
+    if (entry.hasCrc && ComputeChdCrc16(hunk) != entry.crc) {
+        throw ChdFailure(ChdError::ChecksumMismatch);
+    }
 }
 
 } // namespace cvn

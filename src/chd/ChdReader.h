@@ -1,45 +1,45 @@
 #pragma once
-// The CHD image reader: CHD version 5 hard-disk images, read-only and without
-// a parent, in the small set of calls the drive image uses. Hunks are
-// decoded with the codecs none, zlib, lzma, huff and flac; hunks that copy
-// another hunk of the file are followed. Every hunk whose map entry carries a
-// CRC is checked. Versions 1 to 4, images that need a parent, and other
-// codecs are refused with their own result code.
+// The CHD image reader: one CHD version 5 hard-disk image, read-only and
+// without a parent, with its header, its hunk map and a decoder for each codec
+// the header names (none, zlib, lzma, huff, flac). Hunks that copy another hunk
+// of the file are followed; every hunk whose map entry carries a CRC is checked.
+// Versions 1 to 4, images that need a parent and other codecs are refused.
+// Every failure throws ChdFailure, which carries its ChdError.
 
+#include "chd/ChdCodec.h"
 #include "chd/ChdError.h"
 #include "chd/ChdHeader.h"
+#include "chd/ChdMap.h"
+#include "chd/ChdSourceFile.h"
 
-#include <cstdint>
+#include <array>
 #include <memory>
 #include <span>
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace cvn {
 
-class ChdFile;
-
-struct ChdFileCloser
+class ChdReader
 {
-    void operator()(ChdFile* chd) const noexcept;
+public:
+    // Opens the image at a UTF-8 path.
+    explicit ChdReader(const std::string& path);
+    ChdReader(const ChdReader&) = delete;
+    ChdReader& operator=(const ChdReader&) = delete;
+
+    const ChdHeader& Header() const { return header_; }
+
+    // Fills the first hunkBytes bytes of `hunk` with hunk `number`; a number at
+    // or past the hunk count and a buffer shorter than a hunk are refused.
+    void ReadHunk(uint32_t number, std::span<uint8_t> hunk);
+
+private:
+    ChdSourceFile file_;
+    ChdHeader header_;
+    std::array<std::unique_ptr<ChdCodec>, kChdCodecSlots> codecs_;
+    std::vector<ChdMapEntry> map_;
+    std::vector<uint8_t> stored_;
 };
-// An open image; closed when the handle is reset or destroyed.
-using ChdHandle = std::unique_ptr<ChdFile, ChdFileCloser>;
-
-enum class ChdOpenMode
-{
-    ReadOnly = 1,
-};
-
-// Opens the image at a UTF-8 path. On success `handle` holds it and the
-// result is ChdError::None; on failure `handle` is left empty.
-ChdError chd_open(std::string_view path, ChdOpenMode mode, ChdHandle& handle);
-
-// The image's header, valid until the handle is closed.
-const ChdHeader& chd_get_header(const ChdFile& chd);
-
-// Fills `buffer` (at least one hunk long) with hunk `hunk`.
-ChdError chd_read(ChdFile& chd, uint32_t hunk, std::span<uint8_t> buffer);
-
-void chd_close(ChdHandle& handle);
 
 } // namespace cvn

@@ -6,32 +6,11 @@ namespace cvn {
 
 ClockThread::ClockThread(ThreadClock& clock) : clock_(clock) {}
 
-ClockThread::~ClockThread()
-{
-    Stop();
-}
-
-void ClockThread::Start()
-{
-    if (running_.exchange(true)) {
-        return;
-    }
-    thread_ = std::thread(&ClockThread::ThreadLoop, this);
-}
-
-void ClockThread::Stop()
-{
-    running_.store(false);
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-}
-
-void ClockThread::ThreadLoop()
+void ClockThread::ThreadLoop(std::stop_token stop)
 {
     const Microseconds period(static_cast<double>(kPeriodMicros));
     clock_.Sleep(period);
-    while (running_.load(std::memory_order_relaxed)) {
+    while (!stop.stop_requested()) {
         const int old = SetInterruptLevel(0);
         TickGameClock();
         SetInterruptLevel(old);

@@ -3,11 +3,10 @@
 // elapsed real time, so the platform's sleep granularity only sets how finely
 // it steps.
 
+#include "core/StoppableThread.h"
 #include "core/ThreadClock.h"
 
-#include <atomic>
 #include <cstdint>
-#include <thread>
 
 namespace cvn {
 
@@ -15,24 +14,23 @@ class ClockThread
 {
 public:
     explicit ClockThread(ThreadClock& clock = SystemThreadClock());
-    ~ClockThread();
-    ClockThread(const ClockThread&) = delete;
-    ClockThread& operator=(const ClockThread&) = delete;
 
     // Does nothing when running.
-    void Start();
+    void Start() { thread_.Start(); }
     // Does nothing when not running.
-    void Stop();
-    bool IsRunning() const { return running_.load(std::memory_order_relaxed); }
+    void Stop() { thread_.Stop(); }
+    bool IsRunning() const { return thread_.IsRunning(); }
 
 private:
-    void ThreadLoop();
+    void ThreadLoop(std::stop_token stop);
 
     static constexpr uint64_t kPeriodMicros = 100;
 
     ThreadClock& clock_;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
+    // Last: it stops before the members its loop reads go.
+    StoppableThread thread_{[this](std::stop_token stop) {
+        ThreadLoop(stop);
+    }};
 };
 
 } // namespace cvn

@@ -72,7 +72,13 @@ Config::Config() : Config(GetFilePath()) {}
 Config::Config(fs::path filePath) : file_path(std::move(filePath))
 {
     gConfigInstance = this;
-    Load();
+    try {
+        Load();
+    } catch (...) {
+        // No destructor runs for an object that was never made.
+        gConfigInstance = nullptr;
+        throw;
+    }
 }
 
 Config::~Config()

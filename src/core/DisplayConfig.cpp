@@ -2,6 +2,7 @@
 
 #include "core/ConfigErrors.h"
 #include "core/DisplayQuery.h"
+#include "core/SettingWords.h"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -14,8 +15,8 @@
 namespace cvn {
 namespace {
 
-constexpr std::array<std::string_view, 4> kModeWords{"windowed", "windowed_maximized",
-                                                     "full_screen", "full_screen_windowed"};
+constexpr SettingWords<4> kModeWords{"windowed", "windowed_maximized", "full_screen",
+                                     "full_screen_windowed"};
 
 constexpr float kHudBiasMin = 0.0f;
 constexpr float kHudBiasMax = 1.0f;
@@ -66,18 +67,16 @@ bool QueryBounds(const DisplayConfig& d, DisplayBounds& bounds)
 
 std::string_view GetDisplayModeName(DisplayMode mode)
 {
-    if (mode < DisplayModeWindowed || mode > DisplayModeFullScreenWindowed) {
-        throw std::runtime_error(kInvalidConfigValue);
+    if (const auto word = SettingWordOf(kModeWords, mode)) {
+        return *word;
     }
-    return kModeWords[static_cast<size_t>(mode)];
+    throw std::runtime_error(kInvalidConfigValue);
 }
 
 DisplayMode ParseDisplayMode(std::string_view word)
 {
-    for (size_t i = 0; i < kModeWords.size(); ++i) {
-        if (kModeWords[i] == word) {
-            return static_cast<DisplayMode>(i);
-        }
+    if (const auto mode = FindSettingWord<DisplayMode>(kModeWords, word)) {
+        return *mode;
     }
     throw config_parse_error(kInvalidConfigValue);
 }

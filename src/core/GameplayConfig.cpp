@@ -2,6 +2,7 @@
 
 #include "core/ConfigErrors.h"
 #include "core/GameShared.h"
+#include "core/SettingWords.h"
 
 #include <fmt/format.h>
 
@@ -11,9 +12,9 @@
 namespace cvn {
 namespace {
 
-constexpr std::array<std::string_view, 2> kLanguageWords{"english", "japanese"};
-constexpr std::array<std::string_view, 9> kCarColorWords{
-    "red", "green", "blue", "purple", "yellow", "teal", "black", "orange", "white"};
+constexpr SettingWords<2> kLanguageWords{"english", "japanese"};
+constexpr SettingWords<9> kCarColorWords{"red",  "green", "blue",   "purple", "yellow",
+                                         "teal", "black", "orange", "white"};
 
 constexpr int32_t kDifficultyMin = 0;
 constexpr int32_t kDifficultyMax = 7;
@@ -46,35 +47,28 @@ TrackSettingsArray DefaultTrackSettings()
 
 std::string_view LanguageToString(Language language)
 {
-    if (language != LanguageEnglish && language != LanguageJapanese) {
-        throw std::runtime_error(kInvalidConfigValue);
+    if (const auto word = SettingWordOf(kLanguageWords, language)) {
+        return *word;
     }
-    return kLanguageWords[static_cast<size_t>(language)];
+    throw std::runtime_error(kInvalidConfigValue);
 }
 
 Language ParseLanguage(std::string_view word)
 {
-    for (size_t i = 0; i < kLanguageWords.size(); ++i) {
-        if (kLanguageWords[i] == word) {
-            return static_cast<Language>(i);
-        }
+    if (const auto language = FindSettingWord<Language>(kLanguageWords, word)) {
+        return *language;
     }
     throw config_parse_error(kInvalidConfigValue);
 }
 
 std::string_view CarColorToString(uint8_t color)
 {
-    return color < kCarColorWords.size() ? kCarColorWords[color] : kCarColorWords[CarColorRed];
+    return SettingWordOf(kCarColorWords, color).value_or(kCarColorWords[CarColorRed]);
 }
 
 CarColor ParseCarColor(std::string_view word)
 {
-    for (size_t i = 0; i < kCarColorWords.size(); ++i) {
-        if (kCarColorWords[i] == word) {
-            return static_cast<CarColor>(i);
-        }
-    }
-    return CarColorRed;
+    return FindSettingWord<CarColor>(kCarColorWords, word).value_or(CarColorRed);
 }
 
 std::string TrackSettingsKey(size_t index)

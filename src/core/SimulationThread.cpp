@@ -23,29 +23,17 @@ SimulationThread::SimulationThread(std::mutex* mutex, TickFunction tick, ThreadC
 SimulationThread::~SimulationThread()
 {
     Stop();
-}
-
-void SimulationThread::Start()
-{
-    if (running_.exchange(true)) {
-        return;
-    }
-    thread_ = std::thread(&SimulationThread::ThreadLoop, this);
-}
-
-void SimulationThread::Stop()
-{
-    running_.store(false);
-    if (thread_.joinable()) {
-        thread_.join();
+    // The game must not lock a mutex that is about to go.
+    if (gSimulationMutex == mutex_) {
+        gSimulationMutex = nullptr;
     }
 }
 
-void SimulationThread::ThreadLoop()
+void SimulationThread::ThreadLoop(std::stop_token stop)
 {
     clock_.Sleep(Microseconds(kStartDelayMicros));
     float fraction = kInitialSleepFraction;
-    while (running_.load(std::memory_order_relaxed)) {
+    while (!stop.stop_requested()) {
         int64_t tickStart = clock_.NowNs();
         try {
             std::lock_guard lock(*mutex_);

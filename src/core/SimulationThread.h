@@ -1,12 +1,11 @@
 #pragma once
 // Runs one simulation tick every 5 ms while holding the simulation mutex.
 
+#include "core/StoppableThread.h"
 #include "core/ThreadClock.h"
 
-#include <atomic>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace cvn {
 
@@ -27,19 +26,21 @@ public:
     SimulationThread& operator=(const SimulationThread&) = delete;
 
     // Does nothing when running.
-    void Start();
+    void Start() { thread_.Start(); }
     // Finishes the current tick and pacing, then joins; nothing when not running.
-    void Stop();
-    bool IsRunning() const { return running_.load(std::memory_order_relaxed); }
+    void Stop() { thread_.Stop(); }
+    bool IsRunning() const { return thread_.IsRunning(); }
 
 private:
-    void ThreadLoop();
+    void ThreadLoop(std::stop_token stop);
 
     std::mutex* mutex_;
     TickFunction tick_;
     ThreadClock& clock_;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
+    // Last: it stops before the members its loop reads go.
+    StoppableThread thread_{[this](std::stop_token stop) {
+        ThreadLoop(stop);
+    }};
 };
 
 } // namespace cvn

@@ -169,7 +169,13 @@ VkeAllocationHandle VkeAllocator::Allocate(const VkMemoryRequirements& requireme
     }
     if (info.flags & AllocationMapped) {
         allocation->persistent = true;
-        Map(allocation);
+        try {
+            Map(allocation);
+        } catch (...) {
+            // The caller never sees the allocation, so it cannot free it.
+            Free(allocation);
+            throw;
+        }
     }
     return allocation;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -17,23 +18,35 @@ ChdDriveImage::~ChdDriveImage()
     Close();
 }
 
+void ChdDriveImage::Fail(ChdError error) const
+{
+    throw std::filesystem::filesystem_error(std::string(ChdErrorText(error)), Path(),
+                                            std::error_code(EIO, std::generic_category()));
+}
+
+template <typename Action> void ChdDriveImage::Guarded(Action&& action) const
+{
+    try {
+        action();
+    } catch (const ChdFailure& failure) {
+        Fail(failure.Code());
+    } catch (const std::bad_alloc&) {
+        Fail(ChdError::OutOfMemory);
+    }
+}
+
 void ChdDriveImage::Open()
 {
     // The native narrow form of a path is UTF-8 on this platform.
-    ChdError error = chd_open(Path().string(), ChdOpenMode::ReadOnly, chd_);
-    if (error != ChdError::None) {
-        Fail(error);
-    }
-    header_ = &chd_get_header(*chd_);
+    Guarded([&] { chd_.emplace(Path().string()); });
+    header_ = &chd_->Header();
     hunk_.resize(header_->hunkBytes);
 }
 
 void ChdDriveImage::Close()
 {
-    if (chd_) {
-        chd_close(chd_);
-        header_ = nullptr;
-    }
+    chd_.reset();
+    header_ = nullptr;
 }
 
 uint64_t ChdDriveImage::Size() const
@@ -56,22 +69,13 @@ void ChdDriveImage::Read(std::span<uint8_t> target, uint64_t offset, uint64_t le
     const uint64_t end = offset + length;
     auto out = target.begin();
     for (uint64_t hunk = offset / hunkBytes; hunk <= (end - 1) / hunkBytes; ++hunk) {
-        ChdError error = chd_read(*chd_, static_cast<uint32_t>(hunk), hunk_);
-        if (error != ChdError::None) {
-            Fail(error);
-        }
+        Guarded([&] { chd_->ReadHunk(static_cast<uint32_t>(hunk), hunk_); });
         uint64_t hunkStart = hunk * hunkBytes;
         uint64_t from = std::max(offset, hunkStart) - hunkStart;
         uint64_t to = std::min(end, hunkStart + hunkBytes) - hunkStart;
         out = std::copy(hunk_.begin() + static_cast<std::ptrdiff_t>(from),
                         hunk_.begin() + static_cast<std::ptrdiff_t>(to), out);
     }
-}
-
-void ChdDriveImage::Fail(ChdError error) const
-{
-    throw std::filesystem::filesystem_error(std::string(chd_error_string(error)), Path(),
-                                            std::error_code(EIO, std::generic_category()));
 }
 
 } // namespace cvn

@@ -5,6 +5,7 @@
 #include "chd/ChdReader.h"
 #include "setup/DriveImage.h"
 
+#include <optional>
 #include <vector>
 
 namespace cvn {
@@ -25,9 +26,11 @@ public:
 private:
     void Open() override;
     void Close() override;
+    // The reader's refusals leave the drive image as file-system errors.
     [[noreturn]] void Fail(ChdError error) const;
+    template <typename Action> void Guarded(Action&& action) const;
 
-    ChdHandle chd_;
+    std::optional<ChdReader> chd_;
     const ChdHeader* header_ = nullptr;
     std::vector<uint8_t> hunk_;
 };

@@ -1,4 +1,5 @@
 // corvane itself on an X display: window, main loop, resize, and SIGTERM.
+#include "core/ProgramInfo.h"
 #include "support/ProcessRunner.h"
 #include "support/TempDir.h"
 #include "support/XWindowControl.h"
@@ -12,8 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* kTitle = "Corvane 0.4.0-5e2a9d1";
 
 TEST(MainLoopProcess, OpensItsWindowWritesTheResizeBackAndEndsOnSigterm)
 {
@@ -40,7 +39,7 @@ TEST(MainLoopProcess, OpensItsWindowWritesTheResizeBackAndEndsOnSigterm)
     options.timeout = std::chrono::seconds(60);
     options.terminateWhen = [&](int) {
         if (step == Step::FindWindow) {
-            if (auto size = x11.FindWindow(kTitle)) {
+            if (auto size = x11.FindWindow(kProgramTitle)) {
                 EXPECT_EQ(size->width, 640);
                 EXPECT_EQ(size->height, 480);
                 x11.Resize(800, 600);

@@ -1,4 +1,5 @@
 // The corvane program as a whole: options, exit codes, the crash box.
+#include "core/ProgramInfo.h"
 #include "support/ProcessRunner.h"
 #include "support/TempDir.h"
 
@@ -34,7 +35,7 @@ TEST_F(StartupProcess, HelpPrintsTheOptionsAndTouchesNothing)
     for (const char* flag : {"--help", "-h"}) {
         ProcessResult r = Run({flag});
         EXPECT_EQ(r.exitCode, 0) << flag;
-        EXPECT_NE(r.out.find("Corvane 0.4.0-5e2a9d1"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(kProgramTitle), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Keep console window after starting"), std::string::npos);
         EXPECT_NE(r.out.find("Show supported command line arguments"), std::string::npos);
         EXPECT_NE(r.out.find("corvane [OPTION...]"), std::string::npos);

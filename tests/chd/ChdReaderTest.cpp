@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
+#include <span>
 
 namespace cvn {
 namespace {
@@ -37,9 +39,28 @@ uint64_t BigEndianAt(const std::string& bytes, size_t at, size_t width)
     return value;
 }
 
+// The reader's refusals as their codes: ChdError::None when a call succeeds.
+using ChdHandle = std::optional<ChdReader>;
+
+template <typename Action> ChdError ResultOf(Action&& action)
+{
+    try {
+        action();
+        return ChdError::None;
+    } catch (const ChdFailure& failure) {
+        return failure.Code();
+    }
+}
+
 ChdError Open(const fs::path& path, ChdHandle& handle)
 {
-    return chd_open(path.string(), ChdOpenMode::ReadOnly, handle);
+    handle.reset();
+    return ResultOf([&] { handle.emplace(path.string()); });
+}
+
+ChdError Read(ChdReader& chd, uint32_t number, std::span<uint8_t> hunk)
+{
+    return ResultOf([&] { chd.ReadHunk(number, hunk); });
 }
 
 class ChdReaderTest : public testing::Test
@@ -113,7 +134,7 @@ TEST_F(ChdReaderTest, CorruptedHunkFailsItsCrcCheckAndOthersStillRead)
     std::string raw = ReadFile(DriveFixturePath("codec-drive.img"));
     ChdHandle handle;
     ASSERT_EQ(Open(DriveFixturePath("codec-default.chd"), handle), ChdError::None);
-    const uint32_t hunkBytes = chd_get_header(*handle).hunkBytes;
+    const uint32_t hunkBytes = handle->Header().hunkBytes;
     uint32_t stored = 0;
     size_t at = std::string::npos;
     for (; stored * uint64_t{hunkBytes} + hunkBytes <= raw.size(); ++stored) {
@@ -126,21 +147,21 @@ TEST_F(ChdReaderTest, CorruptedHunkFailsItsCrcCheckAndOthersStillRead)
 
     ASSERT_EQ(OpenChanged([&](std::string& b) { b[at + 100] ^= 0x20; }, handle), ChdError::None);
     std::vector<uint8_t> hunk(hunkBytes);
-    EXPECT_EQ(chd_read(*handle, stored, hunk), ChdError::ChecksumMismatch);
-    EXPECT_EQ(chd_read(*handle, stored == 0 ? 1 : 0, hunk), ChdError::None);
+    EXPECT_EQ(Read(*handle, stored, hunk), ChdError::ChecksumMismatch);
+    EXPECT_EQ(Read(*handle, stored == 0 ? 1 : 0, hunk), ChdError::None);
 }
 
 TEST_F(ChdReaderTest, ReadArguments)
 {
     ChdHandle handle;
     ASSERT_EQ(Open(DriveFixturePath("codec-default.chd"), handle), ChdError::None);
-    const ChdHeader& header = chd_get_header(*handle);
+    const ChdHeader& header = handle->Header();
     std::vector<uint8_t> hunk(header.hunkBytes);
-    EXPECT_EQ(chd_read(*handle, header.hunkCount, hunk), ChdError::HunkOutOfRange);
-    EXPECT_EQ(chd_read(*handle, header.hunkCount - 1, hunk), ChdError::None);
+    EXPECT_EQ(Read(*handle, header.hunkCount, hunk), ChdError::HunkOutOfRange);
+    EXPECT_EQ(Read(*handle, header.hunkCount - 1, hunk), ChdError::None);
     std::vector<uint8_t> shortBuffer(header.hunkBytes - 1);
-    EXPECT_EQ(chd_read(*handle, 0, shortBuffer), ChdError::InvalidParameter);
-    chd_close(handle);
+    EXPECT_EQ(Read(*handle, 0, shortBuffer), ChdError::InvalidParameter);
+    handle.reset();
     EXPECT_FALSE(handle);
 }
 
@@ -268,7 +289,7 @@ TEST(ChdCopyTest, CopiesFollowTheirChainsAndLoopsAreRefused)
     ChdHandle handle;
     ASSERT_EQ(open(chain, handle), ChdError::None);
     for (uint32_t number = 0; number < 3; ++number) {
-        ASSERT_EQ(chd_read(*handle, number, hunk), ChdError::None);
+        ASSERT_EQ(Read(*handle, number, hunk), ChdError::None);
         EXPECT_EQ(hunk, std::vector<uint8_t>(CraftedChd::kHunkBytes, 'S')) << number;
     }
 
@@ -302,7 +323,7 @@ TEST(ChdErrorTest, EveryResultHasItsOwnText)
     std::set<std::string_view> texts;
     for (int e = static_cast<int>(ChdError::None);
          e <= static_cast<int>(ChdError::ChecksumMismatch); ++e) {
-        std::string_view text = chd_error_string(static_cast<ChdError>(e));
+        std::string_view text = ChdErrorText(static_cast<ChdError>(e));
         EXPECT_FALSE(text.empty());
         EXPECT_TRUE(texts.insert(text).second) << text;
     }

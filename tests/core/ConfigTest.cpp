@@ -1,5 +1,6 @@
 #include "core/Config.h"
 #include "core/GameShared.h"
+#include "core/ProgramInfo.h"
 
 #include "support/FakeDisplays.h"
 #include "support/LogCapture.h"
@@ -16,10 +17,15 @@ namespace fs = std::filesystem;
 using test::ReadFile;
 using test::WriteFile;
 
-// The file a first start writes (reviewed by hand).
+// The file a first start writes (reviewed by hand), with this build's title in
+// place of its @PROGRAM_TITLE@.
 std::string GoldenDefaultFile()
 {
-    return ReadFile(fs::path(CVN_SOURCE_DIR) / "tests/core/golden/default-corvane.toml");
+    std::string text =
+        ReadFile(fs::path(CVN_SOURCE_DIR) / "tests/core/golden/default-corvane.toml");
+    const std::string token = "@PROGRAM_TITLE@";
+    text.replace(text.find(token), token.size(), kProgramTitle);
+    return text;
 }
 
 class ConfigTest : public testing::Test
@@ -62,6 +68,10 @@ TEST_F(ConfigTest, GetIsSetForTheInstanceLifetime)
         Config config(File());
         EXPECT_EQ(Config::Get(), &config);
     }
+    EXPECT_EQ(Config::Get(), nullptr);
+    // A constructor that throws leaves no instance behind: the first save of a
+    // file whose folder does not exist fails.
+    EXPECT_ANY_THROW(Config(File().parent_path() / "no-such-folder" / kConfigFileName));
     EXPECT_EQ(Config::Get(), nullptr);
 }
 
@@ -185,7 +195,7 @@ TEST_F(ConfigTest, UserKeysTablesAndCommentsSurviveASave)
               "start");
     EXPECT_TRUE(toml::find(saved, "input", "gamepads").is_table());
     ASSERT_EQ(saved.comments().size(), 2u);
-    EXPECT_EQ(saved.comments()[0], " Corvane 0.4.0-5e2a9d1");
+    EXPECT_EQ(saved.comments()[0], std::string(" ") + kProgramTitle);
     EXPECT_EQ(saved.comments()[1], " my own note");
 }
 
@@ -198,7 +208,7 @@ TEST_F(ConfigTest, VersionLineIsReplacedOrInserted)
     {
         Config config(File());
     }
-    std::vector<std::string> expected{" first", " Corvane 0.4.0-5e2a9d1"};
+    std::vector<std::string> expected{" first", std::string(" ") + kProgramTitle};
     const TomlValue saved = Parsed();
     EXPECT_EQ(std::vector<std::string>(saved.comments().begin(), saved.comments().end()), expected);
 }

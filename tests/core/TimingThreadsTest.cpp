@@ -28,6 +28,17 @@ TEST(TimingThreads, StoppingAThreadThatNeverStartedDoesNothing)
     EXPECT_FALSE(simulation.IsRunning());
 }
 
+TEST(TimingThreads, TheSimulationMutexIsUnpublishedWithItsThread)
+{
+    std::mutex mutex;
+    {
+        SimulationThread simulation(&mutex, [] {});
+        simulation.Start();
+        EXPECT_EQ(gSimulationMutex, &mutex);
+    }
+    EXPECT_EQ(gSimulationMutex, nullptr);
+}
+
 TEST(TimingThreads, SimulationTicksAbout200TimesASecond)
 {
     std::mutex mutex;

@@ -69,6 +69,28 @@ TEST_F(AllocatorTest, EveryBufferKindCreatesMapsAndFlushes)
     EXPECT_NE(allocator.BuildStatsString(true).find("\"Allocations\": 0"), std::string::npos);
 }
 
+VkResult VKAPI_CALL FailToMap(VkDevice, VkDeviceMemory, VkDeviceSize, VkDeviceSize,
+                              VkMemoryMapFlags, void**)
+{
+    return VK_ERROR_MEMORY_MAP_FAILED;
+}
+
+TEST_F(AllocatorTest, AFailedFirstMappingLeavesNothingAllocated)
+{
+    auto& dispatcher = VULKAN_HPP_DEFAULT_DISPATCHER;
+    const PFN_vkMapMemory real = dispatcher.vkMapMemory;
+    dispatcher.vkMapMemory = FailToMap;
+    try {
+        VkeBuffer buffer(*device, 256, 1, BU::eUniformBuffer, MP::eHostVisible, 0,
+                         AllocationMapped | AllocationHostSequentialWrite);
+        ADD_FAILURE() << "the mapping did not fail";
+    } catch (const vk::MemoryMapFailedError&) {
+    }
+    dispatcher.vkMapMemory = real;
+    EXPECT_NE(device->GetAllocator().BuildStatsString(false).find("\"Allocations\": 0"),
+              std::string::npos);
+}
+
 TEST_F(AllocatorTest, BufferSizesAndDescriptors)
 {
     VkeBuffer objects(*device, 216, 2048, BU::eUniformBuffer, MP::eHostVisible, 256,

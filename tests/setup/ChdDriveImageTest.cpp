@@ -67,9 +67,8 @@ protected:
 
 TEST_P(ChdFixtureTest, EveryHunkAndRandomRangesEqualTheSource)
 {
-    ChdHandle handle;
-    ASSERT_EQ(chd_open(path_.string(), ChdOpenMode::ReadOnly, handle), ChdError::None);
-    const ChdHeader& header = chd_get_header(*handle);
+    ChdReader chd(path_.string());
+    const ChdHeader& header = chd.Header();
     EXPECT_EQ(header.hunkBytes, GetParam().hunkBytes);
     if (GetParam().firstCodec != kMixedCodecs) {
         EXPECT_EQ(header.compressors[0], GetParam().firstCodec);
@@ -78,7 +77,7 @@ TEST_P(ChdFixtureTest, EveryHunkAndRandomRangesEqualTheSource)
     ASSERT_GE(size, source_.image.size());
     std::vector<uint8_t> hunk(header.hunkBytes);
     for (uint32_t number = 0; number < header.hunkCount; ++number) {
-        ASSERT_EQ(chd_read(*handle, number, hunk), ChdError::None) << "hunk " << number;
+        ASSERT_NO_THROW(chd.ReadHunk(number, hunk)) << "hunk " << number;
         ASSERT_TRUE(MatchesSource(hunk, uint64_t{number} * header.hunkBytes, source_.image))
             << "hunk " << number;
     }

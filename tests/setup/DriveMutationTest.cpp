@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
+#include <vector>
 
 namespace cvn {
 namespace {
@@ -102,19 +104,30 @@ protected:
         return bytes;
     }
 
+    // Every hunk the reader gives, past the ones it refuses.
+    static void ReadEveryHunk(const fs::path& path)
+    {
+        std::optional<ChdReader> chd;
+        try {
+            chd.emplace(path.string());
+        } catch (const ChdFailure&) {
+            return;
+        }
+        std::vector<uint8_t> hunk(chd->Header().hunkBytes);
+        for (uint32_t number = 0; number < chd->Header().hunkCount; ++number) {
+            try {
+                chd->ReadHunk(number, hunk);
+            } catch (const ChdFailure&) {
+            }
+        }
+    }
+
     // Opens, mounts and reads everything; only std::runtime_error may end it.
     void ReadAll(const fs::path& path, bool chd)
     {
         try {
             if (chd) {
-                ChdHandle handle;
-                if (chd_open(path.string(), ChdOpenMode::ReadOnly, handle) == ChdError::None) {
-                    const ChdHeader& header = chd_get_header(*handle);
-                    std::vector<uint8_t> hunk(header.hunkBytes);
-                    for (uint32_t number = 0; number < header.hunkCount; ++number) {
-                        chd_read(*handle, number, hunk);
-                    }
-                }
+                ReadEveryHunk(path);
             }
             std::unique_ptr<DriveImage> image;
             if (chd) {

@@ -1,0 +1,47 @@
+#pragma once
+// A thread that runs one loop until it is asked to stop. The timing threads and
+// the engine's worker threads share it: Start and Stop may come in any order
+// and any number of times, and a Stop before any Start does nothing.
+
+#include <functional>
+#include <stop_token>
+#include <thread>
+
+namespace cvn {
+
+class StoppableThread
+{
+public:
+    // The loop runs until its stop token says stop.
+    using Loop = std::function<void(std::stop_token)>;
+
+    explicit StoppableThread(Loop loop) : loop_(std::move(loop)) {}
+    ~StoppableThread() { Stop(); }
+    StoppableThread(const StoppableThread&) = delete;
+    StoppableThread& operator=(const StoppableThread&) = delete;
+
+    // Does nothing when running.
+    void Start()
+    {
+        if (!thread_.joinable()) {
+            thread_ = std::jthread(loop_);
+        }
+    }
+
+    // Asks the loop to stop and waits for it; does nothing when not running.
+    void Stop()
+    {
+        if (thread_.joinable()) {
+            thread_.request_stop();
+            thread_.join();
+        }
+    }
+
+    bool IsRunning() const { return thread_.joinable(); }
+
+private:
+    Loop loop_;
+    std::jthread thread_;
+};
+
+} // namespace cvn
