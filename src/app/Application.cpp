@@ -23,7 +23,7 @@ Application::Application(std::unique_ptr<Config> cfg)
     : config(std::move(cfg)), assetFolder_(config.get()), window_(config.get(), kProgramTitle),
       device_(window_), deletionQueues_{VkeDeletionQueue(device_), VkeDeletionQueue(device_),
                                         VkeDeletionQueue(device_)},
-      renderer_(window_, device_, *config), inputManager_(config.get()),
+      renderer_(window_, device_, *config), inputManager_(config.get(), simulationMutex_),
       audioThread_(assetFolder_, audioDispatcher_), samplerCache_(device_, *config),
       simulationThread_(&simulationMutex_, SimTick)
 {

@@ -146,7 +146,14 @@ void Config::LoadDocument()
         default_name = NormalizeDefaultName(*name);
     }
     LoadTrackSettings(tracks, gameplay);
-    // [input] belongs to the input devices; its tables are kept as they are.
+
+    const TomlValue input = TableOrEmpty(document, "input");
+    if (const TomlValue* table = FindValue(input, "joysticks"); table && table->is_table()) {
+        LoadJoystickMappings(joysticks, *table);
+    }
+    if (const TomlValue* table = FindValue(input, "gamepads"); table && table->is_table()) {
+        LoadGamepadMappings(gamepads, *table);
+    }
 }
 
 void Config::HandleBadFile(const std::exception& error)
@@ -198,6 +205,8 @@ TomlValue Config::BuildDocument() const
     TomlValue input = TableOrEmpty(document, "input");
     EnsureTable(input, "joysticks");
     EnsureTable(input, "gamepads");
+    SaveJoystickMappings(joysticks, input.as_table().at("joysticks"));
+    SaveGamepadMappings(gamepads, input.as_table().at("gamepads"));
     SetKeepingComments(document, "input", std::move(input));
 
     StampVersion(document);

@@ -5,6 +5,7 @@
 
 #include "core/DisplayConfig.h"
 #include "core/GameplayConfig.h"
+#include "core/InputConfig.h"
 
 #include <exception>
 #include <filesystem>
@@ -46,6 +47,16 @@ public:
     CarColor car_color = CarColorRed;
     std::string default_name;
     TrackSettingsArray tracks = DefaultTrackSettings();
+    // [input]: per device identifier.
+    JoystickMappings joysticks;
+    GamepadMappings gamepads;
+
+    // The stored mapping of a device; a new identifier first gets one (an empty
+    // mapping for a generic joystick, the default wheel mapping otherwise). An
+    // existing entry keeps its stored name.
+    JoystickMapping& GetJoystickMapping(const std::string& identifier, const std::string& name,
+                                        bool generic);
+    GamepadMapping& GetGamepadMapping(const std::string& identifier, const std::string& name);
 
 private:
     void Load();

@@ -18,6 +18,12 @@ extern uint8_t gCarColour;
 // save keeps the configuration's own car colour instead of the still-unset global.
 extern bool gGameSettingsApplied;
 
+// The select screens' choices that the race reads too: the chosen track is
+// raced mirrored (1), and the local player races alone without waiting for the
+// linked players (1).
+extern int32_t gMirrorTrack;
+extern uint8_t gSoloRace;
+
 // Back to the state before the game started (for tests).
 void ResetGameShared();
 

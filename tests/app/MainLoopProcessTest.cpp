@@ -67,5 +67,40 @@ TEST(MainLoopProcess, OpensItsWindowWritesTheResizeBackAndEndsOnSigterm)
     EXPECT_NE(config.find("screen_height = 600"), std::string::npos) << config;
 }
 
+TEST(MainLoopProcess, LoadsTheControllerMappingsBesideTheWorkingFolder)
+{
+    test::TempDir home;
+    const fs::path user = home / "Corvane";
+    test::WriteFile(user / "corvane.toml",
+                    "[assets]\nsetup_complete = true\n"
+                    "[display]\nmode = \"windowed\"\nscreen_width = 320\nscreen_height = 240\n"
+                    "[gameplay]\nmetric = false\nshow_damage = true\n");
+    test::WriteFile(home / "share/gamecontrollerdb.txt",
+                    "# Test pad\n03000000aaaa0000bbbb000000000000,Test Pad,a:b0,b:b1,x:b2,y:b3,"
+                    "leftx:a0,lefty:a1,platform:Linux,\n");
+    fs::create_directories(home / "work");
+
+    test::XWindowControl x11;
+    ASSERT_TRUE(x11.Connected()) << "needs an X display";
+    test::ProcessOptions options;
+    options.env["XDG_DATA_HOME"] = home.path().string();
+    options.env["CORVANE_DIALOG_ANSWER"] = "0";
+    options.workingDir = home / "work";
+    options.timeout = std::chrono::seconds(60);
+    bool shown = false;
+    options.terminateWhen = [&](int) {
+        shown = shown || x11.FindWindow(kTitle).has_value();
+        return shown;
+    };
+    test::ProcessResult r = RunProcess(test::CorvaneProgram(), options);
+
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_TRUE(shown) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = test::ReadFile(user / "Logs/corvane.log");
+    EXPECT_NE(log.find("SDL: Loaded 1 controller mappings"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[E]"), std::string::npos) << log;
+}
+
 } // namespace
 } // namespace cvn

@@ -4,6 +4,8 @@
 #include "core/GameHost.h"
 #include "core/GameShared.h"
 #include "core/SimulationThread.h"
+#include "game/frontend/SelectFlags.h"
+#include "input/CabinetInputs.h"
 
 #include <mutex>
 
@@ -28,6 +30,8 @@ void InitGame(GameHost& host)
     SetInterruptLevel(kGameInterruptLevel);
     host.StartClockThread();
     InitGameState(host.GetConfig());
+    ResetCabinetInputs();
+    ResetSelectFlags();
 }
 
 void UpdateGame(GameHost&)
