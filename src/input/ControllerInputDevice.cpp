@@ -36,7 +36,7 @@ bool ControllerInputDevice::HandleEvent(const SDL_Event& event)
     switch (event.type) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
-        if (event.cbutton.which != instance_id_) {
+        if (event.cbutton.which != instanceId_) {
             return false;
         }
         const InputAction* action = FindBinding(mapping_.buttons, event.cbutton.button);
@@ -44,7 +44,7 @@ bool ControllerInputDevice::HandleEvent(const SDL_Event& event)
                HandleMappedButton(*action, event.type == SDL_CONTROLLERBUTTONDOWN);
     }
     case SDL_CONTROLLERAXISMOTION: {
-        if (event.caxis.which != instance_id_) {
+        if (event.caxis.which != instanceId_) {
             return false;
         }
         const AxisMapping* axis = FindBinding(mapping_.axes, event.caxis.axis);

@@ -28,7 +28,7 @@ std::string RemoveNonPrintable(std::string_view text)
 }
 
 InputDevice::InputDevice(Config& config, std::string_view name, SDL_JoystickID instanceId)
-    : config_(config), name_(RemoveNonPrintable(name)), instance_id_(instanceId)
+    : config_(config), name_(RemoveNonPrintable(name)), instanceId_(instanceId)
 {
 }
 

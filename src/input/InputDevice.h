@@ -59,7 +59,7 @@ public:
 
     const std::string& GetName() const { return name_; }
     const std::string& GetIdentifier() const { return identifier_; }
-    SDL_JoystickID GetInstanceId() const { return instance_id_; }
+    SDL_JoystickID GetInstanceId() const { return instanceId_; }
     ControlBits Held() const { return held_; }
     ControlBits Pressed() const { return pressed_; }
     ControlBits Released() const { return released_; }
@@ -95,7 +95,7 @@ protected:
     Config& config_;
     std::string name_;
     std::string identifier_;
-    SDL_JoystickID instance_id_;
+    SDL_JoystickID instanceId_;
     uint8_t gear_ = 1;
 
 private:

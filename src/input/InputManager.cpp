@@ -22,7 +22,7 @@ std::filesystem::path DefaultControllerMappingPath()
 
 InputManager::InputManager(Config* config, std::mutex& simulationMutex,
                            const std::filesystem::path& mappingFile)
-    : config_(config), simulation_mutex_(simulationMutex), fallback_(*config),
+    : config_(config), simulationMutex_(simulationMutex), fallback_(*config),
       keyboard_(*config, "Keyboard", kNoInstanceId)
 {
     LoadControllerMappings(mappingFile);
@@ -92,7 +92,7 @@ void InputManager::HandleEvent(const SDL_Event& event)
     }
     for (size_t i = 0; i < devices_.size(); ++i) {
         if (devices_[i]->HandleEvent(event)) {
-            active_index_.store(static_cast<uint32_t>(i), std::memory_order_relaxed);
+            activeIndex_.store(static_cast<uint32_t>(i), std::memory_order_relaxed);
             return;
         }
     }
@@ -195,7 +195,7 @@ std::optional<size_t> InputManager::FindDevice(SDL_JoystickID id) const
 
 void InputManager::AppendDevice(std::unique_ptr<InputDevice> device)
 {
-    std::lock_guard lock(simulation_mutex_);
+    std::lock_guard lock(simulationMutex_);
     devices_.push_back(std::move(device));
 }
 
@@ -214,12 +214,12 @@ void InputManager::RemoveDevice(SDL_JoystickID id, std::string_view kind)
     spdlog::info("SDL: Removed {} \"{}\" (ID: {:d})", kind, devices_[*index]->GetName(), id);
     std::unique_ptr<InputDevice> removed;
     {
-        std::lock_guard lock(simulation_mutex_);
+        std::lock_guard lock(simulationMutex_);
         removed = std::move(devices_[*index]);
         devices_.erase(devices_.begin() + static_cast<std::ptrdiff_t>(*index));
         // Only this thread writes the index, so the readers never have to.
-        if (active_index_.load(std::memory_order_relaxed) >= devices_.size()) {
-            active_index_.store(0, std::memory_order_relaxed);
+        if (activeIndex_.load(std::memory_order_relaxed) >= devices_.size()) {
+            activeIndex_.store(0, std::memory_order_relaxed);
         }
     }
     // Outside the lock: the device writes its mapping back and closes its handles.
@@ -230,7 +230,7 @@ const InputDevice& InputManager::ActiveDevice() const
     if (devices_.empty()) {
         return fallback_;
     }
-    const uint32_t index = active_index_.load(std::memory_order_relaxed);
+    const uint32_t index = activeIndex_.load(std::memory_order_relaxed);
     return *devices_[index < devices_.size() ? index : 0];
 }
 

@@ -93,7 +93,7 @@ public:
     [[nodiscard]] const InputDevice& GetDevice(size_t index) const { return *devices_[index]; }
     [[nodiscard]] uint32_t ActiveIndex() const
     {
-        return active_index_.load(std::memory_order_relaxed);
+        return activeIndex_.load(std::memory_order_relaxed);
     }
 
 private:
@@ -103,13 +103,13 @@ private:
     void RemoveDevice(SDL_JoystickID id, std::string_view kind);
 
     Config* config_;
-    std::mutex& simulation_mutex_;
+    std::mutex& simulationMutex_;
     // Destroyed first to last: of two devices sharing an identifier the later
     // one's mapping is the one kept.
     std::vector<std::unique_ptr<InputDevice>> devices_;
     NoneInputDevice fallback_;
     InputDevice keyboard_;
-    std::atomic<uint32_t> active_index_{0};
+    std::atomic<uint32_t> activeIndex_{0};
 };
 
 } // namespace cvn

@@ -49,11 +49,11 @@ bool JoystickInputDevice::HandleEvent(const SDL_Event& event)
     switch (event.type) {
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
-        return event.jbutton.which == instance_id_ && HandleButton(event);
+        return event.jbutton.which == instanceId_ && HandleButton(event);
     case SDL_JOYHATMOTION:
-        return event.jhat.which == instance_id_ && HandleHat(event.jhat);
+        return event.jhat.which == instanceId_ && HandleHat(event.jhat);
     case SDL_JOYAXISMOTION:
-        return event.jaxis.which == instance_id_ && HandleAxis(event.jaxis);
+        return event.jaxis.which == instanceId_ && HandleAxis(event.jaxis);
     default:
         return false;
     }
@@ -70,7 +70,7 @@ bool JoystickInputDevice::HandleHat(const SDL_JoyHatEvent& event)
     if (event.hat >= kMaxHats) {
         return false;
     }
-    const uint8_t before = last_hat_[event.hat];
+    const uint8_t before = lastHat_[event.hat];
     bool applied = false;
     for (uint8_t direction : kHatDirectionBits) {
         if (((before ^ event.value) & direction) == 0) {
@@ -84,7 +84,7 @@ bool JoystickInputDevice::HandleHat(const SDL_JoyHatEvent& event)
         ApplyBits(GetActionMask(*action), (event.value & direction) != 0);
         applied = true;
     }
-    last_hat_[event.hat] = event.value;
+    lastHat_[event.hat] = event.value;
     return applied;
 }
 
@@ -113,9 +113,9 @@ bool WheelInputDevice::HandleButton(const SDL_Event& event)
     const bool down = event.type == SDL_JOYBUTTONDOWN;
     ApplyAction(action, down);
     if (down && IsHShifterGear(action)) {
-        h_shifter_ = true;
+        hShifter_ = true;
     } else if (down && (action == InputActionGearUp || action == InputActionGearDown)) {
-        h_shifter_ = false;
+        hShifter_ = false;
         StepGear(action);
     }
     return true;

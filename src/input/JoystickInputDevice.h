@@ -49,7 +49,7 @@ private:
 
     std::unique_ptr<SDL_Joystick, JoystickCloser> joystick_;
     std::unique_ptr<SDL_Haptic, HapticCloser> haptic_;
-    std::array<uint8_t, kMaxHats> last_hat_{};
+    std::array<uint8_t, kMaxHats> lastHat_{};
     JoystickMapping mapping_;
 };
 
@@ -62,13 +62,13 @@ public:
     WheelInputDevice(Config& config, std::string_view name, SDL_Joystick* joystick);
 
     bool IsWheel() const override { return true; }
-    bool UsesHShifter() const override { return h_shifter_; }
+    bool UsesHShifter() const override { return hShifter_; }
 
 protected:
     bool HandleButton(const SDL_Event& event) override;
 
 private:
-    bool h_shifter_ = false;
+    bool hShifter_ = false;
 };
 
 class GenericJoystickInputDevice final : public JoystickInputDevice

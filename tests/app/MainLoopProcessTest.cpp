@@ -89,7 +89,7 @@ TEST(MainLoopProcess, LoadsTheControllerMappingsBesideTheWorkingFolder)
     options.timeout = std::chrono::seconds(60);
     bool shown = false;
     options.terminateWhen = [&](int) {
-        shown = shown || x11.FindWindow(kTitle).has_value();
+        shown = shown || x11.FindWindow(kProgramTitle).has_value();
         return shown;
     };
     test::ProcessResult r = RunProcess(test::CorvaneProgram(), options);
