@@ -14,14 +14,31 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// A configuration that skips the setup and opens a window of that size.
+void WriteWindowedConfig(const fs::path& user, int width, int height)
+{
+    test::WriteFile(user / "corvane.toml",
+                    "[assets]\nsetup_complete = true\n[display]\nmode = \"windowed\"\n"
+                    "screen_width = " +
+                        std::to_string(width) + "\nscreen_height = " + std::to_string(height) +
+                        "\n[gameplay]\nmetric = false\nshow_damage = true\n");
+}
+
+// An unattended run whose data folder is under home.
+test::ProcessOptions UnattendedRun(const test::TempDir& home)
+{
+    test::ProcessOptions options;
+    options.env["XDG_DATA_HOME"] = home.path().string();
+    options.env["CORVANE_DIALOG_ANSWER"] = "0";
+    options.timeout = std::chrono::seconds(60);
+    return options;
+}
+
 TEST(MainLoopProcess, OpensItsWindowWritesTheResizeBackAndEndsOnSigterm)
 {
     test::TempDir home;
     const fs::path user = home / "Corvane";
-    test::WriteFile(user / "corvane.toml",
-                    "[assets]\nsetup_complete = true\n"
-                    "[display]\nmode = \"windowed\"\nscreen_width = 640\nscreen_height = 480\n"
-                    "[gameplay]\nmetric = false\nshow_damage = true\n");
+    WriteWindowedConfig(user, 640, 480);
 
     test::XWindowControl x11;
     ASSERT_TRUE(x11.Connected()) << "needs an X display";
@@ -33,10 +50,7 @@ TEST(MainLoopProcess, OpensItsWindowWritesTheResizeBackAndEndsOnSigterm)
         Done
     } step = Step::FindWindow;
     Clock::time_point resizedAt{};
-    test::ProcessOptions options;
-    options.env["XDG_DATA_HOME"] = home.path().string();
-    options.env["CORVANE_DIALOG_ANSWER"] = "0";
-    options.timeout = std::chrono::seconds(60);
+    test::ProcessOptions options = UnattendedRun(home);
     options.terminateWhen = [&](int) {
         if (step == Step::FindWindow) {
             if (auto size = x11.FindWindow(kProgramTitle)) {
@@ -71,10 +85,7 @@ TEST(MainLoopProcess, LoadsTheControllerMappingsBesideTheWorkingFolder)
 {
     test::TempDir home;
     const fs::path user = home / "Corvane";
-    test::WriteFile(user / "corvane.toml",
-                    "[assets]\nsetup_complete = true\n"
-                    "[display]\nmode = \"windowed\"\nscreen_width = 320\nscreen_height = 240\n"
-                    "[gameplay]\nmetric = false\nshow_damage = true\n");
+    WriteWindowedConfig(user, 320, 240);
     test::WriteFile(home / "share/gamecontrollerdb.txt",
                     "# Test pad\n03000000aaaa0000bbbb000000000000,Test Pad,a:b0,b:b1,x:b2,y:b3,"
                     "leftx:a0,lefty:a1,platform:Linux,\n");
@@ -82,11 +93,8 @@ TEST(MainLoopProcess, LoadsTheControllerMappingsBesideTheWorkingFolder)
 
     test::XWindowControl x11;
     ASSERT_TRUE(x11.Connected()) << "needs an X display";
-    test::ProcessOptions options;
-    options.env["XDG_DATA_HOME"] = home.path().string();
-    options.env["CORVANE_DIALOG_ANSWER"] = "0";
+    test::ProcessOptions options = UnattendedRun(home);
     options.workingDir = home / "work";
-    options.timeout = std::chrono::seconds(60);
     bool shown = false;
     options.terminateWhen = [&](int) {
         shown = shown || x11.FindWindow(kProgramTitle).has_value();

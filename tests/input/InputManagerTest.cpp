@@ -24,9 +24,7 @@ constexpr uint8_t kWheelReverse = 2;
 constexpr uint8_t kWheelGearUp = 4;
 constexpr uint8_t kWheelGearDown = 5;
 constexpr uint8_t kWheelRadio = 10;
-constexpr uint8_t kWheelGear2 = 13;
 constexpr uint8_t kWheelGear3 = 14;
-constexpr uint8_t kWheelClutchAxis = 1;
 constexpr uint8_t kWheelAcceleratorAxis = 2;
 
 constexpr uint16_t kStickVendor = 0x3333;
@@ -50,6 +48,14 @@ protected:
                            {2, InputActionGearReverse},
                            {3, InputActionNone}};
         config.joysticks.insert_or_assign(kStickIdentifier, mapping);
+    }
+    static std::vector<std::unique_ptr<VirtualDevice>> Sticks(int count)
+    {
+        std::vector<std::unique_ptr<VirtualDevice>> sticks;
+        for (int i = 0; i < count; ++i) {
+            sticks.push_back(std::make_unique<VirtualDevice>(StickDesc()));
+        }
+        return sticks;
     }
     void Press(SDL_JoystickID id, uint8_t button)
     {
@@ -167,10 +173,7 @@ TEST_F(InputManagerTest, RemovalsKeepTheIndexOrFallBackToTheFirstDevice)
     // Three devices, the third active: unplugging the first leaves the index
     // out of range, so the first remaining device answers.
     {
-        std::vector<std::unique_ptr<VirtualDevice>> sticks;
-        for (int i = 0; i < 3; ++i) {
-            sticks.push_back(std::make_unique<VirtualDevice>(StickDesc()));
-        }
+        const auto sticks = Sticks(3);
         Pump(manager);
         Send(JoyButton(sticks[2]->Id(), 0, true));
         ASSERT_EQ(manager.ActiveIndex(), 2u);
@@ -192,10 +195,7 @@ TEST_F(InputManagerTest, RemovalsKeepTheIndexOrFallBackToTheFirstDevice)
 
     // Four devices, the third active: unplugging the first makes the former
     // fourth active.
-    std::vector<std::unique_ptr<VirtualDevice>> sticks;
-    for (int i = 0; i < 4; ++i) {
-        sticks.push_back(std::make_unique<VirtualDevice>(StickDesc()));
-    }
+    const auto sticks = Sticks(4);
     Pump(manager);
     Send(JoyButton(sticks[2]->Id(), 0, true));
     sticks[0]->Detach();
