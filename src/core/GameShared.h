@@ -1,6 +1,8 @@
 #pragma once
-// Game state that the shell reads as well: the configuration saves the game's
-// current car colour and normalises names over the game's name alphabet.
+// Game state that several layers read: the configuration saves the game's
+// current car colour and normalises names over the game's name alphabet; the
+// scene, the race and the front end share the game mode, the track and the
+// viewed car.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +19,21 @@ extern uint8_t gCarColour;
 // Set once the game has taken its settings from the configuration. Until then a
 // save keeps the configuration's own car colour instead of the still-unset global.
 extern bool gGameSettingsApplied;
+
+// The game mode word (0 attract .. 10 idle), set by the front end's mode machine.
+extern std::uint16_t gGameMode;
+
+// The current track 0..6.
+extern std::int16_t gTrackIndex;
+
+// The car slot that the camera, the HUD and the sounds follow.
+extern std::int16_t gViewedSlot;
+
+// Non-zero while the attract-mode race runs.
+extern std::uint8_t gDemoRace;
+
+// Non-zero when track select chose the mirrored track.
+extern std::uint8_t gMirrorTrack;
 
 // Back to the state before the game started (for tests).
 void ResetGameShared();

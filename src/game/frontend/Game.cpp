@@ -4,6 +4,7 @@
 #include "core/GameHost.h"
 #include "core/GameShared.h"
 #include "core/SimulationThread.h"
+#include "game/race/CarLevels.h"
 
 #include <mutex>
 
@@ -25,6 +26,7 @@ void InitGame(GameHost& host)
 {
     ResetGameClock();
     gFrameCounter.store(0);
+    InitCarLevels();
     SetInterruptLevel(kGameInterruptLevel);
     host.StartClockThread();
     InitGameState(host.GetConfig());

@@ -1,0 +1,63 @@
+#include "RaceTestSupport.h"
+
+#include "core/GameRandom.h"
+#include "core/GameShared.h"
+#include "game/race/CarLevels.h"
+#include "game/race/CarSets.h"
+#include "game/race/Checkpoints.h"
+#include "game/race/DronePathFile.h"
+#include "game/race/EffectTextures.h"
+#include "game/race/LinkNodeStatus.h"
+#include "game/race/RaceState.h"
+#include "game/race/RespawnSection.h"
+#include "game/race/RoadData.h"
+#include "game/race/SceneServicesStandIn.h"
+#include "game/race/SoundCommandsStandIn.h"
+#include "game/race/TrackLoad.h"
+#include "game/race/WorldFile.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+
+namespace cvn::test {
+
+void ResetRaceModules()
+{
+    ResetGameShared();
+    ResetGameRandom();
+    ResetRaceState();
+    ResetRoadData();
+    ResetDronePaths();
+    ResetWorldData();
+    ResetCheckpointState();
+    ResetDemoStarts();
+    ResetTrackLoad();
+    ResetSceneStandIn();
+    SentSoundCommands().clear();
+    std::fill(std::begin(gLinkNodes), std::end(gLinkNodes), LinkNode{});
+    std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
+    std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
+    InitCarLevels();
+}
+
+RaceTest::RaceTest()
+{
+    ResetRaceModules();
+}
+
+RaceTest::~RaceTest()
+{
+    ResetRaceModules();
+}
+
+void RaceTest::WriteTrack(const fixtures::TrackBuilder& track, const std::string& folder)
+{
+    track.Write(sandbox_.Root(), folder);
+}
+
+void RaceTest::WriteFileIn(const std::string& relative, const std::string& bytes)
+{
+    WriteFile(sandbox_ / relative, bytes);
+}
+
+} // namespace cvn::test
