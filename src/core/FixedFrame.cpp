@@ -112,7 +112,8 @@ void NormaliseFixed2(std::int32_t& a, std::int32_t& b)
 void FrameFromAngles(std::int32_t a, std::int32_t b, std::int32_t c, FixedFrame& frame)
 {
     SetFrameIdentity(frame);
-    const Vec3 r{static_cast<float>(a * kAngleUnitRadians), static_cast<float>(b * kAngleUnitRadians),
+    const Vec3 r{static_cast<float>(a * kAngleUnitRadians),
+                 static_cast<float>(b * kAngleUnitRadians),
                  static_cast<float>(c * kAngleUnitRadians)};
     RotateFrame(r, frame);
 }

@@ -181,8 +181,8 @@ void LerpPoint(const Vec3& a, const Vec3& b, float t0, float t1, float t, Vec3& 
     }
     const float span = t1 - t0;
     const float elapsed = t - t0;
-    out = {a.x + (b.x - a.x) * elapsed / span, a.y + (b.y - a.y) * elapsed / span,
-           a.z + (b.z - a.z) * elapsed / span};
+    out = {LerpComponent(a.x, b.x, elapsed, span), LerpComponent(a.y, b.y, elapsed, span),
+           LerpComponent(a.z, b.z, elapsed, span)};
 }
 
 } // namespace cvn

@@ -40,10 +40,10 @@ void MatrixToQuat(const float m[9], Quaternion& q)
 
 void QuatAlign(const Quaternion& a, Quaternion& b)
 {
-    const float apart = std::fabs(a.w - b.w) + std::fabs(a.x - b.x) + std::fabs(a.y - b.y) +
-                        std::fabs(a.z - b.z);
-    const float together = std::fabs(a.w + b.w) + std::fabs(a.x + b.x) +
-                           std::fabs(a.y + b.y) + std::fabs(a.z + b.z);
+    const float apart =
+        std::fabs(a.w - b.w) + std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);
+    const float together =
+        std::fabs(a.w + b.w) + std::fabs(a.x + b.x) + std::fabs(a.y + b.y) + std::fabs(a.z + b.z);
     if (apart > together) {
         b = {-b.w, -b.x, -b.y, -b.z};
     }
@@ -58,8 +58,8 @@ void LerpQuat(const Quaternion& a, const Quaternion& b, float t0, float t1, floa
     }
     const float span = t1 - t0;
     const float elapsed = t - t0;
-    out = {a.w + (b.w - a.w) * elapsed / span, a.x + (b.x - a.x) * elapsed / span,
-           a.y + (b.y - a.y) * elapsed / span, a.z + (b.z - a.z) * elapsed / span};
+    out = {LerpComponent(a.w, b.w, elapsed, span), LerpComponent(a.x, b.x, elapsed, span),
+           LerpComponent(a.y, b.y, elapsed, span), LerpComponent(a.z, b.z, elapsed, span)};
 }
 
 } // namespace cvn

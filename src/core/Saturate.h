@@ -9,8 +9,7 @@
 
 namespace cvn {
 
-template <typename Int>
-Int SaturateTo(double value)
+template <typename Int> Int SaturateTo(double value)
 {
     constexpr double kLow = static_cast<double>(std::numeric_limits<Int>::min());
     constexpr double kHigh = static_cast<double>(std::numeric_limits<Int>::max());

@@ -51,10 +51,9 @@ TEST(GameMath, Atan2Fixed16ReducesToTheFirstOctant)
         std::int16_t y;
         std::uint16_t angle;
     };
-    const Case cases[] = {{1, 0, 0},          {0, 1, 0x4000},     {1, 1, 0x2000},
-                          {-1, 0, 0x8000},    {0, -1, 0xC000},    {0, 0, 0},
-                          {-1, -1, 0xA000},   {1, -1, 0xE000},    {-1, 1, 0x6000},
-                          {-32768, 0, 0x8000}, {100, 1, 103}};
+    const Case cases[] = {{1, 0, 0},       {0, 1, 0x4000},      {1, 1, 0x2000},   {-1, 0, 0x8000},
+                          {0, -1, 0xC000}, {0, 0, 0},           {-1, -1, 0xA000}, {1, -1, 0xE000},
+                          {-1, 1, 0x6000}, {-32768, 0, 0x8000}, {100, 1, 103}};
     for (const Case& c : cases) {
         EXPECT_EQ(Atan2Fixed16(c.x, c.y), c.angle) << c.x << ", " << c.y;
     }
@@ -119,28 +118,28 @@ TEST(GameMath, RowRotationsFollowTheirFormulas)
 {
     // Rows 0 = (1, 2, 3), 1 = (4, 5, 6), 2 = (7, 8, 9), turned by 90 degrees.
     const float base[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    const float half_pi = static_cast<float>(std::acos(0.0));
+    const float halfPi = static_cast<float>(std::acos(0.0));
     float y[9];
     std::copy(std::begin(base), std::end(base), y);
-    RotateMatrixY(half_pi, y); // row2' = row0, row0' = -row2
+    RotateMatrixY(halfPi, y); // row2' = row0, row0' = -row2
     const float expected_y[9] = {-7, -8, -9, 4, 5, 6, 1, 2, 3};
     ExpectMatrixNear(y, expected_y, 1e-5f);
 
     float x[9];
     std::copy(std::begin(base), std::end(base), x);
-    RotateMatrixX(half_pi, x); // row2' = row1, row1' = -row2
+    RotateMatrixX(halfPi, x); // row2' = row1, row1' = -row2
     const float expected_x[9] = {1, 2, 3, -7, -8, -9, 4, 5, 6};
     ExpectMatrixNear(x, expected_x, 1e-5f);
 
     float z[9];
     std::copy(std::begin(base), std::end(base), z);
-    RotateMatrixZ(half_pi, z); // row1' = row0, row0' = -row1
+    RotateMatrixZ(halfPi, z); // row1' = row0, row0' = -row1
     const float expected_z[9] = {-4, -5, -6, 1, 2, 3, 7, 8, 9};
     ExpectMatrixNear(z, expected_z, 1e-5f);
 
     // The 3x4 forms leave every fourth element alone.
     float rows[12] = {1, 2, 3, 100, 4, 5, 6, 200, 7, 8, 9, 300};
-    RotateMatrixRows2(half_pi, rows);
+    RotateMatrixRows2(halfPi, rows);
     const float expected_rows[12] = {1, 2, 3, 100, -7, -8, -9, 200, 4, 5, 6, 300};
     for (int i = 0; i < 12; ++i) {
         EXPECT_NEAR(rows[i], expected_rows[i], 1e-5f) << i;

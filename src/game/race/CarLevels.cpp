@@ -20,12 +20,11 @@ constexpr std::int16_t kTopGear = 4;
 constexpr float kUpshiftSpeed = 662.352f;   // 6325 rpm
 constexpr float kDownshiftSpeed = 429.351f; // 4100 rpm
 
-constexpr const char* kLevelNames[kCarLevelCount] = {"BEGINNER", "ADVANCED", "EXPERT",
-                                                      "EXTREME"};
+constexpr const char* kLevelNames[kCarLevelCount] = {"BEGINNER", "ADVANCED", "EXPERT", "EXTREME"};
 constexpr float kGearTorqueScale[kCarLevelCount][4] = {{1.8f, 1.8f, 1.8f, 1.3f},
-                                                        {1.803f, 1.806f, 1.825f, 1.3f},
-                                                        {1.805f, 1.812f, 1.85f, 1.3f},
-                                                        {1.81f, 1.85f, 1.9f, 1.3f}};
+                                                       {1.803f, 1.806f, 1.825f, 1.3f},
+                                                       {1.805f, 1.812f, 1.85f, 1.3f},
+                                                       {1.81f, 1.85f, 1.9f, 1.3f}};
 // Gears 2, 3 and 4; reverse -3.1, neutral 0 and first 3.1 are shared.
 constexpr float kUpperGearRatios[kCarLevelCount][3] = {
     {1.78f, 1.29f, 0.99f}, {1.78f, 1.28f, 0.98f}, {1.77f, 1.27f, 0.97f}, {1.75f, 1.25f, 0.95f}};
@@ -65,8 +64,8 @@ CarLevel MakeLevel(int index)
         level.damp_bump[i] = bump[i];
         level.damp_rebound[i] = rebound[i];
         const bool front = i < 2;
-        level.wheels[i] = front ? LevelWheel(kFrontCornering, kFrontGrip)
-                                : LevelWheel(kRearCornering, kRearGrip);
+        level.wheels[i] =
+            front ? LevelWheel(kFrontCornering, kFrontGrip) : LevelWheel(kRearCornering, kRearGrip);
     }
     level.anti_roll = -1000.0f;
     level.steer_ratio = 16.0f;

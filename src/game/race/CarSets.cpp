@@ -24,14 +24,22 @@ constexpr std::uint8_t kLastCar = kCarModelCount - 1;
 // drone folder.
 struct DroneLook
 {
-    bool own_folder;
+    bool ownFolder;
     std::uint32_t number;
 };
 
-constexpr DroneLook kDroneLooks[kCarModelCount] = {
-    {false, 0}, {true, kDroneLookOwnColour},  {true, kDroneLookOwnColour}, {false, 3},
-    {true, kDroneLookOwnColour}, {false, 5},  {false, 6}, {true, kDroneLookOwnColour},
-    {false, 4}, {false, 1}, {false, 2}, {false, 7}};
+constexpr DroneLook kDroneLooks[kCarModelCount] = {{false, 0},
+                                                   {true, kDroneLookOwnColour},
+                                                   {true, kDroneLookOwnColour},
+                                                   {false, 3},
+                                                   {true, kDroneLookOwnColour},
+                                                   {false, 5},
+                                                   {false, 6},
+                                                   {true, kDroneLookOwnColour},
+                                                   {false, 4},
+                                                   {false, 1},
+                                                   {false, 2},
+                                                   {false, 7}};
 
 // Every cabinet of a linked race draws the same cars: the generator is seeded
 // from the first human slot's node; the humans keep their choice.
@@ -62,7 +70,7 @@ std::string GetCarModelPath(std::uint32_t car, std::uint32_t colour)
         return GetCarPath(car, colour);
     }
     const DroneLook& look = kDroneLooks[car];
-    return look.own_folder ? GetCarPath(car, look.number) : GetDronePath(look.number);
+    return look.ownFolder ? GetCarPath(car, look.number) : GetDronePath(look.number);
 }
 
 std::vector<std::string> CarSetsForColour()

@@ -63,17 +63,17 @@ void ApplyCarParams(CarState& car, const CarLevel& level)
     car.hit_box[2] = {-box.rear, box.half_width, kBoxCornerHeight};
     car.hit_box[3] = {-box.rear, -box.half_width, kBoxCornerHeight};
     const float longest = std::max(box.front, box.rear);
-    car.bound_radius = std::sqrt(longest * longest + box.half_width * box.half_width +
-                                 kBoxRadiusHeightSquared);
+    car.bound_radius =
+        std::sqrt(longest * longest + box.half_width * box.half_width + kBoxRadiusHeightSquared);
 
     for (int i = 0; i < kWheelCount; ++i) {
         car.wheel_offset[i] = level.wheel_offset[i];
     }
     // Each wheel carries the share of the weight that the other axle's distance gives it.
-    const float other_axle[kWheelCount] = {-level.wheel_offset[2].x, -level.wheel_offset[3].x,
-                                           level.wheel_offset[0].x, level.wheel_offset[1].x};
+    const float otherAxle[kWheelCount] = {-level.wheel_offset[2].x, -level.wheel_offset[3].x,
+                                          level.wheel_offset[0].x, level.wheel_offset[1].x};
     for (int i = 0; i < kWheelCount; ++i) {
-        ApplyWheelParams(car, level.wheels[i], car.wheels[i], other_axle[i], car.wheelbase);
+        ApplyWheelParams(car, level.wheels[i], car.wheels[i], otherAxle[i], car.wheelbase);
         ComputeTyreCurve(car.wheels[i]);
         car.static_deflection[i] = -car.wheels[i].load / level.spring[i];
     }

@@ -50,7 +50,7 @@ float GearRatio(const CarState& car, std::int16_t gear)
 struct ClutchResult
 {
     float transmitted;
-    float inv_inertia;
+    float invInertia;
 };
 
 } // namespace
@@ -83,17 +83,16 @@ std::int16_t TorqueLookup(std::int16_t rpm, std::int16_t throttle, bool throttle
     if (rpm < kIdleDriveRpm && idle_drive != 0) {
         return static_cast<std::int16_t>(t0);
     }
-    const int column_index = rpm / kRpmColumn;
-    const int j = std::min(column_index, kLastColumnPair);
+    const int columnIndex = rpm / kRpmColumn;
+    const int j = std::min(columnIndex, kLastColumnPair);
     const auto f =
-        static_cast<std::int16_t>(column_index > kLastColumnPair ? kColumnSpan : rpm % kRpmColumn);
+        static_cast<std::int16_t>(columnIndex > kLastColumnPair ? kColumnSpan : rpm % kRpmColumn);
     // The pedal never goes below 0; a negative throttle would index before the table.
     const std::int32_t pedal = std::clamp<std::int32_t>(throttle, 0, kMaxThrottle);
     const int i = pedal < kFullThrottle ? pedal / kThrottleRow : kLastRowPair;
-    const auto g = static_cast<std::int16_t>(pedal < kFullThrottle ? pedal % kThrottleRow
-                                                                   : kThrottleRow - 1);
-    const std::int16_t low =
-        Lerp16(TableAt(table, i, j), TableAt(table, i, j + 1), f, kColumnSpan);
+    const auto g =
+        static_cast<std::int16_t>(pedal < kFullThrottle ? pedal % kThrottleRow : kThrottleRow - 1);
+    const std::int16_t low = Lerp16(TableAt(table, i, j), TableAt(table, i, j + 1), f, kColumnSpan);
     const std::int16_t high =
         Lerp16(TableAt(table, i + 1, j), TableAt(table, i + 1, j + 1), f, kColumnSpan);
     return Lerp16(low, high, g, kThrottleRow);
@@ -132,8 +131,8 @@ void EngineTorque(CarState& car)
 {
     const std::int16_t rpm = SaturateToInt16(car.engine_speed * kRadPerSecToRpm);
     const std::int16_t throttle = SaturateToInt16(car.accelerator * kThrottleScale);
-    const bool rough = car.surface_type[2] == 1 && car.surface_type[3] == 1 &&
-                       car.speed > kRoughGroundSpeed;
+    const bool rough =
+        car.surface_type[2] == 1 && car.surface_type[3] == 1 && car.speed > kRoughGroundSpeed;
     const std::int16_t* table = rough ? car.torque_table_rough : car.torque_table;
     if (table == nullptr) {
         car.engine_torque = 0.0f;
@@ -147,10 +146,9 @@ void EngineTorque(CarState& car)
     } else if (car.gear == 2) {
         scale = car.gear_torque_scale[1];
     }
-    car.engine_torque =
-        static_cast<float>(TorqueLookup(rpm, throttle, car.throttle_enabled != 0, car.idle_drive,
-                                        table)) *
-        scale;
+    car.engine_torque = static_cast<float>(TorqueLookup(rpm, throttle, car.throttle_enabled != 0,
+                                                        car.idle_drive, table)) *
+                        scale;
     if (car.auto_shift == 1 && car.gear != car.top_gear) {
         car.engine_torque *= kAutomaticTorqueFactor;
     }
@@ -236,7 +234,7 @@ void ClutchStep(CarState& car)
             result = {-capacity, coupled};
         }
     }
-    car.drive_inv_inertia = result.inv_inertia;
+    car.drive_inv_inertia = result.invInertia;
     car.drive_torque = ratio * result.transmitted;
 }
 

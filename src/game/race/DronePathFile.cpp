@@ -24,7 +24,7 @@ const std::uint8_t* Record(const std::uint8_t* paths, int path, int record)
 
 // A path's loop must stay inside its points and its links inside the paths
 // they name: the drone code steps and jumps along them unchecked.
-std::string FindPathFault(const std::uint8_t* paths, int path, std::int32_t leader_points)
+std::string FindPathFault(const std::uint8_t* paths, int path, std::int32_t leaderPoints)
 {
     const DronePathHeader h = ReadDronePathHeader(paths, path);
     if (h.point_count < 0 || h.point_count > kMaxDronePathPoints) {
@@ -41,18 +41,18 @@ std::string FindPathFault(const std::uint8_t* paths, int path, std::int32_t lead
                                h.wrap_points, h.last_point);
         }
     }
-    for (int k = 0; k < leader_points; ++k) {
+    for (int k = 0; k < leaderPoints; ++k) {
         const std::int16_t map = ReadDronePoint(paths, path, k).leader_map;
         if (map != kNoLink && (map < 0 || map >= h.point_count)) {
-            return fmt::format("path {} maps leader point {} to point {} of its {}", path, k,
-                               map, h.point_count);
+            return fmt::format("path {} maps leader point {} to point {} of its {}", path, k, map,
+                               h.point_count);
         }
     }
     for (int k = 0; k < h.point_count; ++k) {
         const std::int16_t branch = ReadDronePoint(paths, path, k).branch;
-        if (branch != kNoLink && (branch < 0 || branch >= leader_points)) {
+        if (branch != kNoLink && (branch < 0 || branch >= leaderPoints)) {
             return fmt::format("path {} branches at point {} to leader point {} of {}", path, k,
-                               branch, leader_points);
+                               branch, leaderPoints);
         }
     }
     return {};
@@ -92,16 +92,16 @@ void LoadDronePaths(std::string_view folder)
         throw std::runtime_error("File size for \"dpath.rom\" did not match expected value");
     }
     const std::vector<std::uint8_t> bytes = file.Read(0, 1, kDronePathFileSize, "drone paths");
-    const std::int32_t leader_points =
+    const std::int32_t leaderPoints =
         std::clamp(ReadDronePathHeader(bytes.data(), 0).point_count, 0, kMaxDronePathPoints);
     for (int path = 0; path < kDronePathCount; ++path) {
         if (path != 0 && ReadDronePathHeader(bytes.data(), path).enabled == 0) {
             continue;
         }
-        const std::string fault = FindPathFault(bytes.data(), path, leader_points);
+        const std::string fault = FindPathFault(bytes.data(), path, leaderPoints);
         if (!fault.empty()) {
-            throw std::runtime_error(fmt::format("Invalid drone path file: {} ({})", fault,
-                                                 file.GetPath().string()));
+            throw std::runtime_error(
+                fmt::format("Invalid drone path file: {} ({})", fault, file.GetPath().string()));
         }
     }
     if (gDronePathBuffer.empty()) {

@@ -71,7 +71,7 @@ std::uint16_t PickRespawnSection()
     }
     const DemoStartPoint& p = points[cursor];
     std::uint32_t best = kFarthest;
-    std::uint16_t best_entry = kNoRespawnRoute;
+    std::uint16_t bestEntry = kNoRespawnRoute;
     // The route keeps checkpoint_entry[k + 1] for every checkpoint k it holds.
     for (std::uint32_t i = 0; i < gCheckpointCount && i + 1 < kMaxCheckpoints; ++i) {
         const std::int16_t first = gRaceRoute.checkpoint_entry[i];
@@ -93,13 +93,13 @@ std::uint16_t PickRespawnSection()
                                   static_cast<std::uint32_t>(dz * dz);
             if (distance < best) {
                 best = distance;
-                best_entry = static_cast<std::uint16_t>(j);
-                gDemoStartRoute = best_entry;
+                bestEntry = static_cast<std::uint16_t>(j);
+                gDemoStartRoute = bestEntry;
                 gDemoStartCheckpoint = static_cast<std::int16_t>(i);
             }
         }
     }
-    return best_entry;
+    return bestEntry;
 }
 
 void ResetDemoStarts()

@@ -34,15 +34,17 @@ SectionRange gSectionRange{};
 
 std::uint64_t RoadDataMinimumSize(const RoadHeader& header)
 {
-    const std::int32_t counts[] = {header.node_count,    header.polygon_count,
-                                   header.vertex_count,  header.section_count,
+    const std::int32_t counts[] = {header.node_count,      header.polygon_count,
+                                   header.vertex_count,    header.section_count,
                                    header.leaf_list_count, header.vertex_list_count};
     for (const std::int32_t count : counts) {
         if (count < 0) {
             throw std::runtime_error(kRoadFileFault);
         }
     }
-    const auto count = [](std::int32_t value) { return static_cast<std::uint64_t>(value); };
+    const auto count = [](std::int32_t value) {
+        return static_cast<std::uint64_t>(value);
+    };
     return kRoadHeaderSize + kRoadNodeSize * count(header.node_count) +
            kRoadPolygonSize * count(header.polygon_count) +
            kRoadVertexSize * count(header.vertex_count) +
@@ -92,8 +94,7 @@ void LoadRoadData(std::string_view folder)
 
 void ResetRoadSectionRange()
 {
-    gSectionRange = {gRoadHeader.first_section, gRoadHeader.last_section,
-                     gRoadHeader.loop_section};
+    gSectionRange = {gRoadHeader.first_section, gRoadHeader.last_section, gRoadHeader.loop_section};
 }
 
 std::int32_t RoadRootNode()

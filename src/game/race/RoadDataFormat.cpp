@@ -102,8 +102,8 @@ class RoadChecker
 {
 public:
     explicit RoadChecker(const RoadArrays& road)
-        : road_(road), polygon_checked_(road.polygons.size(), false),
-          node_reached_(road.nodes.size(), false)
+        : road_(road), polygonChecked_(road.polygons.size(), false),
+          nodeReached_(road.nodes.size(), false)
     {
     }
 
@@ -117,8 +117,7 @@ public:
     }
 
 private:
-    template <typename... Args>
-    void Fail(fmt::format_string<Args...> format, Args&&... args)
+    template <typename... Args> void Fail(fmt::format_string<Args...> format, Args&&... args)
     {
         if (fault_.empty()) {
             fault_ = fmt::format(format, std::forward<Args>(args)...);
@@ -157,7 +156,7 @@ private:
             return;
         }
         std::vector<std::int32_t> stack{0};
-        node_reached_[0] = true;
+        nodeReached_[0] = true;
         while (!stack.empty() && fault_.empty()) {
             const std::int32_t index = stack.back();
             stack.pop_back();
@@ -178,7 +177,7 @@ private:
             Fail("node {} has child {} outside the {} nodes", parent, child, road_.nodes.size());
             return;
         }
-        if (node_reached_[static_cast<std::size_t>(child)]) {
+        if (nodeReached_[static_cast<std::size_t>(child)]) {
             Fail("node {} is reached twice in the tree", child);
             return;
         }
@@ -187,7 +186,7 @@ private:
             Fail("node {} names parent {} but is a child of node {}", child, named, parent);
             return;
         }
-        node_reached_[static_cast<std::size_t>(child)] = true;
+        nodeReached_[static_cast<std::size_t>(child)] = true;
         stack.push_back(child);
     }
 
@@ -217,10 +216,10 @@ private:
 
     void CheckPolygon(std::uint16_t index)
     {
-        if (polygon_checked_[index]) {
+        if (polygonChecked_[index]) {
             return;
         }
-        polygon_checked_[index] = true;
+        polygonChecked_[index] = true;
         const RoadPolygon& polygon = road_.polygons[index];
         const auto& list = road_.vertex_list;
         const std::int64_t entry = polygon.vertex_list;
@@ -251,15 +250,15 @@ private:
         if (curved) {
             const std::uint16_t section = list[static_cast<std::size_t>(last)];
             if (section >= road_.sections.size()) {
-                Fail("curved polygon {} names section {} outside the {} sections", index,
-                     section, road_.sections.size());
+                Fail("curved polygon {} names section {} outside the {} sections", index, section,
+                     road_.sections.size());
             }
         }
     }
 
     const RoadArrays& road_;
-    std::vector<bool> polygon_checked_;
-    std::vector<bool> node_reached_;
+    std::vector<bool> polygonChecked_;
+    std::vector<bool> nodeReached_;
     std::string fault_;
 };
 
@@ -287,12 +286,11 @@ void ParseRoadTables(const std::vector<std::uint8_t>& bytes, RoadArrays& road)
     const RoadHeader& h = road.header;
     std::size_t offset = kRoadHeaderSize;
     offset = ParseTable(bytes, offset, h.node_count, kRoadNodeSize, ParseNode, road.nodes);
-    offset = ParseTable(bytes, offset, h.polygon_count, kRoadPolygonSize, ParsePolygon,
-                        road.polygons);
-    offset = ParseTable(bytes, offset, h.vertex_count, kRoadVertexSize, ParseVertex,
-                        road.vertices);
-    offset = ParseTable(bytes, offset, h.section_count, kRoadSectionSize, ParseSection,
-                        road.sections);
+    offset =
+        ParseTable(bytes, offset, h.polygon_count, kRoadPolygonSize, ParsePolygon, road.polygons);
+    offset = ParseTable(bytes, offset, h.vertex_count, kRoadVertexSize, ParseVertex, road.vertices);
+    offset =
+        ParseTable(bytes, offset, h.section_count, kRoadSectionSize, ParseSection, road.sections);
     offset = ParseTable(bytes, offset, h.leaf_list_count, kRoadListEntrySize, ParseListEntry,
                         road.leaf_list);
     ParseTable(bytes, offset, h.vertex_list_count, kRoadListEntrySize, ParseListEntry,

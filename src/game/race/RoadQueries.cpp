@@ -35,9 +35,9 @@ const RoadNode& Node(std::int32_t index)
 std::int16_t Quadrant(const RoadNode& node, const std::int32_t point[3])
 {
     // Arithmetic shift of the 64-bit sum: bounds near the int32 limits do not overflow.
-    const std::int64_t mid_y = (static_cast<std::int64_t>(node.min_y) + node.max_y) >> 1;
-    const std::int64_t mid_x = (static_cast<std::int64_t>(node.min_x) + node.max_x) >> 1;
-    return static_cast<std::int16_t>((point[1] >= mid_y ? 1 : 0) + (point[0] < mid_x ? 2 : 0));
+    const std::int64_t midY = (static_cast<std::int64_t>(node.min_y) + node.max_y) >> 1;
+    const std::int64_t midX = (static_cast<std::int64_t>(node.min_x) + node.max_x) >> 1;
+    return static_cast<std::int16_t>((point[1] >= midY ? 1 : 0) + (point[0] < midX ? 2 : 0));
 }
 
 std::uint16_t ListEntry(std::int64_t index)
@@ -59,7 +59,8 @@ void FrameToFloat(const RoadPolygon& polygon, float frame[9])
 
 Vec3 FirstCorner(const RoadPolygon& polygon)
 {
-    const RoadVertex& origin = Vertex(ListEntry(static_cast<std::int64_t>(polygon.vertex_list) + 1));
+    const RoadVertex& origin =
+        Vertex(ListEntry(static_cast<std::int64_t>(polygon.vertex_list) + 1));
     return {static_cast<float>(origin.x * static_cast<double>(kFeetPerRoadUnit)),
             static_cast<float>(origin.y * static_cast<double>(kFeetPerRoadUnit)),
             static_cast<float>(origin.z * static_cast<double>(kFeetPerRoadUnit))};
@@ -100,8 +101,7 @@ void ToRoadUnits(const Vec3& feet, std::int32_t out[3])
     out[2] = SaturateToInt32(feet.z * static_cast<double>(kRoadUnitsPerFoot));
 }
 
-std::int32_t DescendRoadTree(std::int32_t node, const std::int32_t point[3],
-                             std::int16_t* quadrant)
+std::int32_t DescendRoadTree(std::int32_t node, const std::int32_t point[3], std::int16_t* quadrant)
 {
     std::int16_t q = Quadrant(Node(node), point);
     // The loader checked the tree: children lie deeper, so the walk ends.
@@ -170,12 +170,12 @@ bool PointInRoadPolygon(const std::int32_t point[3], const RoadPolygon& polygon,
     return true;
 }
 
-RoadPolygonChoice ChooseRoadPolygon(std::int32_t start_node, const Vec3& point)
+RoadPolygonChoice ChooseRoadPolygon(std::int32_t startNode, const Vec3& point)
 {
     std::int32_t units[3];
     ToRoadUnits(point, units);
     std::int16_t q = 0;
-    const std::int32_t leaf = FindRoadLeaf(start_node, units, &q);
+    const std::int32_t leaf = FindRoadLeaf(startNode, units, &q);
     RoadPolygonChoice choice{-1, kStartDepth, leaf};
     if (leaf < 0) {
         return choice;
@@ -214,18 +214,18 @@ void CurvedRoadContact(const RoadPolygon& polygon, const Vec3& point, Vec3* loca
     const std::int64_t entry = polygon.vertex_list;
     const std::uint16_t section = ListEntry(entry + ListEntry(entry) + 1);
     const RoadSection& s = gRoadSections[section];
-    const std::size_t next_index = static_cast<std::size_t>(section) + 1 < gRoadSections.size()
-                                       ? static_cast<std::size_t>(section) + 1
-                                       : static_cast<std::size_t>(gRoadHeader.loop_section);
-    const RoadSection& n = gRoadSections[next_index];
+    const std::size_t nextIndex = static_cast<std::size_t>(section) + 1 < gRoadSections.size()
+                                      ? static_cast<std::size_t>(section) + 1
+                                      : static_cast<std::size_t>(gRoadHeader.loop_section);
+    const RoadSection& n = gRoadSections[nextIndex];
 
     Vec3 l{};
     ToLocalFrame(&l, s.centre, s.frame, point);
-    const double half_width =
+    const double halfWidth =
         l.y > 0.0f ? static_cast<double>(s.right_half_width) + s.right_half_width_slope * l.x
                    : static_cast<double>(s.left_half_width) + s.left_half_width_slope * l.x;
-    const auto h = static_cast<float>(l.y > 0.0f ? 0.5 + 0.5 * l.y / half_width
-                                                 : 0.5 - 0.5 * l.y / half_width);
+    const auto h =
+        static_cast<float>(l.y > 0.0f ? 0.5 + 0.5 * l.y / halfWidth : 0.5 - 0.5 * l.y / halfWidth);
     const float e = s.length + (s.length_slope_b - s.length_slope_a) * l.y;
     const float f = (l.x - s.length_slope_a * l.y) / e;
 
@@ -237,10 +237,10 @@ void CurvedRoadContact(const RoadPolygon& polygon, const Vec3& point, Vec3* loca
 
     const Vec3 base = Blend(s.centre + s.across * (s.width * (h - 0.5f)),
                             n.centre + n.across * (n.width * (h - 0.5f)), f);
-    const float bank_s = s.left_bank + (s.right_bank - s.left_bank) * h;
-    const float bank_n = n.left_bank + (n.right_bank - n.left_bank) * h;
+    const float bankS = s.left_bank + (s.right_bank - s.left_bank) * h;
+    const float bankN = n.left_bank + (n.right_bank - n.left_bank) * h;
     const float crown =
-        ((bank_s - bank_n) * f * f * f - (2.0f * bank_s - bank_n) * f * f + bank_s * f) * e;
+        ((bankS - bankN) * f * f * f - (2.0f * bankS - bankN) * f * f + bankS * f) * e;
     ToLocalFrame(local, base + normal * crown, frame, point);
 }
 
@@ -259,8 +259,10 @@ void WheelContact(CarState& car, const Vec3& wheel_point, Vec3* local, std::int3
                 FlatRoadContact(polygon, wheel_point, local, frame);
             }
             *surface_type = type;
-            car.surface_class[wheel] = static_cast<std::int16_t>((polygon.flags >> kClassShift) & kNibble);
-            car.surface_speed[wheel] = static_cast<std::int16_t>((polygon.flags >> kSpeedShift) & kNibble);
+            car.surface_class[wheel] =
+                static_cast<std::int16_t>((polygon.flags >> kClassShift) & kNibble);
+            car.surface_speed[wheel] =
+                static_cast<std::int16_t>((polygon.flags >> kSpeedShift) & kNibble);
             car.surface_sound[wheel] = static_cast<std::int16_t>(polygon.sound_word);
             car.surface_extra[wheel] = static_cast<std::int16_t>(polygon.zone_word);
             return;

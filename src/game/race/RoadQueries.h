@@ -46,8 +46,8 @@ struct RoadPolygonChoice
     std::int32_t leaf;
 };
 
-// The polygon under a point (feet), searched from start_node.
-RoadPolygonChoice ChooseRoadPolygon(std::int32_t start_node, const Vec3& point);
+// The polygon under a point (feet), searched from startNode.
+RoadPolygonChoice ChooseRoadPolygon(std::int32_t startNode, const Vec3& point);
 
 // out = frame transposed x (point - origin).
 void ToLocalFrame(Vec3* out, const Vec3& origin, const float frame[9], const Vec3& point);
@@ -55,8 +55,7 @@ void ToLocalFrame(Vec3* out, const Vec3& origin, const float frame[9], const Vec
 // The point in the polygon's plane frame (local z = depth in feet).
 void FlatRoadContact(const RoadPolygon& polygon, const Vec3& point, Vec3* local, float frame[9]);
 // The point against the curved profile of the polygon's road section.
-void CurvedRoadContact(const RoadPolygon& polygon, const Vec3& point, Vec3* local,
-                       float frame[9]);
+void CurvedRoadContact(const RoadPolygon& polygon, const Vec3& point, Vec3* local, float frame[9]);
 
 // The road under wheel i: its local point, surface type and frame; the car's
 // per-wheel surface fields; the leaf found becomes road_node[i]. No polygon,

@@ -41,13 +41,13 @@ void SetSteering(FixedFrame& frame, float angle)
 }
 
 // The friction limit h against the sliding direction of the contact patch.
-void SlidingForces(const Vec3& v, float spin, float radius, float h, float stuck_longitudinal,
+void SlidingForces(const Vec3& v, float spin, float radius, float h, float stuckLongitudinal,
                    float& lateral, float& longitudinal)
 {
     const float sx = v.x - spin * radius;
     const float q = std::sqrt(sx * sx + v.y * v.y);
     if (q == 0.0f) {
-        longitudinal = stuck_longitudinal;
+        longitudinal = stuckLongitudinal;
         lateral = 0.0f;
         return;
     }
@@ -165,21 +165,21 @@ void TyreForce(const CarState& car, Wheel& wheel, const Vec3& v, float load, flo
         const float a = SlipRatio(v);
         const float k = wheel.slip_stiffness;
         const float b = wheel.slip_damping;
-        const bool in_curve = (a >= 0.0f && a < curve.slide_slip) ||
-                              (a < 0.0f && a > -curve.slide_slip);
-        if (in_curve) {
-            wheel.slip_code = static_cast<std::uint8_t>(wheel.slip_code +
-                                                        (a >= 0.0f ? kCurveRight : kCurveLeft));
+        const bool inCurve =
+            (a >= 0.0f && a < curve.slide_slip) || (a < 0.0f && a > -curve.slide_slip);
+        if (inCurve) {
+            wheel.slip_code =
+                static_cast<std::uint8_t>(wheel.slip_code + (a >= 0.0f ? kCurveRight : kCurveLeft));
             const float c = wheel.c_over_n;
-            const float abs_a = std::fabs(a);
-            const float d = std::fabs(v.x * k / ((c - curve.k2 * abs_a + curve.k3 * a * a) * load));
+            const float absA = std::fabs(a);
+            const float d = std::fabs(v.x * k / ((c - curve.k2 * absA + curve.k3 * a * a) * load));
             if (dt * d < kRelaxationLimit) {
                 const float relax = -d * wheel.slip_state - v.y;
                 wheel.slip_state += relax * dt;
                 lateral = k * wheel.slip_state + relax * b;
                 wheel.slip_code = static_cast<std::uint8_t>(wheel.slip_code + kRelaxation);
             } else {
-                lateral = -(c * a - curve.k2 * a * abs_a + curve.k3 * a * a * a) * load;
+                lateral = -(c * a - curve.k2 * a * absA + curve.k3 * a * a * a) * load;
                 wheel.slip_state = lateral / k;
                 wheel.slip_code = static_cast<std::uint8_t>(wheel.slip_code + kCurve);
             }
@@ -241,7 +241,8 @@ void WheelForces(CarState& car, int wheel, int partner)
     float lateral = 0.0f;
     float longitudinal = 0.0f;
     TyreForce(car, w, car.wheel_vel[wheel], load, car.brake_torque[wheel], lateral, longitudinal);
-    car.tyre_force[wheel] = MultiplyMatrix(car.wheel_frame[wheel].m, {longitudinal, lateral, force});
+    car.tyre_force[wheel] =
+        MultiplyMatrix(car.wheel_frame[wheel].m, {longitudinal, lateral, force});
     w.lateral_force = lateral;
     w.long_force = longitudinal;
 }

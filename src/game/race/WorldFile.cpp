@@ -45,10 +45,9 @@ constexpr WorldFlagOverride kNoOverrides[] = {{nullptr, 0}};
 std::string_view NodeObjectName(const std::uint8_t* node)
 {
     const void* nul = std::memchr(node, 0, kObjectNameSize);
-    const std::size_t length = nul != nullptr
-                                   ? static_cast<std::size_t>(
-                                         static_cast<const std::uint8_t*>(nul) - node)
-                                   : kObjectNameSize;
+    const std::size_t length =
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - node)
+                       : kObjectNameSize;
     return {reinterpret_cast<const char*>(node), length};
 }
 
@@ -64,10 +63,10 @@ std::uint32_t OverrideFlag(const WorldFlagOverride* overrides, std::string_view 
 
 // Walks the tree as InstantiateWorldTree will, without placing anything: every
 // node inside the bytes read and reached once, so the walk ends.
-std::string FindTreeFault(std::uint64_t nodes_offset, std::uint64_t size)
+std::string FindTreeFault(std::uint64_t nodesOffset, std::uint64_t size)
 {
-    const std::uint64_t node_room = size > nodes_offset ? (size - nodes_offset) / kWorldNodeSize : 0;
-    std::vector<bool> reached(std::min<std::uint64_t>(node_room, kLinkIndexMask + 1), false);
+    const std::uint64_t nodeRoom = size > nodesOffset ? (size - nodesOffset) / kWorldNodeSize : 0;
+    std::vector<bool> reached(std::min<std::uint64_t>(nodeRoom, kLinkIndexMask + 1), false);
     std::vector<std::uint16_t> chains{0};
     while (!chains.empty()) {
         std::uint16_t node = chains.back();
@@ -80,8 +79,7 @@ std::string FindTreeFault(std::uint64_t nodes_offset, std::uint64_t size)
                 return fmt::format("node {} is placed twice", node);
             }
             reached[node] = true;
-            const std::uint8_t* record =
-                gWorldData.data() + nodes_offset + node * kWorldNodeSize;
+            const std::uint8_t* record = gWorldData.data() + nodesOffset + node * kWorldNodeSize;
             const std::uint16_t child = ReadU16(record + kChildField);
             if ((child & kWorldLinkEnd) == 0) {
                 chains.push_back(child);
@@ -190,8 +188,8 @@ void LoadWorld(unsigned track, std::string_view folder)
         FailWorld(file, fmt::format("{} worlds (1..{} allowed)", count, kMaxWorlds));
     }
     if (4 + count * kWorldEntrySize > size) {
-        FailWorld(file, fmt::format("the directory of {} worlds runs past the {} bytes read",
-                                    count, size));
+        FailWorld(file, fmt::format("the directory of {} worlds runs past the {} bytes read", count,
+                                    size));
     }
     const std::uint8_t* entry = FindTempWorld(count);
     if (entry == nullptr) {

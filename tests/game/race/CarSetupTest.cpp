@@ -23,9 +23,7 @@ protected:
     {
         CarState& car = gCarState[slot];
         car.slot = static_cast<std::int16_t>(slot);
-        for (int i = 0; i < 9; ++i) {
-            car.place_orient[i] = i % 4 == 0 ? 1.0f : 0.0f;
-        }
+        test::SetIdentityPose(car);
         return car;
     }
 };
@@ -36,8 +34,8 @@ TEST_F(CarSetupTest, LevelsBelowOneAreBeginnerAndHigherOnesWrap)
     {
         std::int16_t level;
         std::int16_t applied;
-        float second_gear;
-        float top_gear_torque;
+        float secondGear;
+        float topGearTorque;
     };
     const Case cases[] = {{-3, 0, 1.78f, 1.8f}, {0, 0, 1.78f, 1.8f},  {1, 1, 1.78f, 1.825f},
                           {2, 2, 1.77f, 1.85f}, {6, 2, 1.77f, 1.85f}, {7, 3, 1.75f, 1.9f}};
@@ -46,8 +44,8 @@ TEST_F(CarSetupTest, LevelsBelowOneAreBeginnerAndHigherOnesWrap)
         car.level = c.level;
         InitCarDynamics(car);
         EXPECT_EQ(car.level, c.applied) << c.level;
-        EXPECT_FLOAT_EQ(car.gear_ratios[3], c.second_gear) << c.level;
-        EXPECT_FLOAT_EQ(car.gear_torque_scale[2], c.top_gear_torque) << c.level;
+        EXPECT_FLOAT_EQ(car.gear_ratios[3], c.secondGear) << c.level;
+        EXPECT_FLOAT_EQ(car.gear_torque_scale[2], c.topGearTorque) << c.level;
         const char* const names[] = {"BEGINNER", "ADVANCED", "EXPERT", "EXTREME"};
         EXPECT_STREQ(gCarLevels[car.level].name, names[c.applied]);
     }

@@ -42,16 +42,16 @@ TEST(TorqueLookup, TableCases)
         std::int16_t torque;
     };
     const Case cases[] = {
-        {499, 0, true, 0, -74},     // -499 x 75 / 500 toward zero
+        {499, 0, true, 0, -74}, // -499 x 75 / 500 toward zero
         {0, 0, true, 0, 0},         {250, 0, true, 1, 75},
-        {600, 100, false, 0, -75},  // engine not following the pedal
+        {600, 100, false, 0, -75}, // engine not following the pedal
         {700, 0, true, 1, 75},      {700, 0, true, 0, 24},
         {4600, 128, true, 0, 297},  {5000, 64, true, 0, 111},
         {-500, 0, true, 1, 115},    {-500, 0, true, 0, 40},
         {-1000, 0, true, 0, 80},    {-1001, 0, true, 0, 70},
         {-1500, 90, true, 1, 70},   {11500, 128, true, 0, -61},
         {12650, 128, true, 0, -80}, {30000, 70, true, 0, -80}, // last column pair, f = 1149
-        {4600, -500, true, 0, -70}, // a pedal below 0 reads as 0
+        {4600, -500, true, 0, -70},                            // a pedal below 0 reads as 0
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TorqueLookup(c.rpm, c.throttle, c.enabled, c.idle, kRoadTorqueTable), c.torque)

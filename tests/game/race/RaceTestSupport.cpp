@@ -4,6 +4,7 @@
 #include "core/GameShared.h"
 #include "game/race/CarLevels.h"
 #include "game/race/CarSets.h"
+#include "game/race/CarSetup.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/DronePathFile.h"
 #include "game/race/EffectTextures.h"
@@ -38,6 +39,24 @@ void ResetRaceModules()
     std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
     std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
     InitCarLevels();
+}
+
+void SetIdentityPose(CarState& car)
+{
+    for (int i = 0; i < 9; ++i) {
+        car.place_orient[i] = i % 4 == 0 ? 1.0f : 0.0f;
+    }
+}
+
+CarState& CarAtRest(int slot)
+{
+    CarState& car = gCarState[slot];
+    car.slot = static_cast<std::int16_t>(slot);
+    SetIdentityPose(car);
+    InitCarDynamics(car);
+    car.dt = 0.005f;
+    car.inv_dt = 200.0f;
+    return car;
 }
 
 RaceTest::RaceTest()

@@ -11,10 +11,20 @@
 
 #include <string>
 
+namespace cvn {
+struct CarState;
+}
+
 namespace cvn::test {
 
 // Every race module's state back to process start (car levels built).
 void ResetRaceModules();
+
+// The car's placement pose upright at the origin (before InitCarDynamics).
+void SetIdentityPose(CarState& car);
+
+// gCarState[slot] set up at rest at the origin, stepping at 200 Hz.
+CarState& CarAtRest(int slot = 0);
 
 class RaceTest : public testing::Test
 {
@@ -23,7 +33,8 @@ protected:
     ~RaceTest() override;
 
     // Writes the builder's three files into the sandbox folder.
-    void WriteTrack(const fixtures::TrackBuilder& track, const std::string& folder = "TRACKS/TRACK1");
+    void WriteTrack(const fixtures::TrackBuilder& track,
+                    const std::string& folder = "TRACKS/TRACK1");
     void WriteFileIn(const std::string& relative, const std::string& bytes);
 
     fixtures::AssetSandbox sandbox_;

@@ -124,8 +124,9 @@ TEST_F(RoadDataTest, TheFileMustHoldWhatItsCountsName)
     for (int field = 0; field < 6; ++field) {
         std::string negative = bytes;
         PatchI32(negative, 4 + static_cast<std::size_t>(field) * 4, -1);
-        EXPECT_NE(Refusal(negative).find("Invalid road data file: a count in the header is negative"),
-                  std::string::npos)
+        EXPECT_NE(
+            Refusal(negative).find("Invalid road data file: a count in the header is negative"),
+            std::string::npos)
             << field;
     }
     RoadHeader bad{};
@@ -159,33 +160,34 @@ TEST_F(RoadDataTest, DamagedLinksAreRefused)
     ASSERT_GT(nodes, 2);
 
     // Node 0's first child node and first leaf entry.
-    int child_field = -1;
-    int leaf_field = -1;
+    int childField = -1;
+    int leafField = -1;
     for (int q = 0; q < 4; ++q) {
         const std::int32_t child = I32At(good, NodeField(layout, 0, 5 + q));
-        if (child > 0 && child_field < 0) {
-            child_field = 5 + q;
+        if (child > 0 && childField < 0) {
+            childField = 5 + q;
         }
     }
-    for (std::int32_t n = 0; n < nodes && leaf_field < 0; ++n) {
+    for (std::int32_t n = 0; n < nodes && leafField < 0; ++n) {
         for (int q = 0; q < 4; ++q) {
             if (I32At(good, NodeField(layout, n, 5 + q)) < 0) {
-                leaf_field = static_cast<int>(NodeField(layout, n, 5 + q));
+                leafField = static_cast<int>(NodeField(layout, n, 5 + q));
                 break;
             }
         }
     }
-    ASSERT_GE(child_field, 0);
-    ASSERT_GE(leaf_field, 0);
-    const std::int32_t child = I32At(good, NodeField(layout, 0, child_field));
-    const std::int32_t leaf = -I32At(good, static_cast<std::size_t>(leaf_field));
-    const std::size_t leaf_entry = layout.leaf_list + static_cast<std::size_t>(leaf) * 2;
+    ASSERT_GE(childField, 0);
+    ASSERT_GE(leafField, 0);
+    const std::int32_t child = I32At(good, NodeField(layout, 0, childField));
+    const std::int32_t leaf = -I32At(good, static_cast<std::size_t>(leafField));
+    const std::size_t leafEntry = layout.leaf_list + static_cast<std::size_t>(leaf) * 2;
     const std::size_t polygon0 = layout.polygons + 24;
     const std::int32_t list0 = I32At(good, polygon0);
-    const std::size_t list_entry0 = layout.vertex_list + static_cast<std::size_t>(list0) * 2;
-    const std::size_t last_polygon = layout.polygons + static_cast<std::size_t>(polygons - 1) * 28 + 24;
-    const std::size_t list_entry_last =
-        layout.vertex_list + static_cast<std::size_t>(I32At(good, last_polygon)) * 2;
+    const std::size_t listEntry0 = layout.vertex_list + static_cast<std::size_t>(list0) * 2;
+    const std::size_t lastPolygon =
+        layout.polygons + static_cast<std::size_t>(polygons - 1) * 28 + 24;
+    const std::size_t listEntryLast =
+        layout.vertex_list + static_cast<std::size_t>(I32At(good, lastPolygon)) * 2;
 
     struct Case
     {
@@ -194,7 +196,8 @@ TEST_F(RoadDataTest, DamagedLinksAreRefused)
         const char* message;
     };
     const Case cases[] = {
-        {"child outside", [&](std::string& b) { PatchI32(b, NodeField(layout, 0, child_field), nodes); },
+        {"child outside",
+         [&](std::string& b) { PatchI32(b, NodeField(layout, 0, childField), nodes); },
          "has child"},
         {"child twice",
          [&](std::string& b) {
@@ -210,34 +213,39 @@ TEST_F(RoadDataTest, DamagedLinksAreRefused)
          "names parent"},
         {"root with a parent", [&](std::string& b) { PatchI32(b, NodeField(layout, 0, 0), 1); },
          "the root node names parent 1"},
-        {"leaf outside", [&](std::string& b) { PatchI32(b, static_cast<std::size_t>(leaf_field), -leaves); },
+        {"leaf outside",
+         [&](std::string& b) { PatchI32(b, static_cast<std::size_t>(leafField), -leaves); },
          "leaf-list entries"},
         {"leaf of INT_MIN",
-         [&](std::string& b) { PatchI32(b, static_cast<std::size_t>(leaf_field), INT32_MIN); },
+         [&](std::string& b) { PatchI32(b, static_cast<std::size_t>(leafField), INT32_MIN); },
          "leaf-list entries"},
         {"leaf count past the end",
-         [&](std::string& b) { PatchU16(b, leaf_entry, static_cast<std::uint16_t>(leaves)); },
+         [&](std::string& b) { PatchU16(b, leafEntry, static_cast<std::uint16_t>(leaves)); },
          "past the end of the leaf list"},
         {"leaf polygon outside",
-         [&](std::string& b) { PatchU16(b, leaf_entry + 2, static_cast<std::uint16_t>(polygons)); },
+         [&](std::string& b) { PatchU16(b, leafEntry + 2, static_cast<std::uint16_t>(polygons)); },
          "names polygon"},
-        {"vertex list outside", [&](std::string& b) { PatchI32(b, polygon0, list); }, "vertex-list entry"},
-        {"negative vertex list", [&](std::string& b) { PatchI32(b, polygon0, -2); }, "vertex-list entry"},
-        {"two corners", [&](std::string& b) { PatchU16(b, list_entry0, 2); }, "has 2 corners"},
-        {"corners past the end", [&](std::string& b) { PatchU16(b, list_entry_last, 40); },
+        {"vertex list outside", [&](std::string& b) { PatchI32(b, polygon0, list); },
+         "vertex-list entry"},
+        {"negative vertex list", [&](std::string& b) { PatchI32(b, polygon0, -2); },
+         "vertex-list entry"},
+        {"two corners", [&](std::string& b) { PatchU16(b, listEntry0, 2); }, "has 2 corners"},
+        {"corners past the end", [&](std::string& b) { PatchU16(b, listEntryLast, 40); },
          "past the end of the vertex list"},
         {"vertex outside",
-         [&](std::string& b) { PatchU16(b, list_entry0 + 4, static_cast<std::uint16_t>(vertices)); },
+         [&](std::string& b) { PatchU16(b, listEntry0 + 4, static_cast<std::uint16_t>(vertices)); },
          "names vertex"},
         {"curved section outside",
          [&](std::string& b) {
-             const std::uint16_t corners = U16At(b, list_entry0);
-             PatchU16(b, list_entry0 + (corners + 1u) * 2, static_cast<std::uint16_t>(sections));
+             const std::uint16_t corners = U16At(b, listEntry0);
+             PatchU16(b, listEntry0 + (corners + 1u) * 2, static_cast<std::uint16_t>(sections));
          },
          "names section"},
-        {"section range outside", [&](std::string& b) { PatchU16(b, 60, static_cast<std::uint16_t>(sections)); },
+        {"section range outside",
+         [&](std::string& b) { PatchU16(b, 60, static_cast<std::uint16_t>(sections)); },
          "section range"},
-        {"negative loop section", [&](std::string& b) { PatchU16(b, 62, 0xFFFF); }, "section range"},
+        {"negative loop section", [&](std::string& b) { PatchU16(b, 62, 0xFFFF); },
+         "section range"},
         {"range backwards",
          [&](std::string& b) {
              PatchU16(b, 58, 3);
@@ -249,7 +257,8 @@ TEST_F(RoadDataTest, DamagedLinksAreRefused)
         std::string bad = good;
         c.damage(bad);
         const std::string refusal = Refusal(bad);
-        EXPECT_NE(refusal.find("Invalid road data file: "), std::string::npos) << c.what << ": " << refusal;
+        EXPECT_NE(refusal.find("Invalid road data file: "), std::string::npos)
+            << c.what << ": " << refusal;
         EXPECT_NE(refusal.find(c.message), std::string::npos) << c.what << ": " << refusal;
         EXPECT_NE(refusal.find("roaddat.rom"), std::string::npos) << c.what;
     }

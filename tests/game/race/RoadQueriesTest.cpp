@@ -29,18 +29,6 @@ protected:
         WriteTrack(track);
         LoadRoadData("TRACKS/TRACK1");
     }
-
-    CarState& Car()
-    {
-        CarState& car = gCarState[0];
-        for (int i = 0; i < 9; ++i) {
-            car.place_orient[i] = i % 4 == 0 ? 1.0f : 0.0f;
-        }
-        InitCarDynamics(car);
-        car.dt = 0.005f;
-        car.inv_dt = 200.0f;
-        return car;
-    }
 };
 
 TEST_F(RoadQueriesTest, EdgesAreInsideAndOneUnitBeyondIsNot)
@@ -53,10 +41,10 @@ TEST_F(RoadQueriesTest, EdgesAreInsideAndOneUnitBeyondIsNot)
         std::int32_t y;
         bool inside;
     };
-    const Case cases[] = {{0, 0, true},           {120000, 0, true},      {120001, 0, false},
-                          {-120000, 5, true},     {-120001, 5, false},    {3, 120000, true},
-                          {3, 120001, false},     {3, -120000, true},     {120000, 120000, true},
-                          {-120001, -120001, false}};
+    const Case cases[] = {
+        {0, 0, true},           {120000, 0, true},        {120001, 0, false}, {-120000, 5, true},
+        {-120001, 5, false},    {3, 120000, true},        {3, 120001, false}, {3, -120000, true},
+        {120000, 120000, true}, {-120001, -120001, false}};
     for (const Case& c : cases) {
         const std::int32_t point[3] = {c.x, c.y, 40};
         std::int32_t depth = 0;
@@ -101,16 +89,16 @@ TEST_F(RoadQueriesTest, SearchesClimbFromTheCachedLeaf)
     track.leaf_capacity = 2;
     Load(track);
     ASSERT_GT(gRoadNodes.size(), 1u);
-    CarState& car = Car();
+    CarState& car = test::CarAtRest();
     Vec3 local{};
     std::int32_t type = 0;
     float frame[9];
     WheelContact(car, {-2900.0f, -2900.0f, 1.0f}, &local, &type, frame, 0);
-    const std::int32_t far_leaf = car.road_node[0];
-    EXPECT_GT(far_leaf, 0);
+    const std::int32_t farLeaf = car.road_node[0];
+    EXPECT_GT(farLeaf, 0);
     // From that leaf, a point across the square is found by climbing up.
     WheelContact(car, {2900.0f, 2900.0f, 1.0f}, &local, &type, frame, 0);
-    EXPECT_NE(car.road_node[0], far_leaf);
+    EXPECT_NE(car.road_node[0], farLeaf);
     EXPECT_EQ(type, 0);
     EXPECT_NEAR(local.z, 1.0f, 1e-4f);
     // Outside the root the search still ends in the root's quadrants.
@@ -138,7 +126,7 @@ TEST_F(RoadQueriesTest, WheelContactOnAPolygon)
                       .sound_word = 0xC001,
                       .zone_word = 0x8005});
     Load(track);
-    CarState& car = Car();
+    CarState& car = test::CarAtRest();
     Vec3 local{};
     std::int32_t type = 0;
     float frame[9];
@@ -158,7 +146,7 @@ TEST_F(RoadQueriesTest, WheelContactOnAPolygon)
 TEST_F(RoadQueriesTest, TypeFiveHoldsNoWheelButPushesCorners)
 {
     Load(TrackBuilder().FlatSquare(2000, 0.0, 5));
-    CarState& car = Car();
+    CarState& car = test::CarAtRest();
     Vec3 local{};
     std::int32_t type = 0;
     float frame[9];
@@ -182,7 +170,7 @@ TEST_F(RoadQueriesTest, TypeFiveHoldsNoWheelButPushesCorners)
 TEST_F(RoadQueriesTest, CornerJustAboveTheRoad)
 {
     Load(TrackBuilder().FlatSquare());
-    CarState& car = Car();
+    CarState& car = test::CarAtRest();
     float scratch[9];
     // 0.2 ft above: normal -0.25 weight, friction 0.075 weight against the slide.
     ASSERT_TRUE(WheelRoadForce(car, {5.0f, 5.0f, -0.2f}, {10.0f, 0.0f, 0.0f}, scratch, 0));
@@ -209,10 +197,9 @@ TEST_F(RoadQueriesTest, CornerJustAboveTheRoad)
 
 TEST_F(RoadQueriesTest, StiffContactForce)
 {
-    CarState& car = Car();
+    CarState& car = test::CarAtRest();
     EXPECT_FLOAT_EQ(StiffContactForce(car, {0, 0, 0.0f}, {0, 0, 0.0f}), -4000.0f);
-    EXPECT_NEAR(StiffContactForce(car, {0, 0, 0.5f}, {0, 0, 1.0f}), -car.mass * car.inv_dt,
-                0.01f);
+    EXPECT_NEAR(StiffContactForce(car, {0, 0, 0.5f}, {0, 0, 1.0f}), -car.mass * car.inv_dt, 0.01f);
     EXPECT_FLOAT_EQ(StiffContactForce(car, {0, 0, -0.3f}, {0, 0, 0.0f}), 0.0f); // never pulls
     EXPECT_FLOAT_EQ(StiffContactForce(car, {0, 0, 0.0f}, {0, 0, -3.0f}), 0.0f);
 }
@@ -232,14 +219,14 @@ TEST_F(RoadQueriesTest, CurvedEqualsFlatOnAStraightLevelSection)
             ASSERT_NE(polygon.flags & kRoadCurvedFlag, 0);
             Vec3 flat{};
             Vec3 curved{};
-            float flat_frame[9];
-            float curved_frame[9];
-            FlatRoadContact(polygon, point, &flat, flat_frame);
-            CurvedRoadContact(polygon, point, &curved, curved_frame);
+            float flatFrame[9];
+            float curvedFrame[9];
+            FlatRoadContact(polygon, point, &flat, flatFrame);
+            CurvedRoadContact(polygon, point, &curved, curvedFrame);
             EXPECT_NEAR(curved.z, flat.z, 1e-3f) << x << ", " << y;
             EXPECT_NEAR(curved.z, 0.75f, 1e-3f);
-            EXPECT_NEAR(curved_frame[8], 1.0f, 1e-4f);
-            EXPECT_NEAR(curved_frame[2], flat_frame[2], 1e-4f);
+            EXPECT_NEAR(curvedFrame[8], 1.0f, 1e-4f);
+            EXPECT_NEAR(curvedFrame[2], flatFrame[2], 1e-4f);
         }
     }
 }
@@ -249,7 +236,7 @@ TEST_F(RoadQueriesTest, CurvedContactFollowsABend)
     TrackBuilder track;
     track.Oval({.straight = 1000, .radius = 300, .loop = {.width = 40, .curved = true}});
     Load(track);
-    CarState& car = Car();
+    CarState& car = test::CarAtRest();
     // Points on the bend at the road's height, across its width: on the surface.
     for (int k = 1; k < 12; ++k) {
         const double angle = k * 3.14159265358979 / 12.0;

@@ -30,24 +30,13 @@ protected:
         LoadDronePaths(folder);
     }
 
-    CarState& Car()
-    {
-        CarState& car = gCarState[0];
-        for (int i = 0; i < 9; ++i) {
-            car.place_orient[i] = i % 4 == 0 ? 1.0f : 0.0f;
-        }
-        InitCarDynamics(car);
-        car.inv_dt = 200.0f;
-        return car;
-    }
-
     // The depth of a point below the road under it, or NaN off the road.
     float Depth(const Vec3& point)
     {
         Vec3 local{};
         std::int32_t type = 0;
         float frame[9];
-        WheelContact(Car(), point, &local, &type, frame, 0);
+        WheelContact(test::CarAtRest(), point, &local, &type, frame, 0);
         return type == 1 ? std::nanf("") : local.z;
     }
 };
@@ -113,7 +102,7 @@ TEST_F(TrackBuilderTest, WallsPushCornersBackToTheCarSide)
     track.FlatSquare(400);
     track.Wall({-100, 0, 0}, {100, 0, 0}, 10.0); // the car side is +y
     Load(track);
-    CarState& car = Car();
+    CarState& car = test::CarAtRest();
     float scratch[9];
     // 5 ft up and 0.1 ft into the wall.
     ASSERT_TRUE(WheelRoadForce(car, {20.0f, -0.1f, -5.0f}, {}, scratch, 1));
@@ -144,7 +133,7 @@ TEST_F(TrackBuilderTest, OvalPathsRunOnTheRoad)
     TrackBuilder walled;
     walled.Oval({.straight = 1500, .radius = 300, .loop = {.width = 50, .wall_height = 8}});
     Load(walled, "TRACKS/TRACK2");
-    CarState& car = Car();
+    CarState& car = test::CarAtRest();
     float scratch[9];
     EXPECT_TRUE(WheelRoadForce(car, {0.0f, -300.0f - 25.1f, -3.0f}, {}, scratch, 0));
     EXPECT_GT(car.contact_force[0].y, 0.0f);
@@ -177,9 +166,9 @@ TEST_F(TrackBuilderTest, ALoopThroughCheckpointPositions)
 {
     // Track 2's checkpoints (render axes), the start line first.
     const std::vector<TrackPoint> checkpoints = {
-        FromRenderAxes(-420, 0, -300),    FromRenderAxes(1140, 143, 2240),
-        FromRenderAxes(720, 0, 4320),     FromRenderAxes(-3183, 50, 2899),
-        FromRenderAxes(-5605, 1, 1690),   FromRenderAxes(-4176, 0, -197)};
+        FromRenderAxes(-420, 0, -300),  FromRenderAxes(1140, 143, 2240),
+        FromRenderAxes(720, 0, 4320),   FromRenderAxes(-3183, 50, 2899),
+        FromRenderAxes(-5605, 1, 1690), FromRenderAxes(-4176, 0, -197)};
     TrackBuilder track;
     track.Loop(checkpoints, {.width = 80, .section_length = 150});
     Load(track);

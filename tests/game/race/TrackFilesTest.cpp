@@ -58,9 +58,10 @@ protected:
 TrackBuilder PathTrack()
 {
     TrackBuilder track;
-    track.Oval({.straight = 800,
-                .radius = 250,
-                .loop = {.path_offsets = {-15.0, 15.0}, .path_classes = {0, 6, 7}, .branch_every = 5}});
+    track.Oval(
+        {.straight = 800,
+         .radius = 250,
+         .loop = {.path_offsets = {-15.0, 15.0}, .path_classes = {0, 6, 7}, .branch_every = 5}});
     return track;
 }
 
@@ -88,8 +89,8 @@ TEST_F(TrackFilesTest, DronePathsReadBack)
     EXPECT_EQ(ReadDronePathHeader(gDronePathBuffer.data(), 3).enabled, 0);
     // The first and last points close the loop at the same place.
     const DronePoint first = ReadDronePoint(gDronePathBuffer.data(), 0, 0);
-    const DronePoint last =
-        ReadDronePoint(gDronePathBuffer.data(), 0, ReadDronePathHeader(gDronePathBuffer.data(), 0).last_point);
+    const DronePoint last = ReadDronePoint(
+        gDronePathBuffer.data(), 0, ReadDronePathHeader(gDronePathBuffer.data(), 0).last_point);
     EXPECT_FLOAT_EQ(first.y, last.y);
 }
 
@@ -108,8 +109,10 @@ TEST_F(TrackFilesTest, DamagedPathsAreRefusedAndTheBufferKept)
     const std::string good = PathTrack().DronePaths();
     ASSERT_EQ(PathRefusal(good), "loaded");
     const std::vector<std::uint8_t> loaded = gDronePathBuffer;
-    const auto header = [](int path, std::size_t field) { return DronePathHeaderOffset(path) + field; };
-    const auto point_field = [](int path, int point, std::size_t field) {
+    const auto header = [](int path, std::size_t field) {
+        return DronePathHeaderOffset(path) + field;
+    };
+    const auto pointField = [](int path, int point, std::size_t field) {
         return DronePathPointOffset(path, point) + field;
     };
     const std::int32_t points = ReadI32(reinterpret_cast<const std::uint8_t*>(good.data()));
@@ -121,22 +124,33 @@ TEST_F(TrackFilesTest, DamagedPathsAreRefusedAndTheBufferKept)
         const char* message;
     };
     const Case cases[] = {
-        {"2000 points", [&](std::string& b) { PatchI32(b, header(1, 0), 2000); }, "has 2000 points"},
+        {"2000 points", [&](std::string& b) { PatchI32(b, header(1, 0), 2000); },
+         "has 2000 points"},
         {"negative count", [&](std::string& b) { PatchI32(b, header(0, 0), -1); }, "has -1 points"},
-        {"last point past the points", [&](std::string& b) { PatchU16(b, header(2, 12), static_cast<std::uint16_t>(points)); },
+        {"last point past the points",
+         [&](std::string& b) { PatchU16(b, header(2, 12), static_cast<std::uint16_t>(points)); },
          "loops from point"},
-        {"loop after the last", [&](std::string& b) { PatchU16(b, header(1, 10), static_cast<std::uint16_t>(points - 1 + 1)); },
+        {"loop after the last",
+         [&](std::string& b) {
+             PatchU16(b, header(1, 10), static_cast<std::uint16_t>(points - 1 + 1));
+         },
          "loops from point"},
-        {"negative loop", [&](std::string& b) { PatchU16(b, header(0, 10), 0xFFFF); }, "loops from point"},
-        {"wrap past the last", [&](std::string& b) { PatchU16(b, header(2, 14), static_cast<std::uint16_t>(points)); },
+        {"negative loop", [&](std::string& b) { PatchU16(b, header(0, 10), 0xFFFF); },
+         "loops from point"},
+        {"wrap past the last",
+         [&](std::string& b) { PatchU16(b, header(2, 14), static_cast<std::uint16_t>(points)); },
          "wraps by"},
         {"leader map outside",
-         [&](std::string& b) { PatchU16(b, point_field(1, 7, 20), static_cast<std::uint16_t>(points)); },
+         [&](std::string& b) {
+             PatchU16(b, pointField(1, 7, 20), static_cast<std::uint16_t>(points));
+         },
          "maps leader point 7"},
-        {"leader map below -1", [&](std::string& b) { PatchU16(b, point_field(2, 3, 20), 0xFFFE); },
+        {"leader map below -1", [&](std::string& b) { PatchU16(b, pointField(2, 3, 20), 0xFFFE); },
          "maps leader point 3"},
         {"branch past the leader",
-         [&](std::string& b) { PatchU16(b, point_field(1, 9, 22), static_cast<std::uint16_t>(points)); },
+         [&](std::string& b) {
+             PatchU16(b, pointField(1, 9, 22), static_cast<std::uint16_t>(points));
+         },
          "branches at point 9"},
         {"path 0 checked though disabled",
          [&](std::string& b) {
@@ -149,7 +163,8 @@ TEST_F(TrackFilesTest, DamagedPathsAreRefusedAndTheBufferKept)
         std::string bad = good;
         c.damage(bad);
         const std::string refusal = PathRefusal(bad);
-        EXPECT_NE(refusal.find("Invalid drone path file: "), std::string::npos) << c.what << ": " << refusal;
+        EXPECT_NE(refusal.find("Invalid drone path file: "), std::string::npos)
+            << c.what << ": " << refusal;
         EXPECT_NE(refusal.find(c.message), std::string::npos) << c.what << ": " << refusal;
         EXPECT_EQ(gDronePathBuffer, loaded) << c.what;
     }
@@ -176,10 +191,10 @@ TEST_F(TrackFilesTest, WorldCountsOutsideOneToNineAreRefused)
         fixtures::PatchU32(bad, 0, count);
         EXPECT_NE(WorldRefusal(bad).find("Invalid world data: "), std::string::npos) << count;
     }
-    TrackBuilder no_temp;
-    no_temp.AddWorld({"TEMP2", {{.object = "TREE"}}});
-    no_temp.AddWorld({"TEM", {{.object = "TREE"}}});
-    EXPECT_NE(WorldRefusal(no_temp.Worlds()).find("no world is named \"TEMP\""), std::string::npos);
+    TrackBuilder noTemp;
+    noTemp.AddWorld({"TEMP2", {{.object = "TREE"}}});
+    noTemp.AddWorld({"TEM", {{.object = "TREE"}}});
+    EXPECT_NE(WorldRefusal(noTemp.Worlds()).find("no world is named \"TEMP\""), std::string::npos);
 }
 
 TEST_F(TrackFilesTest, OneNodeMakesOneObject)
@@ -255,21 +270,24 @@ TEST_F(TrackFilesTest, WorldsOver128KiBAreCutWithAWarning)
                              "reading up to maximum size."));
     EXPECT_EQ(gWorldData.size(), 131072u);
     log.Clear();
-    EXPECT_EQ(WorldRefusal(track.Worlds() + std::string(131072 - track.Worlds().size(), 'x')), "loaded");
+    EXPECT_EQ(WorldRefusal(track.Worlds() + std::string(131072 - track.Worlds().size(), 'x')),
+              "loaded");
     EXPECT_FALSE(log.Contains("greater than expected"));
 }
 
 TEST_F(TrackFilesTest, DamagedWorldsPlaceNothing)
 {
     TrackBuilder track;
-    track.AddWorld({"TEMP",
-                    {{.object = "A", .children = {{.object = "B"}, {.object = "C"}}},
-                     {.object = "D"}}});
+    track.AddWorld(
+        {"TEMP",
+         {{.object = "A", .children = {{.object = "B"}, {.object = "C"}}}, {.object = "D"}}});
     const std::string good = track.Worlds();
     ASSERT_EQ(WorldRefusal(good), "loaded");
     ResetSceneStandIn();
     constexpr std::size_t kNodes = 24;
-    const auto node = [](std::size_t index, std::size_t field) { return kNodes + index * 76 + field; };
+    const auto node = [](std::size_t index, std::size_t field) {
+        return kNodes + index * 76 + field;
+    };
     struct Case
     {
         const char* what;
@@ -279,19 +297,26 @@ TEST_F(TrackFilesTest, DamagedWorldsPlaceNothing)
     const Case cases[] = {
         {"short file", [&](std::string& b) { b.resize(2); }, "0 worlds"},
         {"directory cut", [&](std::string& b) { b.resize(20); }, "directory of 1 worlds"},
-        {"offset outside", [&](std::string& b) { fixtures::PatchU32(b, 4, 0xFFFFFFF0u); }, "node 0 lies outside"},
+        {"offset outside", [&](std::string& b) { fixtures::PatchU32(b, 4, 0xFFFFFFF0u); },
+         "node 0 lies outside"},
         {"node array cut", [&](std::string& b) { b.resize(node(3, 40)); }, "node 3 lies outside"},
-        {"child outside", [&](std::string& b) { PatchU16(b, node(0, 70), 0x7FFF); }, "lies outside"},
-        {"next outside", [&](std::string& b) { PatchU16(b, node(1, 68), 4); }, "node 4 lies outside"},
-        {"child is an ancestor", [&](std::string& b) { PatchU16(b, node(2, 70), 0); }, "node 0 is placed twice"},
-        {"siblings loop", [&](std::string& b) { PatchU16(b, node(3, 68), 0); }, "node 0 is placed twice"},
-        {"node its own child", [&](std::string& b) { PatchU16(b, node(3, 70), 3); }, "node 3 is placed twice"},
+        {"child outside", [&](std::string& b) { PatchU16(b, node(0, 70), 0x7FFF); },
+         "lies outside"},
+        {"next outside", [&](std::string& b) { PatchU16(b, node(1, 68), 4); },
+         "node 4 lies outside"},
+        {"child is an ancestor", [&](std::string& b) { PatchU16(b, node(2, 70), 0); },
+         "node 0 is placed twice"},
+        {"siblings loop", [&](std::string& b) { PatchU16(b, node(3, 68), 0); },
+         "node 0 is placed twice"},
+        {"node its own child", [&](std::string& b) { PatchU16(b, node(3, 70), 3); },
+         "node 3 is placed twice"},
     };
     for (const Case& c : cases) {
         std::string bad = good;
         c.damage(bad);
         const std::string refusal = WorldRefusal(bad);
-        EXPECT_NE(refusal.find("Invalid world data: "), std::string::npos) << c.what << ": " << refusal;
+        EXPECT_NE(refusal.find("Invalid world data: "), std::string::npos)
+            << c.what << ": " << refusal;
         EXPECT_NE(refusal.find(c.message), std::string::npos) << c.what << ": " << refusal;
         EXPECT_NE(refusal.find("worlds.rom"), std::string::npos) << c.what;
         EXPECT_TRUE(Instances().empty()) << c.what;
@@ -305,9 +330,9 @@ TEST_F(TrackFilesTest, AShortFileNeverReusesTheLastTracksBytes)
     track.AddWorld({"TEMP", {{.object = "FIRST"}}});
     ASSERT_EQ(WorldRefusal(track.Worlds()), "loaded");
     // A file holding just the count: the directory behind it is not the old one.
-    std::string count_only(4, '\0');
-    fixtures::PatchU32(count_only, 0, 1);
-    EXPECT_NE(WorldRefusal(count_only).find("directory of 1 worlds"), std::string::npos);
+    std::string countOnly(4, '\0');
+    fixtures::PatchU32(countOnly, 0, 1);
+    EXPECT_NE(WorldRefusal(countOnly).find("directory of 1 worlds"), std::string::npos);
     EXPECT_EQ(gWorldData.size(), 4u);
 }
 

@@ -85,10 +85,10 @@ TEST_F(TrackLoadTest, AFailedFolderEndsTheLoad)
     struct Case
     {
         std::string failing;
-        std::size_t banks_tried;
+        std::size_t banksTried;
     };
-    const Case cases[] = {{"HUD", 1}, {GetCarModelPath(0, 0), 2}, {"TRACKS/TRACK1", 10},
-                          {"REFLECT", 11}};
+    const Case cases[] = {
+        {"HUD", 1}, {GetCarModelPath(0, 0), 2}, {"TRACKS/TRACK1", 10}, {"REFLECT", 11}};
     for (const Case& c : cases) {
         test::ResetRaceModules();
         // Every slot drives car 0 when the generator draws below 1/12.
@@ -98,7 +98,7 @@ TEST_F(TrackLoadTest, AFailedFolderEndsTheLoad)
             gRaceSlot[slot].car_choice = 0;
         }
         EXPECT_FALSE(LoadTrack(0, true)) << c.failing;
-        EXPECT_EQ(Banks().size(), c.banks_tried) << c.failing;
+        EXPECT_EQ(Banks().size(), c.banksTried) << c.failing;
         EXPECT_TRUE(GetSceneStandIn().instances.empty()) << c.failing;
         EXPECT_TRUE(GetSceneStandIn().texture_lookups.empty()) << c.failing;
     }
@@ -126,11 +126,10 @@ TEST(CarModelPaths, ByCarAndColour)
         std::uint32_t colour;
         const char* folder;
     };
-    const Case cases[] = {{8, 8, "CARS/DRONES/DRONE5"}, {3, 8, "CARS/DRONES/DRONE4"},
-                          {1, 8, "CARS/CAR2/COL7"},     {0, 8, "CARS/DRONES/DRONE1"},
-                          {11, 8, "CARS/DRONES/DRONE8"}, {7, 8, "CARS/CAR8/COL7"},
-                          {9, 8, "CARS/DRONES/DRONE2"}, {5, 0, "CARS/CAR6/COL1"},
-                          {11, 7, "CARS/CAR12/COL8"}};
+    const Case cases[] = {
+        {8, 8, "CARS/DRONES/DRONE5"}, {3, 8, "CARS/DRONES/DRONE4"},  {1, 8, "CARS/CAR2/COL7"},
+        {0, 8, "CARS/DRONES/DRONE1"}, {11, 8, "CARS/DRONES/DRONE8"}, {7, 8, "CARS/CAR8/COL7"},
+        {9, 8, "CARS/DRONES/DRONE2"}, {5, 0, "CARS/CAR6/COL1"},      {11, 7, "CARS/CAR12/COL8"}};
     for (const Case& c : cases) {
         EXPECT_EQ(GetCarModelPath(c.car, c.colour), c.folder) << c.car << ", " << c.colour;
     }

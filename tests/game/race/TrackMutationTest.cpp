@@ -46,9 +46,21 @@ public:
 
     std::int32_t EdgeValue(std::int32_t near)
     {
-        const std::int32_t values[] = {0,        1,        -1,        2,      3,
-                                       INT_MAX,  INT_MIN,  0x7FFF,    0x8000, 0xFFFF,
-                                       near,     near - 1, near + 1,  -near,  Pick(0, std::max(near, 1)),
+        const std::int32_t values[] = {0,
+                                       1,
+                                       -1,
+                                       2,
+                                       3,
+                                       INT_MAX,
+                                       INT_MIN,
+                                       0x7FFF,
+                                       0x8000,
+                                       0xFFFF,
+                                       near,
+                                       near - 1,
+                                       near + 1,
+                                       -near,
+                                       Pick(0, std::max(near, 1)),
                                        static_cast<std::int32_t>(random_())};
         return values[PickBelow(std::size(values))];
     }
@@ -77,7 +89,8 @@ public:
                     if (Pick(0, 1) == 0) {
                         fixtures::PatchI32(bytes, field, EdgeValue(near));
                     } else {
-                        fixtures::PatchU16(bytes, field, static_cast<std::uint16_t>(EdgeValue(near)));
+                        fixtures::PatchU16(bytes, field,
+                                           static_cast<std::uint16_t>(EdgeValue(near)));
                     }
                 }
                 break;
@@ -146,7 +159,8 @@ TEST_F(TrackMutation, RoadFiles)
         std::string bytes = good;
         damager.Damage(bytes, fields, 40);
         const int before = loaded_;
-        Round("roaddat.rom", bytes, [] { LoadRoadData(kFolder); }, bytes.size() + kFixedSlack, round);
+        Round(
+            "roaddat.rom", bytes, [] { LoadRoadData(kFolder); }, bytes.size() + kFixedSlack, round);
         if (loaded_ == before) {
             continue;
         }
@@ -171,7 +185,8 @@ TEST_F(TrackMutation, DronePathFiles)
     // A thousand: every round moves several copies of the 384000-byte file.
     constexpr int kRounds = 1000;
     TrackBuilder track;
-    track.Oval({.straight = 800, .radius = 250, .loop = {.path_offsets = {-15, 15}, .branch_every = 4}});
+    track.Oval(
+        {.straight = 800, .radius = 250, .loop = {.path_offsets = {-15, 15}, .branch_every = 4}});
     const std::string good = track.DronePaths();
     const auto points = static_cast<std::int32_t>(track.Paths()[0].points.size());
     std::vector<std::size_t> fields;
@@ -198,7 +213,8 @@ TEST_F(TrackMutation, DronePathFiles)
                                    static_cast<std::uint16_t>(damager.EdgeValue(points)));
             }
         }
-        Round("dpath.rom", bytes, [] { LoadDronePaths(kFolder); }, 384000 + kFixedSlack, round);
+        Round(
+            "dpath.rom", bytes, [] { LoadDronePaths(kFolder); }, 384000 + kFixedSlack, round);
     }
     ExpectBothOutcomes(kRounds);
 }
@@ -208,11 +224,12 @@ TEST_F(TrackMutation, WorldFiles)
     constexpr int kRounds = 2000;
     TrackBuilder track;
     track.AddWorld({"SKY", {{.object = "CLOUD"}}});
-    track.AddWorld({"TEMP",
-                    {{.object = "A",
-                      .children = {{.object = "B", .children = {{.object = "C"}}}, {.object = "D"}}},
-                     {.object = "E"},
-                     {.object = "F", .children = {{.object = "G"}, {.object = "H"}}}}});
+    track.AddWorld(
+        {"TEMP",
+         {{.object = "A",
+           .children = {{.object = "B", .children = {{.object = "C"}}}, {.object = "D"}}},
+          {.object = "E"},
+          {.object = "F", .children = {{.object = "G"}, {.object = "H"}}}}});
     const std::string good = track.Worlds();
     std::vector<std::size_t> fields{0, 4, 8, 24, 28};
     for (std::size_t at = 4 + 2 * 20 + 76; at + 76 <= good.size(); at += 76) {
@@ -224,7 +241,8 @@ TEST_F(TrackMutation, WorldFiles)
         std::string bytes = good;
         damager.Damage(bytes, fields, 8);
         ResetSceneStandIn();
-        Round("worlds.rom", bytes, [] { LoadWorld(0, kFolder); }, bytes.size() + kFixedSlack, round);
+        Round(
+            "worlds.rom", bytes, [] { LoadWorld(0, kFolder); }, bytes.size() + kFixedSlack, round);
         EXPECT_LE(GetSceneStandIn().instances.size(), bytes.size() / 76);
     }
     ExpectBothOutcomes(kRounds);

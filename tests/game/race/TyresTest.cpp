@@ -3,10 +3,10 @@
 
 #include "RaceTestSupport.h"
 
+#include "core/FixedAngles.h"
 #include "game/race/CarSetup.h"
 #include "game/race/RaceState.h"
 #include "game/race/Tyres.h"
-#include "core/FixedAngles.h"
 
 #include <cmath>
 
@@ -21,11 +21,7 @@ class TyresTest : public test::RaceTest
 protected:
     TyresTest()
     {
-        for (int i = 0; i < 9; ++i) {
-            car_.place_orient[i] = i % 4 == 0 ? 1.0f : 0.0f;
-        }
-        InitCarDynamics(car_);
-        car_.dt = 0.005f;
+        test::CarAtRest(0);
         // As the contact stage leaves them on level road.
         for (int i = 0; i < kWheelCount; ++i) {
             SetFrameIdentity(car_.road_frame[i]);
@@ -82,9 +78,9 @@ TEST_F(TyresTest, SpinningAndLockedWheelsSlideAtTheGripLimit)
         EXPECT_EQ(Front().slip_code, c.code);
         EXPECT_NEAR(std::hypot(f.lateral, f.longitudinal), kFrontLimit, 0.01f);
         // Against the sliding direction of the patch (v.x - spin R, v.y).
-        const float slide_x = c.v.x - Front().spin;
-        EXPECT_LT(f.longitudinal * slide_x + f.lateral * c.v.y, 0.0f);
-        EXPECT_NEAR(f.longitudinal * c.v.y - f.lateral * slide_x, 0.0f, 0.5f);
+        const float slideX = c.v.x - Front().spin;
+        EXPECT_LT(f.longitudinal * slideX + f.lateral * c.v.y, 0.0f);
+        EXPECT_NEAR(f.longitudinal * c.v.y - f.lateral * slideX, 0.0f, 0.5f);
     }
 }
 
@@ -149,11 +145,11 @@ TEST_F(TyresTest, CurveAndRelaxationLeaveTheSpinAlone)
     EXPECT_FLOAT_EQ(Front().spin, 20.0f);
     // The curve made again for the grip left is the step's own: the wheel's
     // constants stay those of its full grip.
-    const float slide_slip = Front().slide_slip;
+    const float slideSlip = Front().slide_slip;
     const float k2 = Front().k2;
     Front().spin = 20.0f;
     Step({20.0f, 0.2f, 0.0f}, kFrontLoad, 1500.0f);
-    EXPECT_EQ(Front().slide_slip, slide_slip);
+    EXPECT_EQ(Front().slide_slip, slideSlip);
     EXPECT_EQ(Front().k2, k2);
 }
 
