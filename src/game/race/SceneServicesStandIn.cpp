@@ -25,14 +25,14 @@ ObjectHandle FindObject(std::string_view name)
     return found != gSceneStandIn.objects.end() ? found->second : 0;
 }
 
-int CreateInstance(ObjectHandle handle, const float position[3], const float rotation[9],
-                   int parent, int flags)
+std::int32_t CreateInstance(ObjectHandle handle, const float* position, const float* rotation,
+                            std::int32_t parent, std::uint32_t flags)
 {
     SceneStandIn::Instance instance{handle, {}, {}, parent, flags};
     std::copy(position, position + 3, instance.position);
     std::copy(rotation, rotation + 9, instance.rotation);
     gSceneStandIn.instances.push_back(instance);
-    return static_cast<int>(gSceneStandIn.instances.size()) - 1;
+    return static_cast<std::int32_t>(gSceneStandIn.instances.size()) - 1;
 }
 
 void LoadPhaseTextures(int phase)

@@ -9,6 +9,7 @@
 #include "assets/ObjectHandle.h"
 #include "assets/TextureEntry.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -21,8 +22,8 @@ namespace cvn {
 ObjectHandle FindObject(std::string_view name);
 
 // Creates a world object and returns its id (ids count up from 0 here).
-int CreateInstance(ObjectHandle handle, const float position[3], const float rotation[9],
-                   int parent, int flags);
+std::int32_t CreateInstance(ObjectHandle handle, const float* position, const float* rotation,
+                            std::int32_t parent, std::uint32_t flags);
 
 // Loads the asset folders of a game phase; the race ignores the result.
 void LoadPhaseTextures(int phase);
@@ -31,7 +32,7 @@ void LoadPhaseTextures(int phase);
 int LoadTextureBank(std::string_view folder, bool reset_first);
 
 // The decoded texture of that name; its handle goes to out (0 when unknown).
-const TextureEntry* FindTexture(std::string_view name, ObjectHandle* out);
+const TextureEntry* FindTexture(std::string_view name, ObjectHandle* out = nullptr);
 
 // What the stand-ins were asked, and what they answer.
 struct SceneStandIn
@@ -41,8 +42,8 @@ struct SceneStandIn
         ObjectHandle handle;
         float position[3];
         float rotation[9];
-        int parent;
-        int flags;
+        std::int32_t parent;
+        std::uint32_t flags;
     };
 
     std::vector<Instance> instances;

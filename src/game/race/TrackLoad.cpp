@@ -69,7 +69,7 @@ int CreateInstanceAtOrigin(ObjectHandle handle, int parent)
 
 int CreateInstanceAtOriginFlags(ObjectHandle handle, int parent, int flags)
 {
-    return CreateInstance(handle, kOrigin, kIdentity, parent, flags);
+    return CreateInstance(handle, kOrigin, kIdentity, parent, static_cast<std::uint32_t>(flags));
 }
 
 void ResetTrackLoad()

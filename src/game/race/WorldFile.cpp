@@ -155,8 +155,7 @@ void InstantiateWorldTree(const std::uint8_t* nodes, const WorldFlagOverride* ov
         }
         const std::uint32_t flags =
             ReadU32(record + kFlagsField) | kWorldObjectFlag | OverrideFlag(overrides, name);
-        const int id = CreateInstance(FindObject(name), position, rotation, chain.parent,
-                                      static_cast<int>(flags));
+        const int id = CreateInstance(FindObject(name), position, rotation, chain.parent, flags);
         if (gFirstWorldObject < 0) {
             gFirstWorldObject = id;
         }

@@ -211,7 +211,7 @@ TEST_F(TrackFilesTest, OneNodeMakesOneObject)
     EXPECT_EQ(gFirstWorldObject, 3);
     const SceneStandIn::Instance& made = Instances()[3];
     EXPECT_EQ(made.parent, -1);
-    EXPECT_EQ(made.flags, 0x40 | 0x8000);
+    EXPECT_EQ(made.flags, 0x40u | 0x8000u);
     EXPECT_EQ(made.handle, 0u); // not loaded: placed all the same
     EXPECT_FLOAT_EQ(made.position[2], 3.0f);
     EXPECT_FLOAT_EQ(made.rotation[4], 1.0f);
@@ -250,13 +250,13 @@ TEST_F(TrackFilesTest, TreesArePlacedDepthFirstWithTheirParentsAndFlags)
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(Instances()[i].handle, expected[i].handle) << i;
         EXPECT_EQ(Instances()[i].parent, expected[i].parent) << i;
-        EXPECT_EQ(static_cast<std::uint32_t>(Instances()[i].flags), expected[i].flags) << i;
+        EXPECT_EQ(Instances()[i].flags, expected[i].flags) << i;
     }
     // On track 3 the other override applies.
     ResetSceneStandIn();
     EXPECT_EQ(WorldRefusal(bytes, 2), "loaded");
-    EXPECT_EQ(static_cast<std::uint32_t>(Instances()[3].flags), 0x8000u);
-    EXPECT_EQ(static_cast<std::uint32_t>(Instances()[4].flags), 0x20008000u);
+    EXPECT_EQ(Instances()[3].flags, 0x8000u);
+    EXPECT_EQ(Instances()[4].flags, 0x20008000u);
 }
 
 TEST_F(TrackFilesTest, WorldsOver128KiBAreCutWithAWarning)

@@ -218,8 +218,8 @@ TEST_F(TrackLoadTest, InstancesAtTheOrigin)
     EXPECT_EQ(CreateInstanceAtOriginFlags(43, 0, 0x8000), 1);
     const auto& made = GetSceneStandIn().instances;
     EXPECT_EQ(made[1].parent, 0);
-    EXPECT_EQ(made[1].flags, 0x8000);
-    EXPECT_EQ(made[0].flags, 0);
+    EXPECT_EQ(made[1].flags, 0x8000u);
+    EXPECT_EQ(made[0].flags, 0u);
     EXPECT_FLOAT_EQ(made[0].rotation[8], 1.0f);
     EXPECT_FLOAT_EQ(made[0].position[0], 0.0f);
 }
