@@ -11,6 +11,8 @@
 
 namespace cvn {
 
+inline constexpr float kIdentityMatrix[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+
 // Rotations of rows (about the matrix's own axes), skipped when |angle| <= 0.001.
 void RotateMatrixY(float angle, float m[9]);
 void RotateMatrixX(float angle, float m[9]);

@@ -18,8 +18,6 @@
 namespace cvn {
 namespace {
 
-constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-
 void ExpectMatrixNear(const float* actual, const float* expected, float tolerance)
 {
     for (int i = 0; i < 9; ++i) {
@@ -100,15 +98,15 @@ TEST(GameMath, LargeAngleRotationsSkipAnglesWithinAThousandth)
     for (Rotate rotate : {Rotate{RotateMatrixX}, Rotate{RotateMatrixY}, Rotate{RotateMatrixZ},
                           Rotate{RotateMatrixColumnsY}}) {
         float m[9];
-        std::copy(std::begin(kIdentity), std::end(kIdentity), m);
+        std::copy(std::begin(kIdentityMatrix), std::end(kIdentityMatrix), m);
         rotate(0.0005f, m);
-        ExpectMatrixNear(m, kIdentity, 0.0f);
+        ExpectMatrixNear(m, kIdentityMatrix, 0.0f);
         rotate(-0.00099f, m);
-        ExpectMatrixNear(m, kIdentity, 0.0f);
+        ExpectMatrixNear(m, kIdentityMatrix, 0.0f);
         rotate(0.0011f, m);
         float change = 0.0f;
         for (int i = 0; i < 9; ++i) {
-            change += std::fabs(m[i] - kIdentity[i]);
+            change += std::fabs(m[i] - kIdentityMatrix[i]);
         }
         EXPECT_GT(change, 0.0f);
     }
@@ -149,9 +147,9 @@ TEST(GameMath, RowRotationsFollowTheirFormulas)
 TEST(GameMath, SmallRotationSkipsOnlyExactZeros)
 {
     float m[9];
-    std::copy(std::begin(kIdentity), std::end(kIdentity), m);
+    std::copy(std::begin(kIdentityMatrix), std::end(kIdentityMatrix), m);
     RotateMatrixSmall({0.0f, 0.0f, 0.0f}, m);
-    ExpectMatrixNear(m, kIdentity, 0.0f);
+    ExpectMatrixNear(m, kIdentityMatrix, 0.0f);
     RotateMatrixSmall({0.0f, 0.0f, 0.0002f}, m);
     // A yaw turns body x towards body y: column 0 gains a y component.
     EXPECT_NEAR(m[3], 0.0002f, 1e-7f);
@@ -162,12 +160,12 @@ TEST(GameMath, SmallRotationsTurnTheBodyAboutItsOwnAxes)
 {
     const float quarter = static_cast<float>(std::acos(0.0));
     float pitch[9];
-    std::copy(std::begin(kIdentity), std::end(kIdentity), pitch);
+    std::copy(std::begin(kIdentityMatrix), std::end(kIdentityMatrix), pitch);
     RotateMatrixSmall({0.0f, quarter, 0.0f}, pitch);
     // Nose up about body y (z down): body x turns to world -z.
     EXPECT_NEAR(pitch[6], -1.0f, 1e-6f);
     float roll[9];
-    std::copy(std::begin(kIdentity), std::end(kIdentity), roll);
+    std::copy(std::begin(kIdentityMatrix), std::end(kIdentityMatrix), roll);
     RotateMatrixSmall({quarter, 0.0f, 0.0f}, roll);
     // Right side down: body y turns to world +z.
     EXPECT_NEAR(roll[7], 1.0f, 1e-6f);
@@ -204,7 +202,7 @@ TEST(GameMath, EulerAnglesZeroTheirTinyInputs)
     EulerToMatrix(m, angles);
     EXPECT_EQ(angles.x, 0.0f);
     EXPECT_EQ(angles.z, 0.0f);
-    ExpectMatrixNear(m, kIdentity, 0.0f);
+    ExpectMatrixNear(m, kIdentityMatrix, 0.0f);
     Vec3 yaw{0.0f, 0.0f, 0.5f};
     EulerToMatrix(m, yaw);
     EXPECT_NEAR(m[0], std::cos(0.5f), 1e-6f);
@@ -230,13 +228,13 @@ TEST(GameMath, Quaternions)
 {
     float m[9];
     QuatToMatrix({2, 0, 0, 0}, m);
-    ExpectMatrixNear(m, kIdentity, 0.0f);
+    ExpectMatrixNear(m, kIdentityMatrix, 0.0f);
     QuatToMatrix({0, 0, 0, 0}, m);
     const float zeros[9] = {};
     ExpectMatrixNear(m, zeros, 0.0f);
 
     Quaternion q{};
-    MatrixToQuat(kIdentity, q);
+    MatrixToQuat(kIdentityMatrix, q);
     EXPECT_FLOAT_EQ(q.w, 4);
     EXPECT_FLOAT_EQ(q.x, 0);
     // A turn survives the round trip through the unnormalised quaternion.
@@ -263,7 +261,7 @@ TEST(FixedFrame, FromAnglesCountsTheRotation)
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(frame.fixed[i], i % 4 == 0 ? 16384 : 0);
     }
-    ExpectMatrixNear(frame.m, kIdentity, 0.0f);
+    ExpectMatrixNear(frame.m, kIdentityMatrix, 0.0f);
     FrameFromAngles(0, 0, 0x4000, frame); // a quarter turn of yaw
     EXPECT_EQ(frame.fixed[3], 16384);
 }

@@ -1,6 +1,5 @@
 #include "game/race/RoadQueries.h"
 
-#include "core/FixedAngles.h"
 #include "core/GameMatrix.h"
 #include "core/Saturate.h"
 
@@ -25,7 +24,6 @@ constexpr float kStiffOvershoot = 0.25f;
 constexpr int kClassShift = 4;
 constexpr int kSpeedShift = 8;
 constexpr std::uint16_t kNibble = 0xF;
-constexpr float kIdentity[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
 const RoadNode& Node(std::int32_t index)
 {
@@ -61,9 +59,9 @@ Vec3 FirstCorner(const RoadPolygon& polygon)
 {
     const RoadVertex& origin =
         Vertex(ListEntry(static_cast<std::int64_t>(polygon.vertex_list) + 1));
-    return {static_cast<float>(origin.x * static_cast<double>(kFeetPerRoadUnit)),
-            static_cast<float>(origin.y * static_cast<double>(kFeetPerRoadUnit)),
-            static_cast<float>(origin.z * static_cast<double>(kFeetPerRoadUnit))};
+    return {static_cast<float>(origin.x * kFeetPerRoadUnit),
+            static_cast<float>(origin.y * kFeetPerRoadUnit),
+            static_cast<float>(origin.z * kFeetPerRoadUnit)};
 }
 
 Vec3 Blend(const Vec3& a, const Vec3& b, float t)
@@ -96,9 +94,9 @@ void ClearWheelSurface(CarState& car, int wheel)
 
 void ToRoadUnits(const Vec3& feet, std::int32_t out[3])
 {
-    out[0] = SaturateToInt32(feet.x * static_cast<double>(kRoadUnitsPerFoot));
-    out[1] = SaturateToInt32(feet.y * static_cast<double>(kRoadUnitsPerFoot));
-    out[2] = SaturateToInt32(feet.z * static_cast<double>(kRoadUnitsPerFoot));
+    out[0] = SaturateToInt32(feet.x * kRoadUnitsPerFoot);
+    out[1] = SaturateToInt32(feet.y * kRoadUnitsPerFoot);
+    out[2] = SaturateToInt32(feet.z * kRoadUnitsPerFoot);
 }
 
 std::int32_t DescendRoadTree(std::int32_t node, const std::int32_t point[3], std::int16_t* quadrant)
@@ -273,7 +271,7 @@ void WheelContact(CarState& car, const Vec3& wheel_point, Vec3* local, std::int3
     *surface_type = kSurfaceNoRoad;
     ClearWheelSurface(car, wheel);
     *local = {wheel_point.x, wheel_point.y, wheel_point.z - kWheelMissHeight};
-    std::copy(std::begin(kIdentity), std::end(kIdentity), frame);
+    std::copy(std::begin(kIdentityMatrix), std::end(kIdentityMatrix), frame);
 }
 
 float StiffContactForce(const CarState& car, const Vec3& local, const Vec3& local_velocity)

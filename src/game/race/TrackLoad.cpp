@@ -1,5 +1,6 @@
 #include "game/race/TrackLoad.h"
 
+#include "core/GameMatrix.h"
 #include "core/GameShared.h"
 #include "game/race/CarSets.h"
 #include "game/race/Checkpoints.h"
@@ -22,7 +23,6 @@ constexpr std::uint16_t kTrackLoadSound = 0x80D3;
 constexpr std::int32_t kHiscoreBank = 2;
 constexpr std::int32_t kHudBank = 3;
 constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
-constexpr float kIdentity[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
 } // namespace
 
@@ -69,7 +69,8 @@ int CreateInstanceAtOrigin(ObjectHandle handle, int parent)
 
 int CreateInstanceAtOriginFlags(ObjectHandle handle, int parent, int flags)
 {
-    return CreateInstance(handle, kOrigin, kIdentity, parent, static_cast<std::uint32_t>(flags));
+    return CreateInstance(handle, kOrigin, kIdentityMatrix, parent,
+                          static_cast<std::uint32_t>(flags));
 }
 
 void ResetTrackLoad()

@@ -1,5 +1,6 @@
 #include "RaceTestSupport.h"
 
+#include "core/GameMatrix.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "game/race/CarLevels.h"
@@ -43,9 +44,7 @@ void ResetRaceModules()
 
 void SetIdentityPose(CarState& car)
 {
-    for (int i = 0; i < 9; ++i) {
-        car.place_orient[i] = i % 4 == 0 ? 1.0f : 0.0f;
-    }
+    std::copy(std::begin(kIdentityMatrix), std::end(kIdentityMatrix), car.place_orient);
 }
 
 CarState& CarAtRest(int slot)

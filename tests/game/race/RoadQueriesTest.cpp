@@ -4,6 +4,7 @@
 
 #include "RaceTestSupport.h"
 
+#include "core/GameMatrix.h"
 #include "game/race/CarSetup.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/RaceState.h"
@@ -157,9 +158,8 @@ TEST_F(RoadQueriesTest, TypeFiveHoldsNoWheelButPushesCorners)
     EXPECT_EQ(car.surface_sound[2], 0);
     EXPECT_FLOAT_EQ(local.z, 0.5f - 200.0f);
     EXPECT_FLOAT_EQ(local.x, 10.0f);
-    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(frame[i], identity[i]);
+        EXPECT_EQ(frame[i], kIdentityMatrix[i]);
     }
     // A box corner 0.1 ft into it meets the stiff spring: (0.1 + 0.25) x -16000.
     float scratch[9];
