@@ -41,16 +41,6 @@ constexpr WorldFlagOverride kTrack2Overrides[] = {
 constexpr WorldFlagOverride kTrack3Overrides[] = {{"TEMPL3259", 0x20000000}, {nullptr, 0}};
 constexpr WorldFlagOverride kNoOverrides[] = {{nullptr, 0}};
 
-// A node's 16-character name, which need not end in NUL.
-std::string_view NodeObjectName(const std::uint8_t* node)
-{
-    const void* nul = std::memchr(node, 0, kObjectNameSize);
-    const std::size_t length =
-        nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - node)
-                       : kObjectNameSize;
-    return {reinterpret_cast<const char*>(node), length};
-}
-
 std::uint32_t OverrideFlag(const WorldFlagOverride* overrides, std::string_view name)
 {
     for (const WorldFlagOverride* entry = overrides; entry->object != nullptr; ++entry) {
@@ -144,7 +134,8 @@ void InstantiateWorldTree(const std::uint8_t* nodes, const WorldFlagOverride* ov
         const Chain chain = chains.back();
         chains.pop_back();
         const std::uint8_t* record = nodes + chain.node * kWorldNodeSize;
-        const std::string_view name = NodeObjectName(record);
+        // 16 characters, ending at a NUL when shorter.
+        const std::string name = ReadFixedText(record, kObjectNameSize);
         float rotation[9];
         float position[3];
         for (int i = 0; i < 9; ++i) {
