@@ -6,13 +6,21 @@ const std::string NameAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?.";
 
 uint8_t gCarColour = 0;
 bool gGameSettingsApplied = false;
-int32_t gMirrorTrack = 0;
-uint8_t gSoloRace = 0;
+std::uint16_t gGameMode = 0;
+std::int16_t gTrackIndex = 0;
+std::int16_t gViewedSlot = 0;
+std::uint8_t gDemoRace = 0;
+std::int32_t gMirrorTrack = 0;
+std::uint8_t gSoloRace = 0;
 
 void ResetGameShared()
 {
     gCarColour = 0;
     gGameSettingsApplied = false;
+    gGameMode = 0;
+    gTrackIndex = 0;
+    gViewedSlot = 0;
+    gDemoRace = 0;
     gMirrorTrack = 0;
     gSoloRace = 0;
 }

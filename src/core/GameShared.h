@@ -1,6 +1,8 @@
 #pragma once
-// Game state that the shell reads as well: the configuration saves the game's
-// current car colour and normalises names over the game's name alphabet.
+// Game state that several layers read: the configuration saves the game's
+// current car colour and normalises names over the game's name alphabet; the
+// scene, the race and the front end share the game mode, the track and the
+// viewed car.
 
 #include <cstdint>
 #include <string>
@@ -18,11 +20,23 @@ extern uint8_t gCarColour;
 // save keeps the configuration's own car colour instead of the still-unset global.
 extern bool gGameSettingsApplied;
 
+// The game mode word (0 attract .. 10 idle), set by the front end's mode machine.
+extern std::uint16_t gGameMode;
+
+// The current track 0..6.
+extern std::int16_t gTrackIndex;
+
+// The car slot that the camera, the HUD and the sounds follow.
+extern std::int16_t gViewedSlot;
+
+// Non-zero while the attract-mode race runs.
+extern std::uint8_t gDemoRace;
+
 // The select screens' choices that the race reads too: the chosen track is
 // raced mirrored (1), and the local player races alone without waiting for the
 // linked players (1).
-extern int32_t gMirrorTrack;
-extern uint8_t gSoloRace;
+extern std::int32_t gMirrorTrack;
+extern std::uint8_t gSoloRace;
 
 // Back to the state before the game started (for tests).
 void ResetGameShared();

@@ -5,6 +5,7 @@
 #include "core/GameShared.h"
 #include "core/SimulationThread.h"
 #include "game/frontend/SelectFlags.h"
+#include "game/race/CarLevels.h"
 #include "input/CabinetInputs.h"
 
 #include <mutex>
@@ -27,6 +28,7 @@ void InitGame(GameHost& host)
 {
     ResetGameClock();
     gFrameCounter.store(0);
+    InitCarLevels();
     SetInterruptLevel(kGameInterruptLevel);
     host.StartClockThread();
     InitGameState(host.GetConfig());

@@ -1,0 +1,7 @@
+#include "game/race/LinkNodeStatus.h"
+
+namespace cvn {
+
+LinkNode gLinkNodes[kLinkNodeCount];
+
+} // namespace cvn

@@ -1,0 +1,82 @@
+#include "game/race/TrackLoad.h"
+
+#include "core/GameMatrix.h"
+#include "core/GameShared.h"
+#include "game/race/CarSets.h"
+#include "game/race/Checkpoints.h"
+#include "game/race/DronePathFile.h"
+#include "game/race/EffectTextures.h"
+#include "game/race/RoadData.h"
+#include "game/race/SceneServicesStandIn.h"
+#include "game/race/SoundCommandsStandIn.h"
+#include "game/race/WorldFile.h"
+
+#include <fmt/format.h>
+
+namespace cvn {
+namespace {
+
+constexpr int kGameResetPhase = 0;
+constexpr int kAttractRacePhase = 4;
+constexpr int kRacePhase = 5;
+constexpr std::uint16_t kTrackLoadSound = 0x80D3;
+constexpr std::int32_t kHiscoreBank = 2;
+constexpr std::int32_t kHudBank = 3;
+constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
+
+} // namespace
+
+std::uint8_t gTrackMirrored = 0;
+std::int32_t gOverlayBank = 0;
+
+std::string TrackFolder(unsigned track)
+{
+    gTrackMirrored = gGameMode != 0 && gMirrorTrack != 0 ? 1 : 0;
+    return fmt::format("{}{}", gTrackMirrored != 0 ? "TRACKS/MIRROR" : "TRACKS/TRACK", track + 1);
+}
+
+bool LoadTrack(unsigned track, bool race)
+{
+    const std::string folder = TrackFolder(track);
+    LoadPhaseTextures(gDemoRace != 0 ? kAttractRacePhase : kRacePhase);
+    LoadRoadData(folder);
+    LoadDronePaths(folder);
+    if (gDemoRace == 0) {
+        SendSoundCommand(kTrackLoadSound);
+    }
+    const int overlay = LoadTextureBank(race ? "HUD" : "HISCORE", false);
+    gOverlayBank = race ? kHudBank : kHiscoreBank;
+    if (overlay < 0 || !LoadRaceCarSets() || LoadTextureBank(folder, false) < 0 ||
+        LoadTextureBank("REFLECT", false) < 0) {
+        return false;
+    }
+    LoadWorld(track, folder);
+    LoadEffectTextures(true);
+    InitCheckpoints();
+    return true;
+}
+
+void LoadFirstTrackRoadData()
+{
+    LoadPhaseTextures(kGameResetPhase);
+    LoadRoadData(TrackFolder(0));
+}
+
+int CreateInstanceAtOrigin(ObjectHandle handle, int parent)
+{
+    return CreateInstanceAtOriginFlags(handle, parent, 0);
+}
+
+int CreateInstanceAtOriginFlags(ObjectHandle handle, int parent, int flags)
+{
+    return CreateInstance(handle, kOrigin, kIdentityMatrix, parent,
+                          static_cast<std::uint32_t>(flags));
+}
+
+void ResetTrackLoad()
+{
+    gTrackMirrored = 0;
+    gOverlayBank = 0;
+}
+
+} // namespace cvn

@@ -1,0 +1,228 @@
+// The track load: the folder name, the order of the synchronous load and its
+// stops, the car folders of a race and the effect textures.
+
+#include "RaceTestSupport.h"
+
+#include "core/GameRandom.h"
+#include "core/GameShared.h"
+#include "game/race/CarSets.h"
+#include "game/race/DronePathFile.h"
+#include "game/race/EffectTextures.h"
+#include "game/race/LinkNodeStatus.h"
+#include "game/race/RaceState.h"
+#include "game/race/RoadData.h"
+#include "game/race/SceneServicesStandIn.h"
+#include "game/race/SoundCommandsStandIn.h"
+#include "game/race/TrackLoad.h"
+#include "game/race/WorldFile.h"
+
+namespace cvn {
+namespace {
+
+using fixtures::TrackBuilder;
+
+class TrackLoadTest : public test::RaceTest
+{
+protected:
+    TrackLoadTest()
+    {
+        TrackBuilder track;
+        track.Oval({.straight = 500, .radius = 150});
+        track.AddWorld({"TEMP", {{.object = "TREE"}, {.object = "ROCK"}}});
+        WriteTrack(track);
+    }
+
+    const std::vector<std::string>& Banks() { return GetSceneStandIn().banks; }
+};
+
+TEST_F(TrackLoadTest, TrackFolders)
+{
+    EXPECT_EQ(TrackFolder(6), "TRACKS/TRACK7");
+    EXPECT_EQ(gTrackMirrored, 0);
+    gMirrorTrack = 1;
+    gGameMode = 3;
+    EXPECT_EQ(TrackFolder(6), "TRACKS/MIRROR7");
+    EXPECT_EQ(gTrackMirrored, 1);
+    gGameMode = 0; // the attract mode never mirrors
+    EXPECT_EQ(TrackFolder(0), "TRACKS/TRACK1");
+    EXPECT_EQ(gTrackMirrored, 0);
+}
+
+TEST_F(TrackLoadTest, ARaceLoadsEverythingInOrder)
+{
+    EXPECT_TRUE(LoadTrack(0, true));
+    EXPECT_EQ(GetSceneStandIn().phases, std::vector<int>{5});
+    ASSERT_EQ(Banks().size(), 11u);
+    EXPECT_EQ(Banks().front(), "HUD");
+    EXPECT_EQ(gOverlayBank, 3);
+    for (int slot = 0; slot < 8; ++slot) {
+        EXPECT_EQ(Banks()[1 + static_cast<std::size_t>(slot)],
+                  GetCarModelPath(gRaceSlot[slot].car_choice, static_cast<std::uint32_t>(slot)));
+        EXPECT_EQ(gCarSetIds[slot], slot + 1);
+    }
+    EXPECT_EQ(Banks()[9], "TRACKS/TRACK1");
+    EXPECT_EQ(Banks()[10], "REFLECT");
+    EXPECT_EQ(SentSoundCommands(), std::vector<std::uint16_t>{0x80D3});
+    EXPECT_FALSE(gRoadPolygons.empty());
+    EXPECT_EQ(gDronePathBuffer.size(), 384000u);
+    EXPECT_EQ(GetSceneStandIn().instances.size(), 2u);
+    EXPECT_EQ(gSectionRange.last, gRoadHeader.last_section);
+    EXPECT_EQ(GetSceneStandIn().texture_lookups.size(), 39u);
+}
+
+TEST_F(TrackLoadTest, TheAttractRaceLoadsQuietly)
+{
+    gDemoRace = 1;
+    EXPECT_TRUE(LoadTrack(0, false));
+    EXPECT_EQ(GetSceneStandIn().phases, std::vector<int>{4});
+    EXPECT_EQ(Banks().front(), "HISCORE");
+    EXPECT_EQ(gOverlayBank, 2);
+    EXPECT_TRUE(SentSoundCommands().empty());
+}
+
+TEST_F(TrackLoadTest, AFailedFolderEndsTheLoad)
+{
+    struct Case
+    {
+        std::string failing;
+        std::size_t banksTried;
+    };
+    const Case cases[] = {
+        {"HUD", 1}, {GetCarModelPath(0, 0), 2}, {"TRACKS/TRACK1", 10}, {"REFLECT", 11}};
+    for (const Case& c : cases) {
+        test::ResetRaceModules();
+        // Every slot drives car 0 when the generator draws below 1/12.
+        GetSceneStandIn().failing_banks = {c.failing};
+        for (int slot = 0; slot < 8; ++slot) {
+            gCarState[slot].driver = 2;
+            gRaceSlot[slot].car_choice = 0;
+        }
+        EXPECT_FALSE(LoadTrack(0, true)) << c.failing;
+        EXPECT_EQ(Banks().size(), c.banksTried) << c.failing;
+        EXPECT_TRUE(GetSceneStandIn().instances.empty()) << c.failing;
+        EXPECT_TRUE(GetSceneStandIn().texture_lookups.empty()) << c.failing;
+    }
+}
+
+TEST_F(TrackLoadTest, DamagedTrackFilesRaise)
+{
+    WriteFileIn("TRACKS/TRACK1/dpath.rom", "short");
+    EXPECT_THROW(LoadTrack(0, true), std::runtime_error);
+    EXPECT_TRUE(Banks().empty());
+}
+
+TEST_F(TrackLoadTest, FirstTrackRoadAtGameReset)
+{
+    LoadFirstTrackRoadData();
+    EXPECT_EQ(GetSceneStandIn().phases, std::vector<int>{0});
+    EXPECT_FALSE(gRoadNodes.empty());
+}
+
+TEST(CarModelPaths, ByCarAndColour)
+{
+    struct Case
+    {
+        std::uint32_t car;
+        std::uint32_t colour;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {8, 8, "CARS/DRONES/DRONE5"}, {3, 8, "CARS/DRONES/DRONE4"},  {1, 8, "CARS/CAR2/COL7"},
+        {0, 8, "CARS/DRONES/DRONE1"}, {11, 8, "CARS/DRONES/DRONE8"}, {7, 8, "CARS/CAR8/COL7"},
+        {9, 8, "CARS/DRONES/DRONE2"}, {5, 0, "CARS/CAR6/COL1"},      {11, 7, "CARS/CAR12/COL8"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetCarModelPath(c.car, c.colour), c.folder) << c.car << ", " << c.colour;
+    }
+}
+
+TEST_F(TrackLoadTest, CarFolderLists)
+{
+    gLocalSlot = 2;
+    const std::vector<std::string> colour = CarSetsForColour();
+    ASSERT_EQ(colour.size(), 12u);
+    EXPECT_EQ(colour[4], "CARS/CAR5/COL3");
+    const std::vector<std::string> all = AllCarSets(false);
+    ASSERT_EQ(all.size(), 96u);
+    EXPECT_EQ(all[9], "CARS/CAR2/COL2");
+    const std::vector<std::string> drones = AllCarSets(true);
+    ASSERT_EQ(drones.size(), 108u);
+    EXPECT_EQ(drones[8], "CARS/DRONES/DRONE1");
+
+    EXPECT_TRUE(LoadAllCarSets());
+    EXPECT_EQ(Banks()[11], "CARS/CAR12/COL3");
+    test::ResetRaceModules();
+    GetSceneStandIn().failing_banks = {"CARS/CAR3/COL1"};
+    EXPECT_FALSE(LoadAllCarSets());
+    EXPECT_EQ(Banks().size(), 3u);
+
+    StoreLoadedCarSets({40, 41, 42});
+    EXPECT_EQ(gCarSetIds[2], 42);
+}
+
+TEST_F(TrackLoadTest, RaceCarsAreDrawnAlikeOnLinkedCabinets)
+{
+    // Slot 5 is the first human: its node's start time seeds the draw.
+    gLocalSlot = 6;
+    gCarColour = 3;
+    gCarState[5].driver = 2;
+    gCarState[6].driver = 2;
+    gRaceSlot[5].car_choice = 9;
+    gRaceSlot[6].car_choice = 10;
+    gLinkNodes[5].start_nanos = 0x1234567800ABCDEFull;
+    const std::vector<std::string> names = RaceCarSets();
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(gRaceSlot[5].car_choice, 9);
+    EXPECT_EQ(names[5], "CARS/CAR10/COL6");
+    // The local slot wears the player's colour and slot 3 the local slot's number.
+    EXPECT_EQ(names[6], "CARS/CAR11/COL4");
+    EXPECT_EQ(names[3].substr(names[3].size() - 4), "COL7");
+    SeedGameRand(0x00ABCDEF);
+    for (int slot = 0; slot < 8; ++slot) {
+        if (slot == 5 || slot == 6) {
+            continue;
+        }
+        const auto expected = std::min(static_cast<int>(RandomFloat(12.0f)), 11);
+        EXPECT_EQ(gRaceSlot[slot].car_choice, expected) << slot;
+    }
+    // Without humans the generator is not reseeded.
+    test::ResetRaceModules();
+    SeedGameRand(99);
+    for (int draw = 0; draw < 8; ++draw) {
+        GameRand();
+    }
+    const std::int32_t ninth = GameRand();
+    SeedGameRand(99);
+    RaceCarSets();
+    EXPECT_EQ(GameRand(), ninth);
+}
+
+TEST_F(TrackLoadTest, EffectTexturesAreLookedUpInOrder)
+{
+    GetSceneStandIn().textures = {{"SKID04", 0x0000000900000004}, {"REF_WCLOUDA", 5}};
+    gEffectTextures[0] = 1234;
+    LoadEffectTextures(true);
+    const auto& lookups = GetSceneStandIn().texture_lookups;
+    ASSERT_EQ(lookups.size(), 39u);
+    EXPECT_EQ(lookups[0], "SPARK01A");
+    EXPECT_EQ(lookups[8], "FBALL00");
+    EXPECT_EQ(lookups[31], "FBALL30");
+    EXPECT_EQ(lookups[38], "REF_WCLOUDA");
+    EXPECT_EQ(gEffectTextures[0], 0u);
+    EXPECT_EQ(gEffectTextures[7], 0x0000000900000004u);
+    EXPECT_EQ(gEffectTextures[38], 5u);
+}
+
+TEST_F(TrackLoadTest, InstancesAtTheOrigin)
+{
+    EXPECT_EQ(CreateInstanceAtOrigin(42, -1), 0);
+    EXPECT_EQ(CreateInstanceAtOriginFlags(43, 0, 0x8000), 1);
+    const auto& made = GetSceneStandIn().instances;
+    EXPECT_EQ(made[1].parent, 0);
+    EXPECT_EQ(made[1].flags, 0x8000u);
+    EXPECT_EQ(made[0].flags, 0u);
+    EXPECT_FLOAT_EQ(made[0].rotation[8], 1.0f);
+    EXPECT_FLOAT_EQ(made[0].position[0], 0.0f);
+}
+
+} // namespace
+} // namespace cvn
