@@ -25,6 +25,8 @@ Application::Application(std::unique_ptr<Config> cfg)
                                         VkeDeletionQueue(device_)},
       renderer_(window_, device_, *config), inputManager_(config.get(), simulationMutex_),
       audioThread_(assetFolder_, audioDispatcher_), samplerCache_(device_, *config),
+      textureManager_(device_, &deletionQueues_[kGeneralDeletionQueue], &samplerCache_),
+      modelManager_(device_, &deletionQueues_[kGeneralDeletionQueue]),
       simulationThread_(&simulationMutex_, SimTick)
 {
     globalDescriptorAllocator_ =
@@ -139,6 +141,8 @@ void Application::RenderFrame()
     }
     const uint32_t slot = renderer_.GetFrameIndex();
     frameDescriptorAllocators_[slot]->Reset();
+    textureManager_.currentDeletionQueue = &deletionQueues_[1 + slot];
+    modelManager_.currentDeletionQueue = &deletionQueues_[1 + slot];
 
     const SceneUbo sceneUbo = BuildSceneUbo();
     VkeBuffer& sceneBuffer = *scene_->uniformBuffers[slot];

@@ -23,6 +23,8 @@
 #include "render/VkeDevice.h"
 #include "render/VkeRenderer.h"
 #include "render/VkeTexture.h"
+#include "scene/ModelManager.h"
+#include "scene/TextureManager.h"
 
 #include <array>
 #include <memory>
@@ -86,6 +88,10 @@ private:
     // One per frame slot, reset when the slot starts recording.
     std::vector<std::unique_ptr<VkeDescriptorAllocator>> frameDescriptorAllocators_;
     SamplerCache samplerCache_;
+    // GPU textures and models of the registered loaders; released ones go to
+    // the deletion queue of the frame slot rendered last.
+    TextureManager textureManager_;
+    ModelManager modelManager_;
     // Drawn where a model's texture is missing.
     std::unique_ptr<VkeTexture> missingTexture_;
     ClockThread clockThread_;

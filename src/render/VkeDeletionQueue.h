@@ -28,6 +28,22 @@ public:
     void PushTexture(std::unique_ptr<VkeTexture> texture);
     void PushTextures(std::span<std::unique_ptr<VkeTexture>> textures);
     void PushCallback(std::function<void()> callback);
+    // A model's vertex buffer, then its index buffer; the model stays with the
+    // caller without buffers. Models live in the scene layer above this one:
+    // any type with TakeVertexBuffer and TakeIndexBuffer will do.
+    template <typename Model> void PushModelBuffers(std::unique_ptr<Model>& model)
+    {
+        if (model) {
+            PushBuffer(model->TakeVertexBuffer());
+            PushBuffer(model->TakeIndexBuffer());
+        }
+    }
+    template <typename Model> void PushModelsBuffers(std::span<std::unique_ptr<Model>> models)
+    {
+        for (std::unique_ptr<Model>& model : models) {
+            PushModelBuffers(model);
+        }
+    }
 
     // Destroys every queued object (and runs every callback), newest first.
     void Flush();

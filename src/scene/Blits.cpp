@@ -4,4 +4,7 @@ namespace cvn {
 
 void ResetBlits() {}
 
+// STAND-IN for emptying the blit list, which comes with the blits themselves.
+void ClearBlits() {}
+
 } // namespace cvn

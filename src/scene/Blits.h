@@ -7,4 +7,7 @@ namespace cvn {
 // its placement. There are no elements until the 2D layer is part of the build.
 void ResetBlits();
 
+// Empties the list of elements.
+void ClearBlits();
+
 } // namespace cvn
