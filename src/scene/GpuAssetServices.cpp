@@ -93,15 +93,14 @@ ObjectModel* GetObjectModel(ObjectHandle handle)
     return DownloadObjectModel(GetObjectLoader(handle)->GetObject(GetHandleIndex(handle)));
 }
 
+// The managers size the loader's slot themselves.
 void DownloadTextures(ObjectLoader& loader)
 {
-    PrepareLoaderTextures(loader.GetIndex(), static_cast<std::size_t>(loader.GetTextureCount()));
     Textures().DownloadTextures(loader);
 }
 
 void DownloadModels(ObjectLoader& loader)
 {
-    PrepareLoaderModels(loader.GetIndex(), static_cast<std::size_t>(loader.GetObjectCount()));
     Models().DownloadModels(loader);
 }
 

@@ -185,7 +185,6 @@ void ClearObjectLoaders()
     // so a loader registered at the same index later never replaces textures
     // or models that a frame in flight still uses.
     DropLoadersFrom(0);
-    State().names.clear();
     State().trimPoint = 0;
 }
 

@@ -171,6 +171,7 @@ TEST_F(DeferralTest, ReplacementsWaitForTheFlush)
          [this] {
              loader.reset();
              ClearObjectLoaders();
+             EXPECT_EQ(releases->Size(), 7u + 4u) << "the clear released the slots";
              EXPECT_EQ(LoadObjectLoader("STATIC"), 0);
          },
          7 + 4},
