@@ -37,6 +37,14 @@ template <typename Apply> void ForChainAndBelow(std::int32_t slot, Apply apply)
     }
 }
 
+// The object itself, then its children's chain and all below it.
+template <typename Apply> void ForSelfAndBelow(std::int32_t slot, Apply apply)
+{
+    WorldObject& object = GetWorldObject(slot);
+    apply(object);
+    ForChainAndBelow(object.first_child, apply);
+}
+
 } // namespace
 
 std::int32_t CreateInstance(ObjectHandle handle, const float* position, const float* rotation,
@@ -99,12 +107,9 @@ void HideInstance(std::int32_t slot, std::int32_t mode)
     case kHideSelf:
         hideSelf(GetWorldObject(slot));
         break;
-    case kHideSelfAndBelow: {
-        WorldObject& object = GetWorldObject(slot);
-        hideSelf(object);
-        ForChainAndBelow(object.first_child, hideSelf);
+    case kHideSelfAndBelow:
+        ForSelfAndBelow(slot, hideSelf);
         break;
-    }
     case kHideChain:
         ForChainAndBelow(slot, hideSelf);
         break;
@@ -127,12 +132,9 @@ void ShowInstance(std::int32_t slot, std::int32_t mode)
         }
         break;
     }
-    case kShowSelfAndBelow: {
-        WorldObject& object = GetWorldObject(slot);
-        show(object);
-        ForChainAndBelow(object.first_child, show);
+    case kShowSelfAndBelow:
+        ForSelfAndBelow(slot, show);
         break;
-    }
     case kShowChain:
         ForChainAndBelow(slot, show);
         break;
