@@ -291,6 +291,11 @@ void RemoveObject(std::int32_t index)
 void ReparentObject(std::int32_t index, std::int32_t newParent, std::uint32_t rootMask)
 {
     WorldObject& object = Slot(index);
+    if (object.in_use == 0) {
+        // Linking a free slot would hand it out twice.
+        spdlog::warn("Attempt to reparent world object {} that is not in use", index);
+        return;
+    }
     if (object.parent == 0 && newParent == 0) {
         return;
     }

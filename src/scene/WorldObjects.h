@@ -10,7 +10,7 @@
 // the head of their lists, and reparenting a child of slot 0 to slot 0 does
 // nothing. Mended: a full table, a bogus or free parent and a parent inside
 // the object's own subtree raise std::runtime_error before anything changes;
-// removing a free slot warns and changes nothing.
+// removing or reparenting a free slot warns and changes nothing.
 //
 // Main thread only; no lock. Game functions over process-wide tables.
 
@@ -105,7 +105,8 @@ void AttachObject(std::int32_t index, std::int32_t parent, std::uint32_t rootMas
 // NumObjects {:d}" for an index outside the table.
 void RemoveObject(std::int32_t index);
 // Moves the object with its subtree to the end of the new parent's children,
-// or into the lists of the root mask when the new parent is -1.
+// or into the lists of the root mask when the new parent is -1. A free slot
+// stays where it is, with a warning.
 void ReparentObject(std::int32_t index, std::int32_t newParent, std::uint32_t rootMask);
 
 // Null pointers keep that part of the transform.

@@ -226,12 +226,18 @@ TEST(WorldObjects, EdgeCases)
              RemoveObject(5);
              EXPECT_EQ(Create(), 5);
          }},
-        {"removing a free slot or one outside the table",
+        {"removing or reparenting a free slot or one outside the table",
          [] {
-             Create();
+             const std::int32_t root = Create();
              const std::vector<std::int32_t> before = FreeQueue();
              RemoveObject(1);
              EXPECT_EQ(FreeQueue(), before);
+             ReparentObject(1, root, 1); // never used: a zeroed slot
+             RemoveObject(Create(root));
+             ReparentObject(1, -1, 1); // freed
+             EXPECT_TRUE(Children(root).empty());
+             EXPECT_THAT(RootList(0), ElementsAre(root));
+             EXPECT_EQ(At(1).in_use, 0);
              for (std::int32_t slot : {-1, kNumObjects}) {
                  EXPECT_THAT([&] { RemoveObject(slot); },
                              ThrowsMessage<std::runtime_error>(
@@ -245,6 +251,7 @@ TEST(WorldObjects, EdgeCases)
         edge.run();
     }
     EXPECT_TRUE(log.Contains("[W] Attempt to remove world object 1 that is not in use"));
+    EXPECT_TRUE(log.Contains("[W] Attempt to reparent world object 1 that is not in use"));
 }
 
 TEST(WorldObjects, ResetMakesEverySlotFreeAndZeroed)
@@ -342,7 +349,8 @@ TEST(WorldObjects, RandomEditsKeepTheTableWhole)
                 RemoveObject(pick(0, 19) == 0 ? pick(0, kNumObjects - 1) : anyLive());
             } else if (action <= 7) {
                 const std::int32_t parent = pick(0, 3) == 0 ? -1 : anyLive();
-                ReparentObject(anyLive(), parent, static_cast<std::uint32_t>(pick(1, 15)));
+                const std::int32_t slot = pick(0, 19) == 0 ? pick(0, kNumObjects - 1) : anyLive();
+                ReparentObject(slot, parent, static_cast<std::uint32_t>(pick(1, 15)));
             } else {
                 const std::int32_t slot = anyLive();
                 SetObjectAlpha(slot, pick(-1, 255));
