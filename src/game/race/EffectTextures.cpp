@@ -2,8 +2,8 @@
 
 #include "game/race/CarModelInstances.h"
 #include "game/race/EffectNodes.h"
-#include "game/race/SceneServicesStandIn.h"
 #include "game/race/SkidMarks.h"
+#include "scene/SceneLookups.h"
 
 #include <algorithm>
 

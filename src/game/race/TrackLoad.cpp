@@ -10,6 +10,7 @@
 #include "game/race/SceneServicesStandIn.h"
 #include "game/race/SoundCommandsStandIn.h"
 #include "game/race/WorldFile.h"
+#include "scene/Instances.h"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,8 @@
 #include "assets/AssetFile.h"
 #include "core/LittleEndian.h"
 #include "game/race/RoadData.h"
-#include "game/race/SceneServicesStandIn.h"
+#include "scene/Instances.h"
+#include "scene/SceneLookups.h"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>

@@ -17,6 +17,8 @@
 #include "game/race/SoundCommandsStandIn.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
+#include "scene/Instances.h"
+#include "scene/WorldObjects.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -34,6 +36,7 @@ void ResetRaceModules()
     ResetCheckpointState();
     ResetDemoStarts();
     ResetTrackLoad();
+    ResetSceneAndLoaders({});
     ResetSceneStandIn();
     SentSoundCommands().clear();
     std::fill(std::begin(gLinkNodes), std::end(gLinkNodes), LinkNode{});
@@ -45,6 +48,17 @@ void ResetRaceModules()
 void SetIdentityPose(CarState& car)
 {
     std::copy(std::begin(kIdentityMatrix), std::end(kIdentityMatrix), car.place_orient);
+}
+
+std::vector<const WorldObject*> LiveInstances()
+{
+    std::vector<const WorldObject*> live;
+    for (const WorldObject& object : WorldObjectTable) {
+        if (object.in_use != 0) {
+            live.push_back(&object);
+        }
+    }
+    return live;
 }
 
 CarState& CarAtRest(int slot)

@@ -1,8 +1,8 @@
 #pragma once
 // A clean race for every test: all race records, loaded track data, the
-// scene and sound stand-ins' records and the shared game words back to their
-// start values, the car levels built, and an asset sandbox to write track
-// folders into.
+// world object table and the registered loaders, the scene and sound
+// stand-ins' records and the shared game words back to their start values,
+// the car levels built, and an asset sandbox to write track folders into.
 
 #include "fixtures/AssetFolderFixture.h"
 #include "fixtures/TrackBuilder.h"
@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace cvn {
 struct CarState;
-}
+struct WorldObject;
+} // namespace cvn
 
 namespace cvn::test {
 
@@ -25,6 +27,10 @@ void SetIdentityPose(CarState& car);
 
 // gCarState[slot] set up at rest at the origin, stepping at 200 Hz.
 CarState& CarAtRest(int slot = 0);
+
+// The world objects in use, by slot: in creation order since the last reset
+// while nothing was removed.
+std::vector<const WorldObject*> LiveInstances();
 
 class RaceTest : public testing::Test
 {

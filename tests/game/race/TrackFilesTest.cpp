@@ -7,8 +7,11 @@
 #include "core/LittleEndian.h"
 #include "fixtures/ByteWriter.h"
 #include "game/race/DronePathFile.h"
-#include "game/race/SceneServicesStandIn.h"
 #include "game/race/WorldFile.h"
+#include "scene/Instances.h"
+#include "scene/ObjectLoaderRegistry.h"
+#include "scene/ResetWorld.h"
+#include "scene/WorldObjects.h"
 #include "support/LogCapture.h"
 
 #include <functional>
@@ -51,7 +54,7 @@ protected:
         return "loaded";
     }
 
-    const std::vector<SceneStandIn::Instance>& Instances() { return GetSceneStandIn().instances; }
+    static std::vector<const WorldObject*> Instances() { return test::LiveInstances(); }
 };
 
 // An oval's leader path and two offset paths, classes 0, 6 and 7, a branch every 5 points.
@@ -209,17 +212,24 @@ TEST_F(TrackFilesTest, OneNodeMakesOneObject)
     EXPECT_EQ(WorldRefusal(track.Worlds()), "loaded");
     ASSERT_EQ(Instances().size(), 4u);
     EXPECT_EQ(gFirstWorldObject, 3);
-    const SceneStandIn::Instance& made = Instances()[3];
+    const WorldObject& made = *Instances()[3];
     EXPECT_EQ(made.parent, -1);
-    EXPECT_EQ(made.flags, 0x40u | 0x8000u);
-    EXPECT_EQ(made.handle, 0u); // not loaded: placed all the same
-    EXPECT_FLOAT_EQ(made.position[2], 3.0f);
-    EXPECT_FLOAT_EQ(made.rotation[4], 1.0f);
+    // Not loaded: placed all the same, its own geometry hidden.
+    EXPECT_EQ(made.flags, 0x40u | 0x8000u | kObjectHideSelf);
+    EXPECT_EQ(made.handle, 0u);
+    EXPECT_FLOAT_EQ(made.transform[3][2], 3.0f);
+    EXPECT_FLOAT_EQ(made.transform[1][1], 1.0f);
 }
 
 TEST_F(TrackFilesTest, TreesArePlacedDepthFirstWithTheirParentsAndFlags)
 {
-    GetSceneStandIn().objects = {{"HOUSE", 0x0000000500000002}, {"TEMPL683", 77}};
+    // Loader 0 holds HOUSE and TEMPL683; the other names are in no loader.
+    fixtures::RomFolder objects;
+    objects.objects = {{.name = "PAD"}, {.name = "HOUSE"}, {.name = "TEMPL683"}};
+    sandbox_.Write("PROPS", objects);
+    GetOrCreateObjectLoader("PROPS")->LoadDirectory();
+    const ObjectHandle house = MakeObjectHandle(1, 0);
+    const ObjectHandle templ = MakeObjectHandle(2, 0);
     TrackBuilder track;
     track.AddWorld({"OTHER", {{.object = "IGNORED"}}});
     track.AddWorld({"TEMP",
@@ -237,26 +247,29 @@ TEST_F(TrackFilesTest, TreesArePlacedDepthFirstWithTheirParentsAndFlags)
         int parent;
         std::uint32_t flags;
     };
+    // Objects in no loader get handle 0 and their own geometry hidden (0x100).
     const Expected expected[] = {
-        {0x0000000500000002, -1, 0x8001}, // HOUSE
-        {0, 0, 0x8000},                   // DOOR
-        {0, 1, 0x8000},                   // KNOB
-        {77, 0, 0x80008000},              // TEMPL683 on track 2
-        {0, -1, 0x8000},                  // TEMPL3259: not track 3's
-        {0, -1, 0x8000},                  // TREE
-        {0, 5, 0x8000},                   // LEAF
+        {house, -1, 0x8001},    // HOUSE
+        {0, 0, 0x8100},         // DOOR
+        {0, 1, 0x8100},         // KNOB
+        {templ, 0, 0x80008000}, // TEMPL683 on track 2
+        {0, -1, 0x8100},        // TEMPL3259: not track 3's
+        {0, -1, 0x8100},        // TREE
+        {0, 5, 0x8100},         // LEAF
     };
     ASSERT_EQ(Instances().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(Instances()[i].handle, expected[i].handle) << i;
-        EXPECT_EQ(Instances()[i].parent, expected[i].parent) << i;
-        EXPECT_EQ(Instances()[i].flags, expected[i].flags) << i;
+        EXPECT_EQ(Instances()[i]->handle, expected[i].handle) << i;
+        EXPECT_EQ(Instances()[i]->parent, expected[i].parent) << i;
+        EXPECT_EQ(Instances()[i]->flags, expected[i].flags) << i;
     }
+    EXPECT_EQ(FindParentObject(3), 0);
+    EXPECT_EQ(GetNextSibling(1), 3);
     // On track 3 the other override applies.
-    ResetSceneStandIn();
+    ResetWorld();
     EXPECT_EQ(WorldRefusal(bytes, 2), "loaded");
-    EXPECT_EQ(Instances()[3].flags, 0x8000u);
-    EXPECT_EQ(Instances()[4].flags, 0x20008000u);
+    EXPECT_EQ(Instances()[3]->flags, 0x8000u);
+    EXPECT_EQ(Instances()[4]->flags, 0x20008100u);
 }
 
 TEST_F(TrackFilesTest, WorldsOver128KiBAreCutWithAWarning)
@@ -283,7 +296,7 @@ TEST_F(TrackFilesTest, DamagedWorldsPlaceNothing)
          {{.object = "A", .children = {{.object = "B"}, {.object = "C"}}}, {.object = "D"}}});
     const std::string good = track.Worlds();
     ASSERT_EQ(WorldRefusal(good), "loaded");
-    ResetSceneStandIn();
+    ResetWorld();
     constexpr std::size_t kNodes = 24;
     const auto node = [](std::size_t index, std::size_t field) {
         return kNodes + index * 76 + field;

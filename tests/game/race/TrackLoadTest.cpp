@@ -5,6 +5,7 @@
 
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
+#include "fixtures/TexturesRomWriter.h"
 #include "game/race/CarSets.h"
 #include "game/race/DronePathFile.h"
 #include "game/race/EffectTextures.h"
@@ -15,6 +16,10 @@
 #include "game/race/SoundCommandsStandIn.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
+#include "scene/ObjectLoaderRegistry.h"
+#include "scene/WorldObjects.h"
+
+#include <algorithm>
 
 namespace cvn {
 namespace {
@@ -65,9 +70,9 @@ TEST_F(TrackLoadTest, ARaceLoadsEverythingInOrder)
     EXPECT_EQ(SentSoundCommands(), std::vector<std::uint16_t>{0x80D3});
     EXPECT_FALSE(gRoadPolygons.empty());
     EXPECT_EQ(gDronePathBuffer.size(), 384000u);
-    EXPECT_EQ(GetSceneStandIn().instances.size(), 2u);
+    EXPECT_EQ(test::LiveInstances().size(), 2u);
     EXPECT_EQ(gSectionRange.last, gRoadHeader.last_section);
-    EXPECT_EQ(GetSceneStandIn().texture_lookups.size(), 39u);
+    EXPECT_EQ(gEffectTextures[0], 0u); // looked up: no loader has it
 }
 
 TEST_F(TrackLoadTest, TheAttractRaceLoadsQuietly)
@@ -82,6 +87,7 @@ TEST_F(TrackLoadTest, TheAttractRaceLoadsQuietly)
 
 TEST_F(TrackLoadTest, AFailedFolderEndsTheLoad)
 {
+    constexpr ObjectHandle kUnlooked = 1234;
     struct Case
     {
         std::string failing;
@@ -97,10 +103,11 @@ TEST_F(TrackLoadTest, AFailedFolderEndsTheLoad)
             gCarState[slot].driver = 2;
             gRaceSlot[slot].car_choice = 0;
         }
+        gEffectTextures[0] = kUnlooked;
         EXPECT_FALSE(LoadTrack(0, true)) << c.failing;
         EXPECT_EQ(Banks().size(), c.banksTried) << c.failing;
-        EXPECT_TRUE(GetSceneStandIn().instances.empty()) << c.failing;
-        EXPECT_TRUE(GetSceneStandIn().texture_lookups.empty()) << c.failing;
+        EXPECT_TRUE(test::LiveInstances().empty()) << c.failing;
+        EXPECT_EQ(gEffectTextures[0], kUnlooked) << c.failing;
     }
 }
 
@@ -198,30 +205,39 @@ TEST_F(TrackLoadTest, RaceCarsAreDrawnAlikeOnLinkedCabinets)
 
 TEST_F(TrackLoadTest, EffectTexturesAreLookedUpInOrder)
 {
-    GetSceneStandIn().textures = {{"SKID04", 0x0000000900000004}, {"REF_WCLOUDA", 5}};
+    // Loader 1 holds four of the names (after a pad texture), so each
+    // handle shows which name was looked up for which entry.
+    fixtures::RomFolder effects;
+    for (const char* name : {"PAD", "FBALL00", "SKID04", "FBALL30", "REF_WCLOUDA"}) {
+        effects.textures.push_back(fixtures::MakeTexture(name, 3, 8, 8));
+    }
+    sandbox_.Write("NONE", {});
+    sandbox_.Write("EFFECTS", effects);
+    GetOrCreateObjectLoader("NONE")->LoadDirectory();
+    GetOrCreateObjectLoader("EFFECTS")->LoadDirectory();
     gEffectTextures[0] = 1234;
     LoadEffectTextures(true);
-    const auto& lookups = GetSceneStandIn().texture_lookups;
-    ASSERT_EQ(lookups.size(), 39u);
-    EXPECT_EQ(lookups[0], "SPARK01A");
-    EXPECT_EQ(lookups[8], "FBALL00");
-    EXPECT_EQ(lookups[31], "FBALL30");
-    EXPECT_EQ(lookups[38], "REF_WCLOUDA");
-    EXPECT_EQ(gEffectTextures[0], 0u);
-    EXPECT_EQ(gEffectTextures[7], 0x0000000900000004u);
-    EXPECT_EQ(gEffectTextures[38], 5u);
+    EXPECT_EQ(gEffectTextures[0], 0u); // SPARK01A: in no loader
+    EXPECT_EQ(gEffectTextures[7], MakeObjectHandle(2, 1));
+    EXPECT_EQ(gEffectTextures[8], MakeObjectHandle(1, 1));
+    EXPECT_EQ(gEffectTextures[31], MakeObjectHandle(3, 1));
+    EXPECT_EQ(gEffectTextures[38], MakeObjectHandle(4, 1));
+    EXPECT_EQ(std::count(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0}),
+              35);
 }
 
 TEST_F(TrackLoadTest, InstancesAtTheOrigin)
 {
     EXPECT_EQ(CreateInstanceAtOrigin(42, -1), 0);
     EXPECT_EQ(CreateInstanceAtOriginFlags(43, 0, 0x8000), 1);
-    const auto& made = GetSceneStandIn().instances;
-    EXPECT_EQ(made[1].parent, 0);
-    EXPECT_EQ(made[1].flags, 0x8000u);
-    EXPECT_EQ(made[0].flags, 0u);
-    EXPECT_FLOAT_EQ(made[0].rotation[8], 1.0f);
-    EXPECT_FLOAT_EQ(made[0].position[0], 0.0f);
+    const std::vector<const WorldObject*> made = test::LiveInstances();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1]->parent, 0);
+    EXPECT_EQ(made[1]->flags, 0x8000u);
+    EXPECT_EQ(made[0]->flags, 0u);
+    EXPECT_EQ(made[0]->handle, 42u);
+    EXPECT_FLOAT_EQ(made[0]->transform[2][2], 1.0f);
+    EXPECT_FLOAT_EQ(made[0]->transform[3][0], 0.0f);
 }
 
 } // namespace

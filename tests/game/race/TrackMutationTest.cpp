@@ -12,8 +12,8 @@
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
 #include "game/race/RoadQueries.h"
-#include "game/race/SceneServicesStandIn.h"
 #include "game/race/WorldFile.h"
+#include "scene/ResetWorld.h"
 #include "support/AllocationWatch.h"
 #include "support/TempDir.h"
 
@@ -240,10 +240,10 @@ TEST_F(TrackMutation, WorldFiles)
     for (int round = 0; round < kRounds; ++round) {
         std::string bytes = good;
         damager.Damage(bytes, fields, 8);
-        ResetSceneStandIn();
+        ResetWorld();
         Round(
             "worlds.rom", bytes, [] { LoadWorld(0, kFolder); }, bytes.size() + kFixedSlack, round);
-        EXPECT_LE(GetSceneStandIn().instances.size(), bytes.size() / 76);
+        EXPECT_LE(test::LiveInstances().size(), bytes.size() / 76);
     }
     ExpectBothOutcomes(kRounds);
 }
