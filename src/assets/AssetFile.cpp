@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <stdexcept>
+#include <system_error>
 
 namespace cvn {
 namespace {
@@ -24,11 +25,18 @@ AssetFile::AssetFile(const std::filesystem::path& relativePath)
 {
     const AssetFolder& folder = RequireAssetFolder();
     path_ = folder.GetPath(relativePath);
+    // A folder opens like a file and fails only at its first read; a pipe
+    // would hold the open. A status that cannot be read is left to the open.
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(path_, statusError);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw std::ios_base::failure(
+            fmt::format("{}: unable to open the file: it is not a regular file", path_.string()));
+    }
     folder.OpenFile(stream_, relativePath, std::ios_base::binary | std::ios_base::ate);
     if (!stream_.is_open()) {
         throw std::ios_base::failure(fmt::format("{}: unable to open the file", path_.string()));
     }
-    // A folder opens like a file here but has no end to measure.
     const std::streamoff end = stream_.tellg();
     if (end < 0) {
         throw std::ios_base::failure(fmt::format("{}: unable to read the file", path_.string()));
@@ -57,8 +65,17 @@ std::vector<std::uint8_t> AssetFile::Read(std::int64_t offset, std::int64_t coun
     }
     std::vector<std::uint8_t> data(bytes);
     if (bytes != 0) {
-        stream_.seekg(offset);
-        stream_.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(bytes));
+        try {
+            stream_.seekg(offset);
+            stream_.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(bytes));
+        } catch (const std::ios_base::failure& failure) {
+            // The file changed since it was measured, or the system failed the
+            // read; the stream's own text names neither the file nor the table.
+            stream_.clear();
+            throw std::ios_base::failure(
+                fmt::format("{}: {} could not be read: {}", path_.string(), what, failure.what()),
+                failure.code());
+        }
     }
     return data;
 }

@@ -225,19 +225,23 @@ const SubObjectRecord& ObjectLoader::GetSubObjectRecord(std::int32_t recordIndex
     return sub_objects_[static_cast<std::size_t>(recordIndex)];
 }
 
-ObjectLod ObjectLoader::LoadLevel(const ObjectEntry& entry, std::size_t level,
-                                  AssetFile& file) const
+ObjectLod ObjectLoader::LoadLevel(const ObjectEntry& entry, std::size_t level, AssetFile& file)
 {
     const ObjectLodRecord& record = entry.lods[level];
-    auto what = [&](std::string_view array) {
-        return fmt::format("{} array of level {} of object \"{}\"", array, level, entry.name);
+    auto read = [&](std::string_view array, std::int32_t offset, std::int32_t count,
+                    std::size_t recordSize) {
+        const std::string what =
+            fmt::format("{} array of level {} of object \"{}\"", array, level, entry.name);
+        std::vector<std::uint8_t> bytes = file.Read(offset, count, recordSize, what);
+        budget_.Spend(file, bytes.size(), what);
+        return bytes;
     };
     const std::vector<std::uint8_t> vertices =
-        file.Read(record.vertex_offset, record.vertex_count, kVertexRecordSize, what("vertex"));
+        read("vertex", record.vertex_offset, record.vertex_count, kVertexRecordSize);
     const std::vector<std::uint8_t> faces =
-        file.Read(record.face_offset, record.face_count, kFaceRecordSize, what("face"));
+        read("face", record.face_offset, record.face_count, kFaceRecordSize);
     const std::vector<std::uint8_t> normals =
-        file.Read(record.normal_offset, record.normal_count, kNormalRecordSize, what("normal"));
+        read("normal", record.normal_offset, record.normal_count, kNormalRecordSize);
 
     ObjectLod lod{
         .switch_distance = record.switch_distance,

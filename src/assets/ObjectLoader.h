@@ -5,11 +5,14 @@
 // TextureLoader does the same for the folder's textures.
 //
 // objects.rom is untrusted: every count, offset and index is checked against
-// the file and the folder limits before use, and a directory step that fails
-// leaves its tables as they were, so no half-read directory is ever used.
+// the file and the folder limits before use, a directory step that fails
+// leaves its tables as they were, so no half-read directory is ever used, and
+// levels that share their arrays are read at most a few times over the file
+// (DecodeBudget).
 // A file that went missing or got shorter raises std::ios_base::failure; other
 // faults raise std::runtime_error; both name the file.
 
+#include "assets/DecodeBudget.h"
 #include "assets/LoadedObject.h"
 #include "assets/NameIndexMap.h"
 #include "assets/TextureLoader.h"
@@ -71,7 +74,7 @@ private:
     void ReadTextureDirectory(AssetFile& file);
     void ReadSubObjectRecords(AssetFile& file);
     LoadedObject& LoadObject(std::int32_t index, AssetFile& file);
-    ObjectLod LoadLevel(const ObjectEntry& entry, std::size_t level, AssetFile& file) const;
+    ObjectLod LoadLevel(const ObjectEntry& entry, std::size_t level, AssetFile& file);
     std::size_t CheckIndex(std::int32_t index) const;
 
     std::int32_t loader_index_;
@@ -82,6 +85,7 @@ private:
     NameIndexMap name_map_;
     std::vector<LoadedObject> slots_;
     std::bitset<kMaxObjectsPerFolder> loaded_;
+    DecodeBudget budget_;
     std::vector<SubObjectRecord> sub_objects_;
     ObjectsRomHeader header_;
     TextureLoader texture_loader_;

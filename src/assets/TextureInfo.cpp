@@ -33,7 +33,8 @@ AspectScales GetAspectScales(std::uint16_t width, std::uint16_t height)
     // taller ones up.
     static constexpr std::array<float, 4> kShortScales = {kFullScale, 1.0f / 128.0f, 1.0f / 64.0f,
                                                           1.0f / 32.0f};
-    if (width != 0 && width == height) {
+    // 0 x 0 too: the data holds empty placeholders.
+    if (width == height) {
         return {kSquareAspect, kFullScale, kFullScale};
     }
     if (width != 0 && height != 0) {
@@ -73,6 +74,9 @@ TextureInfo::TextureInfo(ObjectHandle handle, std::string name, const TextureNam
 
 std::vector<MipLevel> TextureInfo::MipLevels() const
 {
+    if (IsEmpty()) {
+        return {};
+    }
     const std::int32_t count = std::int32_t{large_lod} - small_lod + 1;
     if (count < 0) {
         ThrowVectorTooLong();

@@ -41,7 +41,8 @@ struct AspectScales
 
 // Raises std::invalid_argument "incompatible width and height for determining
 // aspect ratio" unless the sides are equal or in the ratio 2, 4 or 8 (either
-// way round); a side of 0 is refused the same way.
+// way round); one side of 0 is refused the same way, while 0 x 0 (an empty
+// placeholder) is square like any equal sides.
 AspectScales GetAspectScales(std::uint16_t width, std::uint16_t height);
 
 std::uint32_t TexelBytes(std::uint8_t format);
@@ -51,9 +52,13 @@ struct TextureInfo
     TextureInfo(ObjectHandle handle, std::string name, const TextureNameRecord& nameRecord,
                 const TextureRecord& record);
 
-    // Largest level first. Raises std::length_error "vector too long" when the
-    // large LOD lies below the small LOD minus one.
+    // Largest level first; none for an empty texture. Raises
+    // std::length_error "vector too long" when the large LOD lies below the
+    // small LOD minus one.
     std::vector<MipLevel> MipLevels() const;
+    // A 0 x 0 placeholder: decoded without levels (and any LODs), and drawn as
+    // the missing texture.
+    bool IsEmpty() const { return width == 0 && height == 0; }
 
     ObjectHandle handle;
     std::string name;

@@ -114,7 +114,7 @@ TextureEntry& TextureLoader::DecodeTexture(std::int32_t index, AssetFile& file)
         return slots_[slot];
     }
     const TextureInfo& info = records_[slot];
-    if (info.large_lod + 1 < info.small_lod) {
+    if (!info.IsEmpty() && info.large_lod + 1 < info.small_lod) {
         file.Fail(fmt::format("texture \"{}\" has large LOD {} below small LOD {} minus one",
                               info.name, info.large_lod, info.small_lod));
     }
@@ -122,8 +122,9 @@ TextureEntry& TextureLoader::DecodeTexture(std::int32_t index, AssetFile& file)
     std::vector<std::vector<std::uint8_t>> raw;
     raw.reserve(mips.size());
     for (const MipLevel& mip : mips) {
-        raw.push_back(file.Read(mip.offset, static_cast<std::int64_t>(mip.size), 1,
-                                fmt::format("level {} of texture \"{}\"", mip.lod, info.name)));
+        const std::string what = fmt::format("level {} of texture \"{}\"", mip.lod, info.name);
+        raw.push_back(file.Read(mip.offset, static_cast<std::int64_t>(mip.size), 1, what));
+        budget_.Spend(file, mip.size, what);
     }
 
     TextureEntry entry{.handle = info.handle,

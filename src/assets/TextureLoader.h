@@ -3,8 +3,11 @@
 // folder's objects.rom (filled by the ObjectLoader), and each texture decoded
 // from textures.rom into RGBA mip levels on first use or all at once. A decoded
 // texture stays decoded for the loader's life, also after its texels are freed.
+// A 0 x 0 texture decodes without levels. Records that share their texels
+// are decoded at most a few times over the file (DecodeBudget).
 
 #include "assets/AssetFile.h"
+#include "assets/DecodeBudget.h"
 #include "assets/NameIndexMap.h"
 #include "assets/TextureEntry.h"
 #include "assets/TextureInfo.h"
@@ -67,6 +70,7 @@ private:
     NameIndexMap name_map_;
     std::vector<TextureEntry> slots_;
     std::bitset<kMaxTexturesPerFolder> decoded_;
+    DecodeBudget budget_;
     std::int32_t texture_count_ = 0;
 };
 

@@ -23,8 +23,10 @@ constexpr size_t kParentSha1Offset = 104;
 // A compressed hunk's length is a 24-bit field of the hunk map, so larger
 // hunks could not be stored compressed at all.
 constexpr uint32_t kMaxHunkBytes = 1u << 24;
-// The decoded hunk map takes 16 bytes a hunk; this bounds it to 512 MiB (a
-// 128 GiB drive at the usual 4 KiB hunks, far beyond any arcade drive).
+// A compressed hunk map takes 29 bytes a hunk while it is read (a 24-byte
+// entry, the copy source and the type); this bounds it to 928 MiB (a 128 GiB
+// drive at the usual 4 KiB hunks, far beyond any arcade drive). The map
+// itself bounds it by the size of the file too.
 constexpr uint64_t kMaxHunkCount = 1u << 25;
 
 std::array<uint8_t, kChdSha1Bytes> ReadSha1(const uint8_t* data)

@@ -59,6 +59,16 @@ constexpr size_t kRawEntryBytes = 12;
 
 constexpr uint32_t kNotACopy = UINT32_MAX;
 
+// While a compressed map is read it takes, per hunk, its entry, its copy
+// source and its type. Run-length codes and copies let a few bytes of stream
+// stand for millions of hunks, so that memory is bounded by the file's size
+// as well: a fixed allowance, enough for the map of a nearly empty drive of
+// several GiB, plus a few bytes per byte of the file.
+constexpr uint64_t kMapBytesPerHunk = sizeof(ChdMapEntry) + sizeof(uint32_t) + sizeof(uint8_t);
+constexpr uint64_t kMapAllowanceBytes = uint64_t{64} << 20;
+constexpr uint64_t kMapBytesPerFileByte = 8;
+static_assert(kMapBytesPerHunk == 29, "the header's hunk limit counts 29 bytes a hunk");
+
 void AddRawEntry(ChdCrc16& crc, uint8_t type, uint32_t length, uint64_t offset, uint16_t hunkCrc)
 {
     std::array<uint8_t, kRawEntryBytes> raw{};
@@ -174,6 +184,10 @@ std::vector<ChdMapEntry> ReadCompressedMap(const ChdSourceFile& file, const ChdH
     }
     if (!file.Holds(header.mapOffset + kMapHeaderBytes, streamBytes)) {
         throw ChdFailure(ChdError::Truncated);
+    }
+    if (uint64_t{header.hunkCount} * kMapBytesPerHunk >
+        kMapAllowanceBytes + kMapBytesPerFileByte * file.Size()) {
+        throw ChdFailure(ChdError::ImageTooLarge);
     }
     std::vector<uint8_t> stream(streamBytes);
     file.ReadAt(header.mapOffset + kMapHeaderBytes, stream);

@@ -1,12 +1,35 @@
 #include "core/TomlDocument.h"
 
+#include "core/Utf8.h"
+
+#include <fmt/format.h>
+
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 namespace cvn {
 
 TomlValue ParseTomlFile(const std::filesystem::path& path)
 {
-    return toml::parse<toml::preserve_comments, std::map, std::vector>(path.string());
+    std::ifstream stream(path, std::ios_base::binary);
+    if (!stream.good()) {
+        throw std::runtime_error("toml::parse: file open error -> " + path.string());
+    }
+    std::ostringstream text;
+    text << stream.rdbuf();
+    if (stream.bad()) {
+        throw std::runtime_error(fmt::format("{}: the file could not be read", path.string()));
+    }
+    // TOML is UTF-8, and the parser reads past its buffer on some invalid
+    // sequences; such a file is refused as a whole before it is parsed.
+    if (const std::optional<std::size_t> bad = FindInvalidUtf8(text.view())) {
+        throw std::runtime_error(
+            fmt::format("{}: byte {} is not valid UTF-8", path.string(), *bad));
+    }
+    std::istringstream parsed(std::move(text).str());
+    return toml::parse<toml::preserve_comments, std::map, std::vector>(parsed, path.string());
 }
 
 TomlValue TableOrEmpty(const TomlValue& parent, const std::string& key)

@@ -20,6 +20,8 @@ using TomlTable = TomlValue::table_type;
 // Enough digits for every float to read back as the same value.
 inline constexpr int kTomlFloatDigits = 17;
 
+// Raises std::runtime_error for a file that cannot be read or is not valid
+// UTF-8 (naming the file and the byte), and the parser's error otherwise.
 TomlValue ParseTomlFile(const std::filesystem::path& path);
 
 // The table value under key, or an empty table when the key is missing or holds

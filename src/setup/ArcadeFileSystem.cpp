@@ -6,10 +6,12 @@
 #include <fmt/std.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 
 namespace cvn {
 namespace {
@@ -21,11 +23,23 @@ constexpr size_t kRecordHeaderBytes = 5;
 constexpr size_t kLengthByteOffset = 4;
 constexpr size_t kLongRecordLength = 256; // stored as a length byte of 0
 constexpr uint32_t kEntryMask = 0x00FFFFFF;
-// The arcade's tree is a few levels deep; the bound keeps the walk's
-// recursion small on a damaged drive.
+constexpr size_t kMaxRecordBytes = kRecordHeaderBytes + kLongRecordLength;
+// Bounds of the mount, far above the arcade's drive (a few levels, a few
+// hundred files in a few hundred records) and far below what would take
+// long or much memory on a damaged one. The walk's recursion is bounded by
+// the depth; records (files are records too) by their count, which also
+// bounds the headers read; the file table by its path bytes.
 constexpr size_t kMaxDirectoryDepth = 64;
-// Extraction reads large extents in pieces of this many bytes.
-constexpr uint64_t kExtractPieceBytes = 1u << 20;
+constexpr uint64_t kMaxMountRecords = 1u << 16;
+constexpr uint64_t kMaxDirectoryBytes = 1u << 24;
+constexpr uint64_t kMaxPathBytes = 1u << 24;
+// A record's entry field has 24 bits: entries past these cannot be named.
+constexpr uint64_t kMaxIndexEntries = uint64_t{kEntryMask} + 1;
+// Large extents are read in pieces of this many bytes.
+constexpr uint64_t kPieceBytes = 1u << 20;
+// How far a file's size may run past its extents' bytes in ReadFile: zeros
+// that no stored byte backs.
+constexpr uint64_t kMaxZeroTail = kDriveBlockBytes;
 
 struct DirectoryRecord
 {
@@ -55,11 +69,12 @@ std::vector<Extent> LeadingExtents(const FileHeader& header)
 
 struct ArcadeFileSystem::Walk
 {
-    // Bytes of directory contents the walk may still read: on a sound drive
-    // directories do not share blocks, so all of them fit in the image.
-    uint64_t contentBudget = 0;
-    // The directories being walked, the root first.
+    uint64_t records = 0;
+    uint64_t directoryBytes = 0;
+    uint64_t pathBytes = 0;
+    // The directories being walked, the root first, and every directory met.
     std::vector<uint32_t> ancestors;
+    std::unordered_set<uint32_t> visited;
     std::vector<FileEntry> files;
 };
 
@@ -70,8 +85,8 @@ ArcadeFileSystem::ArcadeFileSystem(std::unique_ptr<DriveImage> image)
     indexHeader_ = ReadHeaderAt(home_.indexHeaderBlock);
     ReadIndex();
 
-    Walk walk{imageSize_, {}, {}};
-    FileHeader root = ReadHeader(index_[kRootIndexEntry]);
+    Walk walk;
+    FileHeader root = ReadHeader(IndexAt(kRootIndexEntry));
     if (root.IsDirectory()) {
         WalkDirectory(walk, kRootIndexEntry, root, "");
     }
@@ -119,20 +134,80 @@ void ArcadeFileSystem::ReadHomeBlock()
 
 void ArcadeFileSystem::ReadIndex()
 {
-    std::vector<uint8_t> contents = ReadFile(indexHeader_);
-    if (contents.size() % kIndexEntryBytes != 0) {
+    if (indexHeader_.size % kIndexEntryBytes != 0) {
         throw std::runtime_error("index.sys file size did not match expected size");
     }
-    index_.reserve(contents.size() / kIndexEntryBytes);
-    for (size_t at = 0; at < contents.size(); at += kIndexEntryBytes) {
-        index_.push_back(ParseIndexEntry(
-            std::span<const uint8_t, kIndexEntryBytes>{&contents[at], kIndexEntryBytes}));
+    const uint64_t count = indexHeader_.size / kIndexEntryBytes;
+    if (count > kMaxIndexEntries) {
+        throw std::runtime_error(fmt::format("{}: index.sys has {} entries, more than directory "
+                                             "records can name ({})",
+                                             image_->Path(), count, kMaxIndexEntries));
     }
-    if (index_.size() <= kRootIndexEntry) {
+    if (count <= kRootIndexEntry) {
         throw std::runtime_error(fmt::format("{}: index.sys has {} entries and none for the root "
                                              "directory",
-                                             image_->Path(), index_.size()));
+                                             image_->Path(), count));
     }
+    indexEntryCount_ = count;
+
+    // Entries are parsed as the pieces come; one may be split between two.
+    std::array<uint8_t, kIndexEntryBytes> split{};
+    size_t splitBytes = 0;
+    auto parse = [&](const uint8_t* bytes) {
+        index_.push_back(
+            ParseIndexEntry(std::span<const uint8_t, kIndexEntryBytes>{bytes, kIndexEntryBytes}));
+    };
+    index_.reserve(StoredBytes(indexHeader_) / kIndexEntryBytes + 1);
+    ReadStored(indexHeader_, [&](std::span<const uint8_t> piece) {
+        size_t at = 0;
+        while (at < piece.size()) {
+            if (splitBytes == 0 && piece.size() - at >= kIndexEntryBytes) {
+                parse(&piece[at]);
+                at += kIndexEntryBytes;
+                continue;
+            }
+            size_t take = std::min(kIndexEntryBytes - splitBytes, piece.size() - at);
+            std::copy_n(&piece[at], take, &split[splitBytes]);
+            splitBytes += take;
+            at += take;
+            if (splitBytes == kIndexEntryBytes) {
+                parse(split.data());
+                splitBytes = 0;
+            }
+        }
+    });
+    // The extents ended inside an entry: the rest of it is zeros.
+    if (splitBytes != 0) {
+        std::fill(split.begin() + static_cast<std::ptrdiff_t>(splitBytes), split.end(), 0);
+        parse(split.data());
+    }
+}
+
+IndexEntry ArcadeFileSystem::IndexAt(uint32_t entry) const
+{
+    return entry < index_.size() ? index_[entry] : IndexEntry{};
+}
+
+std::vector<uint8_t> ArcadeFileSystem::ReadDirectory(Walk& walk, const FileHeader& header,
+                                                     const std::string& path)
+{
+    const uint64_t stored = StoredBytes(header);
+    // Past the stored bytes the contents are zeros, which end the directory;
+    // a record that begins among the stored bytes may still reach into them.
+    const uint64_t bytes = stored + std::min<uint64_t>(header.size - stored, kMaxRecordBytes);
+    if (bytes > kMaxDirectoryBytes - walk.directoryBytes) {
+        throw std::runtime_error(fmt::format("{}: directory \"{}\" takes the directories past {} "
+                                             "bytes",
+                                             image_->Path(), Shown(path), kMaxDirectoryBytes));
+    }
+    walk.directoryBytes += bytes;
+    std::vector<uint8_t> contents;
+    contents.reserve(bytes);
+    ReadStored(header, [&](std::span<const uint8_t> piece) {
+        contents.insert(contents.end(), piece.begin(), piece.end());
+    });
+    contents.resize(bytes);
+    return contents;
 }
 
 void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeader& header,
@@ -145,11 +220,8 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
     if (walk.ancestors.size() >= kMaxDirectoryDepth) {
         fail(fmt::format("lies more than {} levels deep", kMaxDirectoryDepth));
     }
-    if (header.size > walk.contentBudget) {
-        fail("takes the directories past the size of the drive image");
-    }
-    walk.contentBudget -= header.size;
-    const std::vector<uint8_t> contents = ReadFile(header);
+    walk.visited.insert(entry);
+    const std::vector<uint8_t> contents = ReadDirectory(walk, header, path);
 
     // The record at `at`, or nothing at the end of the directory.
     auto nextRecord = [&](size_t at) -> std::optional<DirectoryRecord> {
@@ -167,6 +239,9 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
         }
         if (left < kRecordHeaderBytes) {
             fail("ends inside a record");
+        }
+        if (++walk.records > kMaxMountRecords) {
+            fail(fmt::format("takes the drive past {} directory records", kMaxMountRecords));
         }
         uint8_t length = contents[at + kLengthByteOffset];
         size_t bytes = kRecordHeaderBytes + (length == 0 ? kLongRecordLength : length);
@@ -192,18 +267,25 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
         if (record->name.empty() || record->name.find('/') != std::string::npos) {
             fail(fmt::format("holds the name \"{}\", which cannot be a file name", record->name));
         }
-        if (record->entry >= index_.size()) {
+        if (record->entry >= indexEntryCount_) {
             fail(fmt::format("names index entry {}, but index.sys has {} entries", record->entry,
-                             index_.size()));
+                             indexEntryCount_));
         }
-        FileHeader child = ReadHeader(index_[record->entry]);
+        FileHeader child = ReadHeader(IndexAt(record->entry));
         std::string childPath = path.empty() ? record->name : path + "/" + record->name;
         if (!child.IsDirectory()) {
+            walk.pathBytes += childPath.size() + record->name.size();
+            if (walk.pathBytes > kMaxPathBytes) {
+                fail(fmt::format("takes the file table past {} bytes of paths", kMaxPathBytes));
+            }
             walk.files.push_back(
                 {record->entry, child.size, childPath, record->name, LeadingExtents(child)});
         } else if (std::find(walk.ancestors.begin(), walk.ancestors.end(), record->entry) !=
                    walk.ancestors.end()) {
             fail(fmt::format("holds \"{}\", which contains it", record->name));
+        } else if (walk.visited.contains(record->entry)) {
+            fail(fmt::format("holds \"{}\", a directory already reached by another path",
+                             record->name));
         } else {
             WalkDirectory(walk, record->entry, child, childPath);
         }
@@ -217,6 +299,44 @@ void ArcadeFileSystem::CheckExtent(const Extent& extent) const
         throw std::runtime_error(fmt::format(
             "{}: an extent of {} blocks at block {} runs past the end of the drive image",
             image_->Path(), extent.count, extent.start));
+    }
+}
+
+uint64_t ArcadeFileSystem::StoredBytes(const FileHeader& header) const
+{
+    uint64_t stored = 0;
+    for (const Extent& extent : header.extents) {
+        if (!extent.IsEmpty()) {
+            CheckExtent(extent);
+            stored += extent.Bytes();
+        }
+    }
+    return std::min<uint64_t>(stored, header.size);
+}
+
+void ArcadeFileSystem::ReadStored(const FileHeader& header, const PieceSink& take)
+{
+    uint64_t left = StoredBytes(header);
+    for (const Extent& extent : header.extents) {
+        if (left == 0) {
+            break;
+        }
+        if (extent.IsEmpty()) {
+            continue;
+        }
+        uint64_t bytes = std::min(extent.Bytes(), left);
+        ReadPieces(uint64_t{extent.start} * kDriveBlockBytes, bytes, take);
+        left -= bytes;
+    }
+}
+
+void ArcadeFileSystem::ReadPieces(uint64_t offset, uint64_t length, const PieceSink& take)
+{
+    std::vector<uint8_t> piece;
+    for (uint64_t done = 0; done < length; done += piece.size()) {
+        piece.resize(std::min(kPieceBytes, length - done));
+        ReadInto(piece, offset + done);
+        take(piece);
     }
 }
 
@@ -246,29 +366,20 @@ std::vector<uint8_t> ArcadeFileSystem::ReadExtent(uint32_t start, uint32_t count
 
 std::vector<uint8_t> ArcadeFileSystem::ReadFile(const FileHeader& header)
 {
-    if (header.size > imageSize_) {
+    const uint64_t stored = StoredBytes(header);
+    if (header.size - stored > kMaxZeroTail) {
         throw std::runtime_error(
-            fmt::format("{}: a file size of {} bytes is larger than the drive image",
-                        image_->Path(), header.size));
+            fmt::format("{}: a file size of {} bytes runs far past the {} bytes of its extents",
+                        image_->Path(), header.size, stored));
     }
-    for (const Extent& extent : header.extents) {
-        if (!extent.IsEmpty()) {
-            CheckExtent(extent);
-        }
-    }
-    // Zero-filled, so that a size beyond the extents reads as zeros; extents
-    // past the size are not read, since their bytes would be cut anyway.
-    std::vector<uint8_t> contents(header.size);
-    uint64_t filled = 0;
-    for (const Extent& extent : header.extents) {
-        if (extent.IsEmpty()) {
-            continue;
-        }
-        uint64_t take = std::min(extent.Bytes(), contents.size() - filled);
-        ReadInto(std::span(contents).subspan(filled, take),
-                 uint64_t{extent.start} * kDriveBlockBytes);
-        filled += take;
-    }
+    // Extents past the size are not read, since their bytes would be cut
+    // anyway; a size past the extents reads as zeros.
+    std::vector<uint8_t> contents;
+    contents.reserve(header.size);
+    ReadStored(header, [&](std::span<const uint8_t> piece) {
+        contents.insert(contents.end(), piece.begin(), piece.end());
+    });
+    contents.resize(header.size);
     return contents;
 }
 
@@ -301,20 +412,18 @@ void ArcadeFileSystem::ExtractEntry(const FileEntry& entry, const std::filesyste
     if (!out) {
         FailWrite(target);
     }
-    std::vector<uint8_t> piece;
     uint64_t written = 0;
     for (const Extent& extent : entry.extents) {
         if (written >= entry.size) {
             break;
         }
-        for (uint64_t done = 0; done < extent.Bytes(); done += piece.size()) {
-            piece.resize(std::min(kExtractPieceBytes, extent.Bytes() - done));
-            ReadInto(piece, uint64_t{extent.start} * kDriveBlockBytes + done);
-            if (!out.write(reinterpret_cast<const char*>(piece.data()),
-                           static_cast<std::streamsize>(piece.size()))) {
-                FailWrite(target);
-            }
-        }
+        ReadPieces(uint64_t{extent.start} * kDriveBlockBytes, extent.Bytes(),
+                   [&](std::span<const uint8_t> piece) {
+                       if (!out.write(reinterpret_cast<const char*>(piece.data()),
+                                      static_cast<std::streamsize>(piece.size()))) {
+                           FailWrite(target);
+                       }
+                   });
         written += extent.Bytes();
     }
     out.close();

@@ -7,14 +7,18 @@
 // whole extents, so its length is a multiple of 512 and may exceed its size.
 //
 // The drive is untrusted: every index entry, name, extent and size is checked
-// before use, the walk refuses a directory inside itself and bounds its depth
-// and the bytes of directory contents it reads, and each failure throws
+// before use; the walk meets each directory once (a directory reached a second
+// time, by a loop or by another route, is refused) and bounds its depth, the
+// records it walks, the directory bytes it reads and the path bytes of the
+// file table; a read never allocates more than the extents it reads hold (a
+// size past them reads as zeros, as far as one block). Each failure throws
 // std::runtime_error (or the drive image's own exception) instead.
 
 #include "setup/ArcadeDriveFormat.h"
 #include "setup/DriveImage.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,7 +48,8 @@ public:
 
     // Block 0 or 1, whichever held the home block.
     uint32_t HomeBlockNumber() const { return homeBlockNumber_; }
-    size_t IndexEntryCount() const { return index_.size(); }
+    // As index.sys's size gives it, entries past its extents included.
+    size_t IndexEntryCount() const { return indexEntryCount_; }
 
     std::vector<uint8_t> ReadBlock(uint32_t block);
     // The header at the entry's block; throws unless it carries a header magic.
@@ -52,7 +57,8 @@ public:
     std::vector<uint8_t> ReadBytes(uint64_t offset, uint64_t length);
     std::vector<uint8_t> ReadExtent(uint32_t start, uint32_t count);
     // The contents: the non-empty extents joined, cut or zero-filled to the
-    // header's size.
+    // header's size. A size more than one block past the extents' bytes
+    // throws: no stored byte backs that memory.
     std::vector<uint8_t> ReadFile(const FileHeader& header);
 
     // Exact, case-sensitive lookup; a missing path throws
@@ -66,13 +72,23 @@ public:
 
 private:
     struct Walk;
+    using PieceSink = std::function<void(std::span<const uint8_t>)>;
 
     FileHeader ReadHeaderAt(uint32_t block);
     void ReadHomeBlock();
     void ReadIndex();
+    IndexEntry IndexAt(uint32_t entry) const;
     void WalkDirectory(Walk& walk, uint32_t entry, const FileHeader& header,
                        const std::string& path);
+    std::vector<uint8_t> ReadDirectory(Walk& walk, const FileHeader& header,
+                                       const std::string& path);
     void CheckExtent(const Extent& extent) const;
+    // The bytes of the header's non-empty extents, at most its size; every
+    // extent is checked against the image first.
+    uint64_t StoredBytes(const FileHeader& header) const;
+    // Hands those bytes to `take` in order, a bounded piece at a time.
+    void ReadStored(const FileHeader& header, const PieceSink& take);
+    void ReadPieces(uint64_t offset, uint64_t length, const PieceSink& take);
     void ReadInto(std::span<uint8_t> target, uint64_t offset);
 
     std::unique_ptr<DriveImage> image_;
@@ -80,7 +96,10 @@ private:
     uint32_t homeBlockNumber_ = 0;
     HomeBlock home_;
     FileHeader indexHeader_;
+    // The entries index.sys's extents hold; those past them, up to
+    // indexEntryCount_, read as zeros.
     std::vector<IndexEntry> index_;
+    size_t indexEntryCount_ = 0;
     std::unordered_map<std::string, FileEntry> files_;
 };
 

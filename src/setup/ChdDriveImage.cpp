@@ -51,7 +51,7 @@ void ChdDriveImage::Close()
 
 uint64_t ChdDriveImage::Size() const
 {
-    return uint64_t{header_->hunkCount} * header_->hunkBytes;
+    return header_->logicalBytes;
 }
 
 void ChdDriveImage::Read(std::span<uint8_t> target, uint64_t offset, uint64_t length)
@@ -60,8 +60,9 @@ void ChdDriveImage::Read(std::span<uint8_t> target, uint64_t offset, uint64_t le
     if (length == 0) {
         return;
     }
-    // Checked before anything is copied: a range past the end would reach a
-    // hunk beyond the hunk count.
+    // Checked before anything is copied. The last hunk may run past the
+    // logical size; its tail holds whatever the image's maker left there and
+    // is not part of the drive.
     if (offset > Size() || length > Size() - offset) {
         Fail(ChdError::HunkOutOfRange);
     }

@@ -20,7 +20,8 @@ public:
     ~ChdDriveImage() override;
 
     void Read(std::span<uint8_t> target, uint64_t offset, uint64_t length) override;
-    // The hunk count times the hunk size.
+    // The logical size the header gives (as an extracted raw image would be),
+    // not the hunks' bytes: a range past it is refused.
     uint64_t Size() const override;
 
 private:

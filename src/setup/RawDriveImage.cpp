@@ -25,6 +25,9 @@ void RawDriveImage::Open()
     }
     stream_ = std::move(stream);
     stream_.exceptions(std::ios::failbit | std::ios::badbit);
+    // Taken once: the image is read block by block, and a copy of a drive
+    // does not change size while it is read.
+    size_ = std::filesystem::file_size(Path());
 }
 
 void RawDriveImage::Close()
@@ -37,7 +40,7 @@ void RawDriveImage::Close()
 
 uint64_t RawDriveImage::Size() const
 {
-    return std::filesystem::file_size(Path());
+    return size_;
 }
 
 void RawDriveImage::Read(std::span<uint8_t> target, uint64_t offset, uint64_t length)
@@ -46,13 +49,12 @@ void RawDriveImage::Read(std::span<uint8_t> target, uint64_t offset, uint64_t le
     if (length == 0) {
         return;
     }
-    uint64_t size = Size();
-    if (offset > size || length > size - offset ||
+    if (offset > size_ || length > size_ - offset ||
         length > uint64_t{std::numeric_limits<std::streamsize>::max()}) {
         throw std::ios_base::failure(
             fmt::format("Reading {} bytes at byte {} runs past the end of the drive image {} "
                         "({} bytes)",
-                        length, offset, Path(), size));
+                        length, offset, Path(), size_));
     }
     try {
         stream_.seekg(static_cast<std::streamoff>(offset));

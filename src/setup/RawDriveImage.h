@@ -17,7 +17,8 @@ public:
     // A range past the end of the file, or a failed read, throws
     // std::ios_base::failure naming the file.
     void Read(std::span<uint8_t> target, uint64_t offset, uint64_t length) override;
-    // The file's size; failure throws the file-system error of "file_size".
+    // The file's size when it was opened (a failure to learn it throws the
+    // file-system error of "file_size" from the constructor).
     uint64_t Size() const override;
 
 private:
@@ -25,6 +26,7 @@ private:
     void Close() override;
 
     std::ifstream stream_;
+    uint64_t size_ = 0;
 };
 
 } // namespace cvn

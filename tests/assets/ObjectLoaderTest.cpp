@@ -453,6 +453,39 @@ TEST_F(ObjectLoaderTest, MalformedDataIsRefused)
     }
 }
 
+// Eight objects whose one level names the same 1000 vertices: the file is read
+// four times over, and the fifth object is refused.
+TEST_F(ObjectLoaderTest, LevelsSharingTheirArraysAreReadAFewTimesAtMost)
+{
+    constexpr std::size_t kVertexCount = 2;
+    constexpr std::size_t kVertexOffset = 3;
+    RomFolder folder;
+    folder.objects.push_back(
+        {.name = "BIG", .lods = {{.vertices = std::vector<fixtures::RomVertex>(1000)}}});
+    for (int i = 1; i < 8; ++i) {
+        folder.objects.push_back({.name = "SHARE" + std::to_string(i), .lods = {{}}});
+    }
+    Write(folder);
+    std::string bytes = test::ReadFile(ObjectsPath());
+    const std::int32_t vertices = ReadI32(reinterpret_cast<const std::uint8_t*>(
+        &bytes[fixtures::LodFieldOffset(0, 0, kVertexOffset)]));
+    for (std::size_t i = 1; i < folder.objects.size(); ++i) {
+        fixtures::PatchI32(bytes, fixtures::LodFieldOffset(i, 0, kVertexCount), 1000);
+        fixtures::PatchI32(bytes, fixtures::LodFieldOffset(i, 0, kVertexOffset), vertices);
+    }
+    WriteObjects(bytes);
+
+    ObjectLoader loader(0, kFolder, false);
+    loader.LoadDirectory();
+    EXPECT_THAT(
+        [&] { loader.LoadAllObjects(); },
+        testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
+            HasSubstr(ObjectsPath().string() + ": vertex array of level 0 of object \"SHARE4\""),
+            HasSubstr("past 4 times the file's size"))));
+    EXPECT_EQ(loader.GetObjectSlot(3).levels.at(0).vertices.size(), 1000u);
+    EXPECT_EQ(loader.GetObjectSlot(4).handle, kNoObjectHandle);
+}
+
 TEST_F(ObjectLoaderTest, AFailedDirectoryStepLeavesItsTablesEmpty)
 {
     RomFolder folder = fixtures::SampleRomFolder();

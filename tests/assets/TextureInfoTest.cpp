@@ -27,6 +27,8 @@ TEST(TextureAspect, SidesGiveTheAspectCodeAndScales)
     const Case cases[] = {
         {256, 256, 3, 1 / 256.0f, 1 / 256.0f},
         {1, 1, 3, 1 / 256.0f, 1 / 256.0f},
+        // An empty placeholder: its sides are equal.
+        {0, 0, 3, 1 / 256.0f, 1 / 256.0f},
         {256, 128, 2, 1 / 256.0f, 1 / 128.0f},
         {256, 64, 1, 1 / 256.0f, 1 / 64.0f},
         {256, 32, 0, 1 / 256.0f, 1 / 32.0f},
@@ -47,7 +49,7 @@ TEST(TextureAspect, SidesGiveTheAspectCodeAndScales)
 
 TEST(TextureAspect, OtherSidesAreRefused)
 {
-    const std::pair<std::uint16_t, std::uint16_t> cases[] = {{96, 32}, {256, 16}, {3, 2},    {0, 0},
+    const std::pair<std::uint16_t, std::uint16_t> cases[] = {{96, 32}, {256, 16}, {3, 2},
                                                              {0, 8},   {8, 0},    {65535, 1}};
     for (const auto& [w, h] : cases) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);

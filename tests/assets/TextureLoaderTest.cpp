@@ -20,6 +20,7 @@ using fixtures::RomTexture;
 using testing::HasSubstr;
 
 constexpr const char* kFolder = "HUD";
+constexpr std::size_t kDataOffsetField = 8;
 
 class TextureLoaderTest : public testing::Test
 {
@@ -194,7 +195,6 @@ TEST_F(TextureLoaderTest, TexelsPastTheEndOfTheFile)
     const RomFolder sample = fixtures::SampleRomFolder();
     Load(sample);
     std::string objects = test::ReadFile(sandbox / kFolder / "objects.rom");
-    constexpr std::size_t kDataOffsetField = 8;
     fixtures::PatchI32(objects, fixtures::TextureRecordOffset(sample, 1) + kDataOffsetField,
                        1 << 30);
     fixtures::PatchI32(objects, fixtures::TextureRecordOffset(sample, 2) + kDataOffsetField, -5);
@@ -242,6 +242,55 @@ TEST_F(TextureLoaderTest, FreedTexelsAreNotDecodedAgain)
     }
     EXPECT_EQ(freed.levels[3].width, 8);
     EXPECT_EQ(freed.levels[3].lod, 2);
+}
+
+// A 0 x 0 record is an empty placeholder: square, decoded without levels
+// whatever its LODs and format, and the folder loads around it.
+TEST_F(TextureLoaderTest, EmptyTexturesDecodeWithoutLevels)
+{
+    RomFolder folder = fixtures::SampleRomFolder();
+    folder.textures.push_back(
+        {.name = "EMPTY", .width = 0, .height = 0, .small_lod = 5, .large_lod = 2, .format = 0x42});
+    Load(folder);
+    const TextureInfo& info = Textures().GetInfo(7);
+    EXPECT_TRUE(info.IsEmpty());
+    EXPECT_EQ(info.aspect, kSquareAspect);
+    EXPECT_TRUE(info.MipLevels().empty());
+    const TextureEntry& entry = Textures().GetTextureByName("EMPTY");
+    EXPECT_EQ(entry.handle, MakeObjectHandle(7, 3));
+    EXPECT_EQ(entry.width, 0);
+    EXPECT_EQ(entry.height, 0);
+    EXPECT_TRUE(entry.levels.empty());
+    EXPECT_NO_THROW(Textures().DecodeAll());
+    EXPECT_EQ(Textures().GetEntrySlot(6).levels.size(), 3u);
+}
+
+// Sixteen records of one 128 x 128 texture: the file is decoded four times
+// over, and the fifth record is refused.
+TEST_F(TextureLoaderTest, RecordsSharingTheirTexelsAreDecodedAFewTimesAtMost)
+{
+    RomFolder folder;
+    for (int i = 0; i < 16; ++i) {
+        folder.textures.push_back(fixtures::MakeTexture("T" + std::to_string(i), 3, 128, 128));
+        if (i > 0) {
+            folder.textures.back().texels.clear();
+        }
+    }
+    sandbox.Write(kFolder, folder);
+    std::string objects = test::ReadFile(sandbox / kFolder / "objects.rom");
+    for (std::size_t i = 1; i < folder.textures.size(); ++i) {
+        fixtures::PatchI32(objects, fixtures::TextureRecordOffset(folder, i) + kDataOffsetField, 0);
+    }
+    test::WriteFile(sandbox / kFolder / "objects.rom", objects);
+    loader = std::make_unique<ObjectLoader>(3, kFolder, false);
+    loader->LoadDirectory();
+
+    EXPECT_THAT([&] { Textures().DecodeAll(); },
+                testing::ThrowsMessage<std::runtime_error>(testing::AllOf(
+                    HasSubstr(TexturesPath().string() + ": level 0 of texture \"T4\""),
+                    HasSubstr("past 4 times the file's size"))));
+    EXPECT_EQ(Textures().GetEntrySlot(3).levels.size(), 1u);
+    EXPECT_EQ(Textures().GetEntrySlot(4).format, kNotDecoded);
 }
 
 } // namespace

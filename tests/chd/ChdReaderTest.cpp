@@ -3,8 +3,7 @@
 
 #include "chd/ChdReader.h"
 
-#include "chd/ChdCrc16.h"
-
+#include "fixtures/CraftedChd.h"
 #include "fixtures/DriveFixtures.h"
 #include "support/TempDir.h"
 
@@ -19,6 +18,7 @@ namespace cvn {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::CraftedChd;
 using fixtures::DriveFixturePath;
 using test::ReadFile;
 using test::TempDir;
@@ -165,113 +165,6 @@ TEST_F(ChdReaderTest, ReadArguments)
     EXPECT_FALSE(handle);
 }
 
-// A hand-made compressed map, to reach cases chdman never writes. Every type
-// code is 4 bits long (a complete code of 16 equal lengths), so a type is
-// written as its own value.
-class CraftedChd
-{
-public:
-    static constexpr uint8_t kStored = 4;
-    static constexpr uint8_t kCopy = 5;
-    static constexpr uint8_t kParent = 6;
-    static constexpr uint32_t kHunkBytes = 512;
-    static constexpr uint32_t kCopyBits = 8;
-
-    // A stored hunk filled with `fill`, or a copy of (or parent unit for)
-    // hunk `target`.
-    void Add(uint8_t type, uint32_t target, char fill = 0)
-    {
-        hunks_.push_back({type, target, std::string(kHunkBytes, fill)});
-    }
-
-    std::string Build() const
-    {
-        constexpr uint64_t kFirstOffset = 124;
-        std::string stored;
-        Bits bits;
-        for (int code = 0; code < 16; ++code) {
-            bits.Put(4, 4);
-        }
-        for (const Hunk& hunk : hunks_) {
-            bits.Put(hunk.type, 4);
-        }
-        std::vector<uint8_t> raw;
-        for (const Hunk& hunk : hunks_) {
-            uint64_t offset = hunk.target;
-            uint32_t length = 0;
-            uint16_t crc = 0;
-            if (hunk.type == kStored) {
-                offset = kFirstOffset + stored.size();
-                length = kHunkBytes;
-                crc = ComputeChdCrc16(std::span(reinterpret_cast<const uint8_t*>(hunk.data.data()),
-                                                hunk.data.size()));
-                stored += hunk.data;
-                bits.Put(crc, 16);
-            } else {
-                bits.Put(hunk.target, kCopyBits);
-            }
-            Append(raw, hunk.type, 1);
-            Append(raw, length, 3);
-            Append(raw, offset, 6);
-            Append(raw, crc, 2);
-        }
-        std::vector<uint8_t> file;
-        for (char c : std::string_view("MComprHD")) {
-            file.push_back(static_cast<uint8_t>(c));
-        }
-        Append(file, 124, 4);
-        Append(file, 5, 4);
-        Append(file, 0x7A6C6962, 4); // zlib
-        Append(file, 0, 12);
-        Append(file, hunks_.size() * kHunkBytes, 8);
-        Append(file, kFirstOffset + stored.size(), 8);
-        Append(file, 0, 8);
-        Append(file, kHunkBytes, 4);
-        Append(file, kHunkBytes, 4);
-        file.resize(kFirstOffset, 0);
-        file.insert(file.end(), stored.begin(), stored.end());
-        Append(file, bits.bytes.size(), 4);
-        Append(file, kFirstOffset, 6);
-        Append(file, ComputeChdCrc16(raw), 2);
-        file.push_back(0);         // length bits: no codec hunks
-        file.push_back(kCopyBits); // copy source bits
-        file.push_back(kCopyBits); // parent unit bits
-        file.push_back(0);
-        file.insert(file.end(), bits.bytes.begin(), bits.bytes.end());
-        return {file.begin(), file.end()};
-    }
-
-private:
-    struct Hunk
-    {
-        uint8_t type;
-        uint32_t target;
-        std::string data;
-    };
-    struct Bits
-    {
-        std::vector<uint8_t> bytes;
-        size_t count = 0;
-        void Put(uint64_t value, int width)
-        {
-            for (int bit = width - 1; bit >= 0; --bit, ++count) {
-                if (count % 8 == 0) {
-                    bytes.push_back(0);
-                }
-                bytes.back() |= static_cast<uint8_t>(((value >> bit) & 1) << (7 - count % 8));
-            }
-        }
-    };
-    static void Append(std::vector<uint8_t>& out, uint64_t value, int bytes)
-    {
-        for (int i = bytes - 1; i >= 0; --i) {
-            out.push_back(static_cast<uint8_t>(i < 8 ? value >> (8 * i) : 0));
-        }
-    }
-
-    std::vector<Hunk> hunks_;
-};
-
 TEST(ChdCopyTest, CopiesFollowTheirChainsAndLoopsAreRefused)
 {
     TempDir temp;
@@ -316,6 +209,30 @@ TEST(ChdCopyTest, CopiesFollowTheirChainsAndLoopsAreRefused)
         }
         EXPECT_EQ(open(chd, handle), c.expected) << c.what;
     }
+}
+
+// Run-length codes let a map of a few kilobytes declare millions of hunks; the
+// reader refuses before it allocates the map for them (at 29 bytes a hunk,
+// this one would take 116 MiB before the stream is found too short).
+TEST(ChdMapBoundTest, MapsDeclaringMoreHunksThanTheFileCanHoldAreRefused)
+{
+    TempDir temp;
+    CraftedChd chd;
+    chd.Add(CraftedChd::kStored, 0, 'S');
+    chd.DeclareUndescribed(1u << 22);
+    const std::string bytes = chd.Build();
+    EXPECT_LT(bytes.size(), 32u * 1024);
+    WriteFile(temp / "declared.chd", bytes);
+    ChdHandle handle;
+    EXPECT_EQ(Open(temp / "declared.chd", handle), ChdError::ImageTooLarge);
+
+    // The same run codes over fewer hunks are read on, until the first hunk
+    // the stream does not describe claims bytes past the end of the file.
+    CraftedChd fewer;
+    fewer.Add(CraftedChd::kStored, 0, 'S');
+    fewer.DeclareUndescribed(1000);
+    WriteFile(temp / "fewer.chd", fewer.Build());
+    EXPECT_EQ(Open(temp / "fewer.chd", handle), ChdError::Truncated);
 }
 
 TEST(ChdErrorTest, EveryResultHasItsOwnText)

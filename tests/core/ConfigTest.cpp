@@ -110,6 +110,30 @@ TEST_F(ConfigTest, BadFilesAreMovedAsideAndReplaced)
     }
 }
 
+// TOML is UTF-8; the parser reads past its buffer on the first file (a
+// literal string holding one 0xFF byte). Each is a bad file like any other.
+TEST_F(ConfigTest, FilesThatAreNotUtf8AreBadFiles)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"'\xff'", 1},
+        {"# caf\xe9\n", 5},
+        {"[assets]\npath = \"\xed\xa0\x80\"\n", 17},
+    };
+    for (const auto& [text, bad] : cases) {
+        WriteFile(File(), text);
+        log.Clear();
+        {
+            Config config(File());
+        }
+        EXPECT_TRUE(log.Contains(
+            "Renaming bad configuration to \"corvane.bad.toml\". Error: " + File().string() +
+            ": byte " + std::to_string(bad) + " is not valid UTF-8"))
+            << log.Text();
+        EXPECT_EQ(ReadFile(BadFile()), text);
+        EXPECT_TRUE(toml::find<bool>(Parsed(), "gameplay", "show_damage"));
+    }
+}
+
 TEST_F(ConfigTest, FailureHalfWayKeepsWhatWasReadBefore)
 {
     WriteFile(File(), "[assets]\npath = \"/games/tide\"\nsetup_complete = true\n"

@@ -322,9 +322,6 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
         {"directory extent past the end",
          [] { return WithDirectoryField(kHeaderExtentsOffset, 0x00FFFFFF); },
          "runs past the end of the drive image"},
-        {"directory size past the end",
-         [] { return WithDirectoryField(kHeaderSizeOffset, 0xFFFFFFF0); },
-         "past the size of the drive image"},
         {"folders nested 70 deep",
          [] {
              DriveImageWriter writer;
@@ -338,10 +335,10 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
          "levels deep"},
         {"folders shared by many records",
          [] {
-             // Each level names the next one twice: 2^30 walks without a bound.
+             // Each level names the next one twice: 2^20 routes to the last.
              DriveImageWriter writer;
              uint32_t level = kRoot;
-             for (int depth = 0; depth < 30; ++depth) {
+             for (int depth = 0; depth < 20; ++depth) {
                  uint32_t next = AddUnnamedDirectory(writer);
                  writer.AddRecord(level, DriveImageWriter::Record(next, "a") +
                                              DriveImageWriter::Record(next, "b"));
@@ -349,12 +346,67 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
              }
              return writer.Build();
          },
-         "past the size of the drive image"},
+         "holds \"b\", a directory already reached by another path"},
+        {"more records than a drive holds",
+         [] {
+             DriveImageWriter writer;
+             std::string dots;
+             for (int record = 0; record <= 1 << 16; ++record) {
+                 dots += DriveImageWriter::Record(kRoot, ".");
+             }
+             writer.AddRecord(kRoot, dots);
+             return writer.Build();
+         },
+         "takes the drive past 65536 directory records"},
+        {"long paths named many times",
+         [] {
+             // 63 levels of 255-character names, then 1100 records of one
+             // file: 16 KiB of path each, 18 MiB in all.
+             DriveImageWriter writer;
+             const std::string name(255, 'n');
+             uint32_t level = kRoot;
+             for (int depth = 0; depth < 63; ++depth) {
+                 uint32_t next = AddUnnamedDirectory(writer);
+                 writer.AddRecord(level, DriveImageWriter::Record(next, name));
+                 level = next;
+             }
+             uint32_t file = AddUnnamedFile(writer, "f");
+             std::string records;
+             for (int record = 0; record < 1100; ++record) {
+                 records += DriveImageWriter::Record(file, name);
+             }
+             writer.AddRecord(level, records);
+             return writer.Build();
+         },
+         "takes the file table past 16777216 bytes of paths"},
+        {"index.sys past what records can name",
+         [] {
+             DriveImageWriter writer;
+             std::string image = writer.Build();
+             PatchU32(image, HeaderField(writer, 0, kHeaderSizeOffset), 12 * ((1u << 24) + 1));
+             return image;
+         },
+         "index.sys has 16777217 entries, more than directory records can name (16777216)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ExpectMountFailure(c.build(), c.message);
     }
+}
+
+// Sizes past the extents read as zeros without memory for them: a directory
+// ends at its first zero word, index entries past the extents name block 0.
+TEST_F(ArcadeFileSystemTest, SizesPastTheExtentsReadAsZeros)
+{
+    DriveImageWriter writer;
+    uint32_t directory = writer.AddDirectory("DIR");
+    writer.AddFile("DIR/file", "x");
+    std::string image = writer.Build();
+    PatchU32(image, HeaderField(writer, directory, kHeaderSizeOffset), 0xFFFFFFF0);
+    PatchU32(image, HeaderField(writer, 0, kHeaderSizeOffset), 12 * 1000);
+    ArcadeFileSystem drive = Mount(image);
+    EXPECT_EQ(drive.IndexEntryCount(), 1000u);
+    EXPECT_EQ(Extract(drive, "DIR/file").substr(0, 1), "x");
 }
 
 TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)

@@ -1,6 +1,7 @@
 #include "setup/ChdDriveImage.h"
 
 #include "chd/ChdCodec.h"
+#include "fixtures/CraftedChd.h"
 #include "fixtures/DriveFixtures.h"
 #include "setup/ArcadeFileSystem.h"
 #include "support/TempDir.h"
@@ -14,10 +15,12 @@ namespace cvn {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::CraftedChd;
 using fixtures::DriveFixture;
 using fixtures::DriveFixturePath;
 using test::ReadFile;
 using test::TempDir;
+using test::WriteFile;
 
 constexpr uint32_t kMixedCodecs = UINT32_MAX;
 constexpr int kRandomReads = 300;
@@ -73,7 +76,7 @@ TEST_P(ChdFixtureTest, EveryHunkAndRandomRangesEqualTheSource)
     if (GetParam().firstCodec != kMixedCodecs) {
         EXPECT_EQ(header.compressors[0], GetParam().firstCodec);
     }
-    const uint64_t size = uint64_t{header.hunkCount} * header.hunkBytes;
+    const uint64_t size = header.logicalBytes;
     ASSERT_GE(size, source_.image.size());
     std::vector<uint8_t> hunk(header.hunkBytes);
     for (uint32_t number = 0; number < header.hunkCount; ++number) {
@@ -191,6 +194,26 @@ TEST_F(ChdDriveImageTest, FailuresAreFileSystemErrorsWithTheReaderTextAndPath)
         EXPECT_EQ(error.code(), std::error_code(EIO, std::generic_category()));
         EXPECT_NE(std::string(error.what()).find("unsupported CHD version"), std::string::npos);
     }
+}
+
+// The last hunk runs past the logical size; its tail is stale bytes of the
+// image's maker, not part of the drive.
+TEST(ChdDriveImageSizeTest, TheDriveEndsAtTheLogicalSize)
+{
+    TempDir temp;
+    CraftedChd chd;
+    chd.Add(CraftedChd::kStored, 0, 'a');
+    chd.Add(CraftedChd::kStored, 0, 'z');
+    chd.SetLogicalBytes(700);
+    WriteFile(temp / "tail.chd", chd.Build());
+
+    ChdDriveImage image(temp / "tail.chd");
+    EXPECT_EQ(image.Size(), 700u);
+    std::vector<uint8_t> target(10);
+    image.Read(target, 690, 10);
+    EXPECT_EQ(target, std::vector<uint8_t>(10, 'z'));
+    EXPECT_THROW(image.Read(target, 695, 10), fs::filesystem_error);
+    EXPECT_THROW(image.Read(target, 1014, 10), fs::filesystem_error);
 }
 
 } // namespace

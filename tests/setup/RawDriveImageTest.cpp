@@ -41,6 +41,16 @@ TEST_F(RawDriveImageTest, ReadsRangesAndSize)
     EXPECT_EQ(Text(target), bytes_.substr(1998, 50));
 }
 
+// The size is taken once, when the image opens, not at every block read.
+TEST_F(RawDriveImageTest, SizeIsTakenWhenTheImageOpens)
+{
+    RawDriveImage image(path_);
+    WriteFile(path_, bytes_ + std::string(512, 'c'));
+    EXPECT_EQ(image.Size(), bytes_.size());
+    std::vector<uint8_t> target(10);
+    EXPECT_THROW(image.Read(target, bytes_.size(), 10), std::ios_base::failure);
+}
+
 TEST_F(RawDriveImageTest, ReadPastTheEndNamesTheFileAndLeavesTheImageUsable)
 {
     RawDriveImage image(path_);
