@@ -2,8 +2,10 @@
 // How many bytes of its file a loader has read to decode. Records may point
 // at the same bytes (texture records at one run of texels, object levels at
 // one array), so without a bound a small file could be decoded again and
-// again into gigabytes. Sound data reads its bytes about once; a loader may
-// read its file a few times over, and is refused past that.
+// again into gigabytes. Undamaged data is read about once; a loader may read
+// its file a few times over and is refused past that. What it decodes is
+// bounded with it: at most four bytes of RGBA per texel byte, and records of
+// their own size for object arrays.
 
 #include "assets/AssetFile.h"
 

@@ -191,11 +191,19 @@ TEST(ImageDecoding, DamagedFilesAreRefusedCleanly)
         EXPECT_THROW(Decode(c.file), std::runtime_error);
     }
 
-    // Damage past the pixels: either refused or decoded, never worse.
-    try {
-        std::unique_ptr<DecodedImage> image = Decode(badEnd);
-        EXPECT_EQ(Texel(*image, 3, 1), (Rgba{8, 8, 8, 255}));
-    } catch (const std::runtime_error&) {
+    // Damage past the pixels (the old reader failed there from a frame that
+    // had returned): either refused or decoded, never worse.
+    const Case afterThePixels[] = {
+        {"IEND's CRC wrong", badEnd},
+        {"no IEND", header + PngChunk("IDAT", data)},
+    };
+    for (const Case& c : afterThePixels) {
+        SCOPED_TRACE(c.what);
+        try {
+            std::unique_ptr<DecodedImage> image = Decode(c.file);
+            EXPECT_EQ(Texel(*image, 3, 1), (Rgba{8, 8, 8, 255}));
+        } catch (const std::runtime_error&) {
+        }
     }
 }
 
