@@ -140,7 +140,9 @@ std::unique_ptr<VkeBuffer> VkeTexture::CreateStaging(const TextureEntry& entry)
 {
     const uint32_t maxDimension = device_->GetProperties().limits.maxImageDimension2D;
     const std::optional<std::string> fault = FindTextureEntryFault(entry, maxDimension);
-    if (fault) {
+    // A 0 x 0 entry is a placeholder the data holds on purpose, not damage.
+    const bool placeholder = entry.width == 0 && entry.height == 0 && entry.levels.empty();
+    if (fault && !placeholder) {
         spdlog::warn("Texture \"{}\" of \"{}\" cannot be uploaded ({}); drawing the missing "
                      "texture instead",
                      entry.name, entry.owner_folder ? *entry.owner_folder : std::string(), *fault);

@@ -211,7 +211,9 @@ TEST_F(TextureTest, EntriesThatCannotBecomeAnImageUploadTheMissingTexture)
     wide.format = 10;
     wide.levels.push_back({{}, 0, 16, 0});
     TextureEntry noLevels;
-    noLevels.name = "EMPTY";
+    noLevels.name = "NOLEVELS";
+    noLevels.width = 16;
+    noLevels.height = 16;
     TextureEntry freed = PatternEntry({16, 8});
     for (TextureLevel& level : freed.levels) {
         level.texels.clear();
@@ -223,7 +225,14 @@ TEST_F(TextureTest, EntriesThatCannotBecomeAnImageUploadTheMissingTexture)
                              "level 0 is 16x0); drawing the missing texture instead"));
     VkeTexture fromEmpty(*device, *samplers, noLevels);
     ExpectMissingTexture(fromEmpty);
-    EXPECT_TRUE(log.Contains("\"EMPTY\" of \"\" cannot be uploaded (it has no mip levels)"));
+    EXPECT_TRUE(log.Contains("\"NOLEVELS\" of \"\" cannot be uploaded (it has no mip levels)"));
+    // A 0 x 0 placeholder is drawn the same way, but it is not damage.
+    TextureEntry placeholder;
+    placeholder.name = "EMPTY";
+    placeholder.format = 10;
+    VkeTexture fromPlaceholder(*device, *samplers, placeholder);
+    ExpectMissingTexture(fromPlaceholder);
+    EXPECT_FALSE(log.Contains("\"EMPTY\""));
 
     // The batch pieces make the same choice.
     VkeTexture batch(*device);
