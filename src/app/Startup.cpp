@@ -47,9 +47,10 @@ int RunGuarded()
     if (!fileExisted || !config->setup_complete) {
         SetupWizard wizard(config);
         if (!wizard.Run()) {
+            // Cancelled, or the file dialogs failed.
             config.reset();
             ShutDown();
-            return kExitSuccess;
+            return wizard.Failed() ? kExitFailure : kExitSuccess;
         }
     }
 

@@ -1,17 +1,17 @@
 #include "core/DialogBackend.h"
 
+#include "platform/FileDialogBackend.h"
+
 #include <SDL.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace cvn {
 namespace {
-
-constexpr const char* kAnswerVariable = "CORVANE_DIALOG_ANSWER";
 
 class SdlDialogBackend final : public DialogBackend
 {
@@ -46,18 +46,17 @@ public:
     std::string LastError() override { return SDL_GetError(); }
 };
 
-// Unattended runs: the box goes to standard error as one line and is answered
-// at once, with the configured button id or else the Return default.
+// Unattended runs; see MakeAnsweringDialogBackend.
 class AnsweringDialogBackend final : public DialogBackend
 {
 public:
-    explicit AnsweringDialogBackend(const char* answer)
+    explicit AnsweringDialogBackend(std::string_view answers)
     {
-        int value = 0;
-        const char* end = answer + std::strlen(answer);
-        auto [ptr, ec] = std::from_chars(answer, end, value);
-        if (ec == std::errc() && ptr == end) {
-            answer_ = value;
+        for (std::string_view entry : SplitList(answers, ',')) {
+            int value = 0;
+            auto [end, ec] = std::from_chars(entry.data(), entry.data() + entry.size(), value);
+            bool whole = ec == std::errc() && end == entry.data() + entry.size();
+            answers_.push_back(whole ? std::optional<int>(value) : std::nullopt);
         }
     }
 
@@ -71,8 +70,12 @@ public:
                                    std::span<const DialogButton> buttons) override
     {
         std::fprintf(stderr, "[dialog] %s: %s\n", title, text.c_str());
-        if (answer_) {
-            return *answer_;
+        std::optional<int> answer = answers_[next_];
+        if (next_ + 1 < answers_.size()) {
+            ++next_;
+        }
+        if (answer) {
+            return *answer;
         }
         for (const DialogButton& b : buttons) {
             if (b.flags & SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) {
@@ -85,7 +88,8 @@ public:
     std::string LastError() override { return {}; }
 
 private:
-    std::optional<int> answer_;
+    std::vector<std::optional<int>> answers_;
+    size_t next_ = 0;
 };
 
 DialogBackend* gInstalledBackend = nullptr;
@@ -93,7 +97,7 @@ DialogBackend* gInstalledBackend = nullptr;
 DialogBackend& DefaultBackend()
 {
     static SdlDialogBackend sdl;
-    static const char* answer = std::getenv(kAnswerVariable);
+    static const char* answer = std::getenv(kDialogAnswerVariable);
     static AnsweringDialogBackend answering(answer != nullptr ? answer : "");
     if (answer != nullptr) {
         return answering;
@@ -111,6 +115,11 @@ DialogBackend& GetDialogBackend()
 void SetDialogBackend(DialogBackend* backend)
 {
     gInstalledBackend = backend;
+}
+
+std::unique_ptr<DialogBackend> MakeAnsweringDialogBackend(std::string_view answers)
+{
+    return std::make_unique<AnsweringDialogBackend>(answers);
 }
 
 } // namespace cvn

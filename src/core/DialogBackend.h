@@ -3,11 +3,17 @@
 // lets tests and unattended runs answer them, since a box blocks until closed.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace cvn {
+
+// Set for unattended runs: the answers to the boxes with buttons, button ids
+// separated by commas and used in order, the last one repeating.
+inline constexpr const char* kDialogAnswerVariable = "CORVANE_DIALOG_ANSWER";
 
 struct DialogButton
 {
@@ -36,5 +42,11 @@ public:
 DialogBackend& GetDialogBackend();
 // Installs a backend; nullptr goes back to the default. Not owned.
 void SetDialogBackend(DialogBackend* backend);
+
+// The backend of unattended runs, answering from a CORVANE_DIALOG_ANSWER
+// value: each box is written to standard error as one line and answered with
+// the next button id of the list (the last one repeats); an entry that is not
+// a number answers with the box's Return default.
+std::unique_ptr<DialogBackend> MakeAnsweringDialogBackend(std::string_view answers);
 
 } // namespace cvn

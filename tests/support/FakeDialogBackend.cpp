@@ -8,6 +8,9 @@ bool FakeDialogBackend::ShowSimple(uint32_t flags, const char* title, const std:
         return false;
     }
     shown.push_back({flags, title, text, {}});
+    if (onShow) {
+        onShow(shown.back());
+    }
     return true;
 }
 
@@ -19,6 +22,9 @@ std::optional<int> FakeDialogBackend::ShowButtons(uint32_t flags, const char* ti
         return std::nullopt;
     }
     shown.push_back({flags, title, text, {buttons.begin(), buttons.end()}});
+    if (onShow) {
+        onShow(shown.back());
+    }
     if (answers.empty()) {
         return -1;
     }

@@ -3,6 +3,7 @@
 
 #include "core/DialogBackend.h"
 
+#include <functional>
 #include <vector>
 
 namespace cvn::test {
@@ -28,6 +29,8 @@ public:
 
     std::vector<ShownDialog> shown;
     std::vector<int> answers; // consumed front to back; -1 when empty
+    // Called with each box as it is shown, before it is answered.
+    std::function<void(const ShownDialog&)> onShow;
     bool fail = false;
 };
 

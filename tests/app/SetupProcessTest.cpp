@@ -1,0 +1,89 @@
+// The first-run setup of the corvane program, answered unattended.
+#include "fixtures/DriveFixtures.h"
+#include "support/ProcessRunner.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace cvn {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::DriveFixturePath;
+using test::ProcessOptions;
+using test::ProcessResult;
+
+constexpr uint64_t kAudioRomBytes = 0x200000;
+
+class SetupProcess : public testing::Test
+{
+protected:
+    ProcessResult Run(const std::string& boxAnswers, const std::string& fileAnswers)
+    {
+        ProcessOptions options;
+        options.env["XDG_DATA_HOME"] = home.path().string();
+        options.env["CORVANE_DIALOG_ANSWER"] = boxAnswers;
+        options.env["CORVANE_FILE_DIALOG_ANSWERS"] = fileAnswers;
+        options.timeout = std::chrono::seconds(60);
+        return RunProcess(test::CorvaneProgram(), options);
+    }
+
+    fs::path Data() const { return home / "Corvane/Data/"; }
+    std::string Log() const { return test::ReadFile(home / "Corvane/Logs/corvane.log"); }
+
+    test::TempDir home;
+};
+
+TEST_F(SetupProcess, FirstStartInstallsTheGameFiles)
+{
+    // The audio ROMs are checked by size while the chips' checksums are unknown.
+    std::string roms;
+    for (const char* name : {"audio.u62", "audio.u61", "AUDIO.U53", "audio.u49"}) {
+        test::WriteFile(home / "roms" / name, std::string(kAudioRomBytes, name[8]));
+        roms += (roms.empty() ? "" : "|") + (home / "roms" / name).string();
+    }
+    fs::path earlier = DriveFixturePath(fixtures::HaveChdFixtures() ? "install-earlier.chd"
+                                                                    : "install-earlier.img");
+    // Intro: Continue; the earlier drive: Yes; the last box: Cancel, so the
+    // program ends once the setup is complete.
+    ProcessResult r = Run("5,4,1", DriveFixturePath("install-main.img").string() + "\n" + roms +
+                                       "\n" + earlier.string() + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("[file dialog] Audio ROM (u62,u61,u53,u49): "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("[dialog] Corvane Setup: Setup is complete. The game can now start."),
+              std::string::npos)
+        << r.err;
+
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Data())) {
+        files += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(files, 307u + 4u);
+    EXPECT_TRUE(fs::exists(Data() / "CARS/DRONES/DRONE8/textures.rom"));
+    EXPECT_TRUE(fs::exists(Data() / "DRONETEST/temp0.rom"));
+    EXPECT_EQ(fs::file_size(Data() / "audio.u53"), kAudioRomBytes);
+
+    std::string config = test::ReadFile(home / "Corvane/corvane.toml");
+    EXPECT_NE(config.find("setup_complete = true"), std::string::npos) << config;
+    EXPECT_NE(config.find("path = \"" + Data().string() + "\""), std::string::npos) << config;
+}
+
+TEST_F(SetupProcess, RunningOutOfFileAnswersEndsWithExitCode1)
+{
+    ProcessResult r = Run("5", "");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("[dialog] Corvane Error: An unrecoverable error occurred while "
+                         "attempting to open a file dialog:\n\nNo answer is left in "
+                         "CORVANE_FILE_DIALOG_ANSWERS for the file dialog"),
+              std::string::npos)
+        << r.err;
+    std::string log = Log();
+    EXPECT_NE(log.find("[E] [t "), std::string::npos);
+    EXPECT_NE(log.find("NFD Error: No answer is left"), std::string::npos) << log;
+    std::string config = test::ReadFile(home / "Corvane/corvane.toml");
+    EXPECT_NE(config.find("setup_complete = false"), std::string::npos) << config;
+}
+
+} // namespace
+} // namespace cvn

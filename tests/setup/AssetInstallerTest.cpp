@@ -1,0 +1,340 @@
+#include "setup/AssetInstaller.h"
+
+#include "fixtures/DriveFixtures.h"
+#include "fixtures/DriveImageWriter.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <boost/crc.hpp>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <set>
+
+namespace cvn {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::DriveFixturePath;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+constexpr uint64_t kBlock = 512;
+
+const std::string kNotChd = "File was not a valid CHD file.";
+const std::string kNoFileSystem = "File did not have the correct file system.";
+const std::string kWrongSize =
+    "Audio ROM was the incorrect file size and therefore could not be the correct file.";
+const std::string kUnreadable = "Failed to calculate checksum due an error reading the file.";
+const std::string kEarlierGame =
+    "Audio ROM was from the original Tidewater Dash and will not work.";
+const std::string kWrongChecksum = "Audio ROM did not match the expected checksum.";
+
+// A plain bitwise CRC-32 (reflected 0xEDB88320), kept apart from the code
+// under test.
+uint32_t ReferenceCrc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (char c : bytes) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xEDB88320u : 0u);
+        }
+    }
+    return ~crc;
+}
+
+std::string Rom(char fill)
+{
+    std::string rom(kAudioRomBytes, fill);
+    rom[12345] = 'x';
+    return rom;
+}
+
+// An extracted file is its whole extents: the fixture writer pads each file
+// with zeros to its last block.
+std::string WholeBlocks(std::string contents)
+{
+    contents.resize((contents.size() + kBlock - 1) / kBlock * kBlock, '\0');
+    return contents;
+}
+
+// Every file under `folder`, by its path relative to it.
+std::set<std::string> FilesUnder(const fs::path& folder)
+{
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files.insert(fs::relative(entry.path(), folder).generic_string());
+        }
+    }
+    return files;
+}
+
+template <typename Exception> std::string ThrownText(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& error) {
+        return error.what();
+    }
+    return "<nothing thrown>";
+}
+
+class AssetInstallerTest : public testing::Test
+{
+protected:
+    fs::path Target() const { return temp / "home/Corvane/Data"; }
+
+    AssetInstaller Installer(AudioRomChecksums checksums = {})
+    {
+        return AssetInstaller(Target(), std::move(checksums));
+    }
+
+    fs::path Write(const std::string& name, const std::string& bytes)
+    {
+        WriteFile(temp / name, bytes);
+        return temp / name;
+    }
+
+    // A copy of a built fixture under another name.
+    fs::path Fixture(const char* fixture, const std::string& name)
+    {
+        fs::copy_file(DriveFixturePath(fixture), temp / name);
+        return temp / name;
+    }
+
+    // Each listed file holds its contents in whole blocks, and nothing else
+    // was written.
+    void ExpectExtracted(const std::vector<std::string>& paths)
+    {
+        std::set<std::string> expected(paths.begin(), paths.end());
+        EXPECT_EQ(FilesUnder(Target()), expected);
+        for (const std::string& path : paths) {
+            std::string contents =
+                fixtures::InstallFileContents(path, fixtures::kInstallFixtureFileBytes);
+            ASSERT_EQ(ReadFile(Target() / path), WholeBlocks(contents)) << path;
+        }
+    }
+
+    TempDir temp;
+};
+
+TEST_F(AssetInstallerTest, ExtractsEveryListedFileOfBothDrives)
+{
+    std::vector<std::string> main = fixtures::MainDriveInstallPaths();
+    std::vector<std::string> earlier = fixtures::EarlierDriveInstallPaths();
+    ASSERT_EQ(main.size(), 291u);
+    ASSERT_EQ(earlier.size(), 16u);
+    std::vector<std::string> both = main;
+    both.insert(both.end(), earlier.begin(), earlier.end());
+
+    struct Drives
+    {
+        const char* main;
+        const char* earlier;
+    };
+    std::vector<Drives> forms = {{"install-main.img", "install-earlier.img"}};
+    if (fixtures::HaveChdFixtures()) {
+        forms.push_back({"install-main.chd", "install-earlier.chd"});
+    }
+    for (const Drives& form : forms) {
+        SCOPED_TRACE(form.main);
+        fs::remove_all(Target());
+        AssetInstaller installer = Installer();
+        installer.AddSource(AssetMainDrive, DriveFixturePath(form.main));
+        installer.AddSource(AssetEarlierDrive, DriveFixturePath(form.earlier));
+        installer.CreateTargetFolder();
+        installer.Extract(AssetMainDrive);
+        ExpectExtracted(main);
+        installer.Extract(AssetEarlierDrive);
+        ExpectExtracted(both);
+    }
+}
+
+TEST_F(AssetInstallerTest, ExtractionKeepsAnExistingFolderAndReplacesItsFile)
+{
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetMainDrive, DriveFixturePath("install-main.img"));
+    WriteFile(Target() / "DRONETEST/temp0.rom", std::string(100000, 's'));
+    WriteFile(Target() / "DRONETEST/mine.txt", "kept");
+    installer.Extract(AssetMainDrive);
+    EXPECT_EQ(ReadFile(Target() / "DRONETEST/temp0.rom"),
+              WholeBlocks(fixtures::InstallFileContents("DRONETEST/temp0.rom",
+                                                        fixtures::kInstallFixtureFileBytes)));
+    EXPECT_EQ(ReadFile(Target() / "DRONETEST/mine.txt"), "kept");
+}
+
+TEST_F(AssetInstallerTest, ListedFileMissingFromTheDriveFailsNamingIt)
+{
+    std::vector<std::string> paths = fixtures::MainDriveInstallPaths();
+    std::erase(paths, "TRACKS/MIRROR3/dpath.rom");
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetMainDrive,
+                        Write("short.img", fixtures::MakeInstallDriveImage(paths, 600)));
+    std::string text = ThrownText<fs::filesystem_error>([&] { installer.Extract(AssetMainDrive); });
+    EXPECT_NE(text.find("File not found: TRACKS/MIRROR3/dpath.rom"), std::string::npos) << text;
+    // What came before stays.
+    EXPECT_TRUE(fs::exists(Target() / "TRACKS/MIRROR3/roaddat.rom"));
+    EXPECT_FALSE(fs::exists(Target() / "TRACKS/MIRROR3/worlds.rom"));
+}
+
+TEST_F(AssetInstallerTest, WrongIdsAndMissingSourcesThrow)
+{
+    AssetInstaller installer = Installer();
+    EXPECT_EQ(ThrownText<std::invalid_argument>([&] { installer.Extract(AssetAudioU53); }),
+              "Invalid asset for extracting");
+    EXPECT_EQ(ThrownText<std::invalid_argument>([&] { installer.CopyAudioRom(AssetMainDrive); }),
+              "Invalid asset for copying");
+    EXPECT_EQ(ThrownText<std::invalid_argument>([&] { installer.CopyAudioRom(AssetEarlierDrive); }),
+              "Invalid asset for copying");
+    EXPECT_EQ(ThrownText<std::runtime_error>([&] { installer.CopyAudioRom(AssetAudioU61); }),
+              "No file was chosen for audio.u61");
+    EXPECT_EQ(ThrownText<std::runtime_error>([&] { installer.Extract(AssetMainDrive); }),
+              "No file was chosen for the \"tidekeep\" drive image");
+    EXPECT_EQ(ThrownText<std::runtime_error>([&] { (void)installer.OpenDrive(AssetEarlierDrive); }),
+              "No file was chosen for the \"tidash\" drive image");
+}
+
+TEST_F(AssetInstallerTest, VerifyTable)
+{
+    const std::string wrong = Rom('w');
+    const std::string earlier = Rom('e');
+    const std::string right = Rom('r');
+    const AudioRomChecksums checksums = {
+        {AssetAudioU62, {ReferenceCrc32(right), ReferenceCrc32(earlier)}},
+        {AssetAudioU61, {ReferenceCrc32(right), ReferenceCrc32(earlier)}},
+    };
+    const std::string garbage(3 * kBlock, 'g');
+    const bool chd = fixtures::HaveChdFixtures();
+
+    struct Case
+    {
+        AssetId id;
+        fs::path file;
+        AudioRomChecksums checksums;
+        bool result;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {AssetAudioU62, Write("big.u62", right + "!"), checksums, false, kWrongSize},
+        {AssetAudioU62, Write("small.u62", right.substr(1)), {}, false, kWrongSize},
+        {AssetAudioU62, Write("wrong.u62", wrong), checksums, false, kWrongChecksum},
+        {AssetAudioU61, Write("earlier.u61", earlier), checksums, false, kEarlierGame},
+        {AssetAudioU61, Write("right.u61", right), checksums, true, ""},
+        // A chip without known values passes on its size.
+        {AssetAudioU53, Write("any.u53", wrong), checksums, true, ""},
+        {AssetMainDrive, Write("x.chd", garbage), {}, false, kNotChd + " " + kNoFileSystem},
+        {AssetEarlierDrive, Write("X.CHD", garbage), {}, false, kNotChd + " " + kNoFileSystem},
+        {AssetMainDrive, Write("x.bin", garbage), {}, false, kNoFileSystem},
+        {AssetMainDrive,
+         Write("zeros.raw", std::string(8 * kBlock, '\0')),
+         {},
+         false,
+         kNoFileSystem},
+        {AssetMainDrive, Fixture("install-main.img", "tidekeep.raw"), {}, true, ""},
+        {AssetMainDrive, Fixture("install-main.img", "tidekeep.bin"), {}, true, ""},
+        {AssetMainDrive, Fixture("install-main.img", "TIDEKEEP.CHD.bin"), {}, true, ""},
+        {static_cast<AssetId>(6), temp.path() / "tidekeep.raw", {}, false, ""},
+    };
+    if (chd) {
+        std::vector<Case> chdCases = {
+            {AssetMainDrive, Fixture("install-main.chd", "TIDEKEEP.CHD"), {}, true, ""},
+            {AssetEarlierDrive, Fixture("install-earlier.chd", "tidash.img"), {}, true, ""},
+            // The CHD tag with a broken header: known as a CHD by its contents.
+            {AssetMainDrive,
+             Write("broken.img", ReadFile(DriveFixturePath("small-none.chd")).substr(0, 40)),
+             {},
+             false,
+             kNotChd + " " + kNoFileSystem},
+        };
+        cases.insert(cases.end(), chdCases.begin(), chdCases.end());
+    }
+    for (const Case& c : cases) {
+        AssetInstaller installer = Installer(c.checksums);
+        EXPECT_EQ(installer.Verify(c.id, c.file), c.result) << c.file.filename();
+        EXPECT_EQ(installer.Message(), c.message) << c.file.filename();
+    }
+}
+
+TEST_F(AssetInstallerTest, ChipWithoutValuesLogsItsChecksum)
+{
+    test::LogCapture log;
+    const std::string rom = Rom('q');
+    AssetInstaller installer = Installer();
+    EXPECT_TRUE(installer.Verify(AssetAudioU49, Write("audio.u49", rom)));
+    EXPECT_TRUE(log.Contains(fmt::format("[I] audio.u49: CRC-32 {:08X}", ReferenceCrc32(rom))))
+        << log.Text();
+    EXPECT_TRUE(ShippedAudioRomChecksums().empty());
+}
+
+TEST_F(AssetInstallerTest, ComputeCrc32)
+{
+    AssetInstaller installer = Installer();
+    EXPECT_EQ(installer.ComputeCrc32(Write("check", "123456789")), 0xCBF43926u);
+    // Across the 64 KiB reads and a short last one.
+    std::string bytes = Rom('c') + std::string(70001, 'd');
+    EXPECT_EQ(installer.ComputeCrc32(Write("long", bytes)), ReferenceCrc32(bytes));
+    EXPECT_EQ(installer.ComputeCrc32(Write("empty", "")), 0u);
+    EXPECT_EQ(installer.Message(), "");
+
+    for (const fs::path& unreadable : {temp.path() / "missing.u62", temp.path()}) {
+        AssetInstaller fresh = Installer();
+        EXPECT_EQ(fresh.ComputeCrc32(unreadable), std::nullopt) << unreadable;
+        EXPECT_EQ(fresh.Message(), kUnreadable);
+    }
+}
+
+TEST_F(AssetInstallerTest, VanishedRomThrowsTheFileSizeError)
+{
+    AssetInstaller installer = Installer();
+    try {
+        (void)installer.Verify(AssetAudioU62, temp.path() / "gone.u62");
+        ADD_FAILURE() << "verified a missing file";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::make_error_code(std::errc::no_such_file_or_directory));
+        EXPECT_NE(std::string(error.what()).find("file size"), std::string::npos) << error.what();
+        EXPECT_EQ(error.path1(), temp.path() / "gone.u62");
+    }
+}
+
+TEST_F(AssetInstallerTest, CopiesAudioRomsUnderTheirChipNames)
+{
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetAudioU62, Write("first.U62", Rom('1')));
+    installer.AddSource(AssetAudioU62, Write("second.u62", Rom('2')));
+    installer.AddSource(AssetAudioU49, Write("AUDIO.U49", Rom('4')));
+    installer.CreateTargetFolder();
+    installer.CreateTargetFolder();
+    WriteFile(Target() / "audio.u49", "old");
+    installer.CopyAudioRom(AssetAudioU62);
+    installer.CopyAudioRom(AssetAudioU49);
+    EXPECT_EQ(ReadFile(Target() / "audio.u62"), Rom('1')) << "the first source stays";
+    EXPECT_EQ(ReadFile(Target() / "audio.u49"), Rom('4'));
+}
+
+TEST_F(AssetInstallerTest, RomThatIsItsOwnTargetIsLeftInPlace)
+{
+    WriteFile(Target() / "audio.u53", Rom('3'));
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetAudioU53, Target() / "audio.u53");
+    installer.CopyAudioRom(AssetAudioU53);
+    // Also when reached by another spelling of the same path.
+    AssetInstaller again = Installer();
+    again.AddSource(AssetAudioU53, Target() / "../Data/./audio.u53");
+    again.CopyAudioRom(AssetAudioU53);
+    EXPECT_EQ(ReadFile(Target() / "audio.u53"), Rom('3'));
+}
+
+TEST(LowerCaseExtension, LowersAsciiOnly)
+{
+    EXPECT_EQ(LowerCaseExtension("a/X.CHD"), ".chd");
+    EXPECT_EQ(LowerCaseExtension("AUDIO.U53"), ".u53");
+    EXPECT_EQ(LowerCaseExtension("noextension"), "");
+    EXPECT_EQ(LowerCaseExtension("f.\xC3\x89X"), ".\xC3\x89x");
+}
+
+} // namespace
+} // namespace cvn
