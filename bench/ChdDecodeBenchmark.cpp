@@ -6,56 +6,24 @@
 // kept in $CVN_BENCH_DIR (default: the temporary folder's corvane-bench) so
 // that later runs, and chdman extracthd for comparison, use the same file.
 
+#include "BenchFiles.h"
 #include "chd/ChdReader.h"
 #include "fixtures/DriveFixtures.h"
 #include "setup/ChdDriveImage.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <stdexcept>
-#include <string>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace cvn {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::BenchFolder;
+using bench::RunChdman;
 
 constexpr uint64_t kDriveBytes = 64ull << 20;
 constexpr uint64_t kReadBytes = 1ull << 20;
-
-fs::path BenchFolder()
-{
-    const char* folder = std::getenv("CVN_BENCH_DIR");
-    return folder != nullptr ? fs::path(folder) : fs::temp_directory_path() / "corvane-bench";
-}
-
-void RunChdman(const fs::path& raw, const fs::path& chd)
-{
-    std::string program = CVN_CHDMAN;
-    std::string in = raw.string();
-    std::string out = chd.string();
-    char* args[] = {program.data(),
-                    const_cast<char*>("createhd"),
-                    const_cast<char*>("-f"),
-                    const_cast<char*>("-i"),
-                    in.data(),
-                    const_cast<char*>("-o"),
-                    out.data(),
-                    nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("chdman createhd failed");
-    }
-}
 
 const fs::path& Fixture()
 {

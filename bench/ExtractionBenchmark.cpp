@@ -2,13 +2,16 @@
 // and CHD. Each reports, besides its time, `vs_read`: its throughput as a
 // share of a plain sequential read of the whole image through the same kind
 // of drive image (after a warm-up read, so the file is in the page cache for
-// both). The goal is at least 0.5.
+// both). The goal is at least 0.5. A raw image reads at memory speed from
+// the page cache, so its extraction is bound by writing the files; a CHD
+// image reads at the speed its hunks decode, which bounds both.
 //
 // The fixtures are made on first use: our writer builds the raw drive with
 // every file the installer extracts, and chdman compresses it with its
 // default codecs. They are kept in $CVN_BENCH_DIR (default: the temporary
 // folder's corvane-bench) for later runs.
 
+#include "BenchFiles.h"
 #include "fixtures/DriveFixtures.h"
 #include "setup/AssetInstaller.h"
 #include "setup/OpenDriveImage.h"
@@ -16,53 +19,20 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <stdexcept>
-#include <string>
-
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace cvn {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::BenchFolder;
+using bench::RunChdman;
 
 constexpr uint64_t kDriveBytes = 512ull << 20;
 constexpr uint64_t kReadBytes = 1ull << 20;
 // The main drive's files, about this long each, fill the 512 MiB.
 constexpr uint64_t kFileBytes = kDriveBytes / 300;
-
-fs::path BenchFolder()
-{
-    const char* folder = std::getenv("CVN_BENCH_DIR");
-    return folder != nullptr ? fs::path(folder) : fs::temp_directory_path() / "corvane-bench";
-}
-
-void RunChdman(const fs::path& raw, const fs::path& chd)
-{
-    std::string program = CVN_CHDMAN;
-    std::string in = raw.string();
-    std::string out = chd.string();
-    char* args[] = {program.data(),
-                    const_cast<char*>("createhd"),
-                    const_cast<char*>("-f"),
-                    const_cast<char*>("-i"),
-                    in.data(),
-                    const_cast<char*>("-o"),
-                    out.data(),
-                    nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("chdman createhd failed");
-    }
-}
 
 fs::path Fixture(bool chd)
 {

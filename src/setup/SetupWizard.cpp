@@ -200,17 +200,9 @@ bool SetupWizard::ChooseDrive(AssetId id)
 {
     const bool main = id == AssetMainDrive;
     std::string chosen;
-    switch (fileDialogs_.OpenDialog(chosen, main ? kMainDriveFilters : kEarlierDriveFilters)) {
-    case FileDialogResult::Okay:
-        break;
-    case FileDialogResult::Cancel:
-        if (ConfirmCancel()) {
-            return false;
-        }
-        step_ = main ? StepMainDrive : StepEarlierDrive;
-        return true;
-    default:
-        return ReportDialogError();
+    if (std::optional<bool> ended = NothingChosen(
+            fileDialogs_.OpenDialog(chosen, main ? kMainDriveFilters : kEarlierDriveFilters))) {
+        return *ended;
     }
     fs::path path(chosen);
     if (installer_.Verify(id, path)) {
@@ -226,17 +218,9 @@ bool SetupWizard::ChooseDrive(AssetId id)
 bool SetupWizard::ChooseAudioRoms()
 {
     std::unique_ptr<FileDialogPathSet> chosen;
-    switch (fileDialogs_.OpenDialogMultiple(chosen, kAudioRomFilters)) {
-    case FileDialogResult::Okay:
-        break;
-    case FileDialogResult::Cancel:
-        if (ConfirmCancel()) {
-            return false;
-        }
-        step_ = StepAudioRoms;
-        return true;
-    default:
-        return ReportDialogError();
+    if (std::optional<bool> ended =
+            NothingChosen(fileDialogs_.OpenDialogMultiple(chosen, kAudioRomFilters))) {
+        return *ended;
     }
     // A set that cannot give its paths is as broken as a dialog that failed.
     size_t count = 0;
@@ -359,6 +343,23 @@ bool SetupWizard::Complete()
                       "Setup is complete. The game can now start.", {kCancel, kContinue});
     finished_ = done.Show() == ButtonContinue;
     return false;
+}
+
+std::optional<bool> SetupWizard::NothingChosen(FileDialogResult result)
+{
+    switch (result) {
+    case FileDialogResult::Okay:
+        return std::nullopt;
+    case FileDialogResult::Cancel:
+        if (ConfirmCancel()) {
+            return false;
+        }
+        // The same dialog again.
+        --step_;
+        return true;
+    default:
+        return ReportDialogError();
+    }
 }
 
 bool SetupWizard::ConfirmCancel()

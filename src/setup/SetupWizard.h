@@ -8,15 +8,15 @@
 // window exists.
 
 #include "core/Config.h"
+#include "platform/FileDialogBackend.h"
 #include "setup/AssetInstaller.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace cvn {
-
-class FileDialogBackend;
 
 class SetupWizard
 {
@@ -47,8 +47,11 @@ private:
     bool AskForEarlierDrive();
     bool CopyAndExtract();
     bool Complete();
-    // After a cancelled file dialog: true ends the wizard, false runs the
-    // step again.
+    // What a file dialog's step returns when the user chose nothing: after a
+    // cancel the user confirms (ending the wizard) or the step runs again; an
+    // error ends it. Nothing when the user chose.
+    std::optional<bool> NothingChosen(FileDialogResult result);
+    // True when the user confirms the cancel.
     bool ConfirmCancel();
     // Shows the dialogs' error and ends the wizard as failed.
     bool ReportDialogError();
