@@ -139,23 +139,15 @@ bool SetupWizard::Step()
     case StepMainDrive:
         return ChooseDrive(AssetMainDrive);
     case StepMainDriveError:
-        if (ShowErrorPrompt("verifying the provided \"tidekeep\" drive content",
-                            "Would you like to try a different file?", false) != ButtonRetry) {
-            return false;
-        }
-        step_ = StepMainDrive;
-        return true;
+        return OfferRetry("verifying the provided \"tidekeep\" drive content",
+                          "Would you like to try a different file?", StepMainDrive);
     case StepAudioRoms:
         return ChooseAudioRoms();
     case StepAudioRomsError:
-        if (ShowErrorPrompt("verifying the provided Audio ROMs",
-                            "Any valid files do not need to be reselected. Would you like to "
-                            "specify additional files?",
-                            false) != ButtonRetry) {
-            return false;
-        }
-        step_ = StepAudioRoms;
-        return true;
+        return OfferRetry("verifying the provided Audio ROMs",
+                          "Any valid files do not need to be reselected. Would you like to "
+                          "specify additional files?",
+                          StepAudioRoms);
     case StepAskEarlierDrive:
         return AskForEarlierDrive();
     case StepEarlierDrive:
@@ -175,14 +167,10 @@ bool SetupWizard::Step()
     case StepCopyAndExtract:
         return CopyAndExtract();
     case StepCopyAndExtractError:
-        if (ShowErrorPrompt("copying or extracting files to the target directory",
-                            "Would you like to retry the copy and extraction process? If not, "
-                            "any files successfully copied will remain.",
-                            false) != ButtonRetry) {
-            return false;
-        }
-        step_ = StepCopyAndExtract;
-        return true;
+        return OfferRetry("copying or extracting files to the target directory",
+                          "Would you like to retry the copy and extraction process? If not, any "
+                          "files successfully copied will remain.",
+                          StepCopyAndExtract);
     case StepComplete:
         return Complete();
     default:
@@ -380,6 +368,15 @@ bool SetupWizard::ReportDialogError()
     box.Show();
     failed_ = true;
     return false;
+}
+
+bool SetupWizard::OfferRetry(const std::string& what, const char* question, int32_t retryStep)
+{
+    if (ShowErrorPrompt(what, question, false) != ButtonRetry) {
+        return false;
+    }
+    step_ = retryStep;
+    return true;
 }
 
 int SetupWizard::ShowErrorPrompt(const std::string& what, const char* question, bool skip)

@@ -55,6 +55,9 @@ private:
     bool ConfirmCancel();
     // Shows the dialogs' error and ends the wizard as failed.
     bool ReportDialogError();
+    // An error prompt without Skip: Retry goes to `retryStep`, anything else
+    // ends the wizard.
+    bool OfferRetry(const std::string& what, const char* question, int32_t retryStep);
     [[nodiscard]] int ShowErrorPrompt(const std::string& what, const char* question, bool skip);
     void AppendFileName(const std::string& name);
     void AppendMessage(std::string_view text);
