@@ -1,9 +1,12 @@
 // The first-run setup of the corvane program, answered unattended.
+#include "fixtures/AudioRomChips.h"
 #include "fixtures/DriveFixtures.h"
 #include "support/ProcessRunner.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace cvn {
 namespace {
@@ -12,8 +15,6 @@ namespace fs = std::filesystem;
 using fixtures::DriveFixturePath;
 using test::ProcessOptions;
 using test::ProcessResult;
-
-constexpr uint64_t kAudioRomBytes = 0x200000;
 
 class SetupProcess : public testing::Test
 {
@@ -37,10 +38,12 @@ protected:
 TEST_F(SetupProcess, FirstStartInstallsTheGameFiles)
 {
     // The audio ROMs are checked by size while the chips' checksums are unknown.
+    const char* const chosenNames[] = {"audio.u62", "audio.u61", "AUDIO.U53", "audio.u49"};
     std::string roms;
-    for (const char* name : {"audio.u62", "audio.u61", "AUDIO.U53", "audio.u49"}) {
-        test::WriteFile(home / "roms" / name, std::string(kAudioRomBytes, name[8]));
-        roms += (roms.empty() ? "" : "|") + (home / "roms" / name).string();
+    for (size_t chip = 0; chip < std::size(chosenNames); ++chip) {
+        fs::path path = home / "roms" / chosenNames[chip];
+        test::WriteFile(path, fixtures::AudioRomChipBytes(chip));
+        roms += (roms.empty() ? "" : "|") + path.string();
     }
     fs::path earlier = DriveFixturePath(fixtures::HaveChdFixtures() ? "install-earlier.chd"
                                                                     : "install-earlier.img");
@@ -60,9 +63,20 @@ TEST_F(SetupProcess, FirstStartInstallsTheGameFiles)
         files += entry.is_regular_file() ? 1 : 0;
     }
     EXPECT_EQ(files, 307u + 4u);
-    EXPECT_TRUE(fs::exists(Data() / "CARS/DRONES/DRONE8/textures.rom"));
-    EXPECT_TRUE(fs::exists(Data() / "DRONETEST/temp0.rom"));
-    EXPECT_EQ(fs::file_size(Data() / "audio.u53"), kAudioRomBytes);
+    // One file from each drive (written as its whole blocks, so with the
+    // last one's padding).
+    for (const char* path : {"CARS/DRONES/DRONE8/textures.rom", "DRONETEST/temp0.rom"}) {
+        EXPECT_TRUE(test::ReadFile(Data() / path)
+                        .starts_with(fixtures::InstallFileContents(
+                            path, fixtures::kInstallFixtureFileBytes)))
+            << path;
+    }
+    const char* const installedNames[] = {"audio.u62", "audio.u61", "audio.u53", "audio.u49"};
+    for (size_t chip = 0; chip < std::size(installedNames); ++chip) {
+        EXPECT_TRUE(test::ReadFile(Data() / installedNames[chip]) ==
+                    fixtures::AudioRomChipBytes(chip))
+            << installedNames[chip];
+    }
 
     std::string config = test::ReadFile(home / "Corvane/corvane.toml");
     EXPECT_NE(config.find("setup_complete = true"), std::string::npos) << config;
