@@ -3,20 +3,11 @@
 
 extern "C" {
 
-const char* __asan_default_options()
-{
-    return "detect_leaks=1:strict_string_checks=1";
-}
+const char* __asan_default_options() { return "detect_leaks=1:strict_string_checks=1"; }
 
-const char* __tsan_default_options()
-{
-    return "halt_on_error=1:second_deadlock_stack=1";
-}
+const char* __tsan_default_options() { return "halt_on_error=1:second_deadlock_stack=1"; }
 
-const char* __ubsan_default_options()
-{
-    return "print_stacktrace=1:halt_on_error=1";
-}
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 // Leaks inside system libraries we do not own. Our own code is never listed.
 const char* __lsan_default_suppressions()
