@@ -20,9 +20,9 @@ using test::TempDir;
 using test::WriteFile;
 
 constexpr guint kPollMs = 20;
-// Folders load asynchronously (the first one slowly, on a busy machine); give
-// up after about twenty seconds.
-constexpr int kMaxPolls = 1000;
+// Folders load asynchronously (the first one slowly, on a busy machine: over
+// twenty seconds was seen); give up after about a minute.
+constexpr int kMaxPolls = 3000;
 
 const FileDialogFilter kRomFilter{"Audio ROM", "u62,u61,u53,u49"};
 const FileDialogFilter kDriveFilters[] = {{"tidekeep CHD", "chd"}, {"tidekeep Raw HD", "raw,bin"}};
