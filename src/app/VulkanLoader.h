@@ -4,8 +4,9 @@
 
 namespace cvn {
 
-// Throws std::runtime_error "Failed to load vulkan library!" when the library
-// cannot be opened. The library stays open until the process ends.
+// Needs SDL's video subsystem. Logs SDL's reason and throws std::runtime_error
+// "Failed to load vulkan library!" when the library cannot be opened. The
+// library stays open until the process ends.
 void LoadVulkanLibrary();
 
 } // namespace cvn

@@ -28,9 +28,7 @@ private:
 
     ThreadClock& clock_;
     // Last: it stops before the members its loop reads go.
-    StoppableThread thread_{[this](std::stop_token stop) {
-        ThreadLoop(stop);
-    }};
+    StoppableThread thread_{[this](std::stop_token stop) { ThreadLoop(stop); }, "cvn-clock"};
 };
 
 } // namespace cvn

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 #include <unistd.h>
@@ -43,6 +44,14 @@ void EnsureTable(TomlValue& parent, const std::string& key)
     }
 }
 
+// The file and the system's reason, such as "Permission denied"; a stream that
+// failed without a system error says "Input/output error".
+[[noreturn]] void ThrowWriteError(const fs::path& file, int error)
+{
+    throw std::system_error(error != 0 ? error : EIO, std::generic_category(),
+                            fmt::format("Cannot write \"{}\"", file.string()));
+}
+
 // Writes the document to a fresh file in the same folder and renames it over the
 // target, so the target is either the old file or the whole new one.
 void WriteDocumentAtomically(const TomlValue& document, const fs::path& target)
@@ -50,18 +59,34 @@ void WriteDocumentAtomically(const TomlValue& document, const fs::path& target)
     fs::path temp = target;
     temp += fmt::format(".{}.tmp", getpid());
     try {
-        std::ofstream out;
-        out.exceptions(std::ios::failbit | std::ios::badbit);
-        out.open(temp, std::ios::out | std::ios::trunc);
+        errno = 0;
+        std::ofstream out(temp, std::ios::out | std::ios::trunc);
+        if (!out.is_open()) {
+            ThrowWriteError(temp, errno);
+        }
         out.width(0);
         out.precision(kTomlFloatDigits);
         out << document;
         out.close();
+        if (out.fail()) {
+            ThrowWriteError(temp, errno);
+        }
         fs::rename(temp, target);
     } catch (...) {
         std::error_code ignored;
         fs::remove(temp, ignored);
         throw;
+    }
+}
+
+// For the saves whose failure must not stop the program.
+void SaveOrLogFailure(Config& config)
+{
+    try {
+        config.Save();
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to save configuration file \"{}\". Error: {}",
+                      config.file_path.string(), e.what());
     }
 }
 
@@ -84,12 +109,7 @@ Config::Config(fs::path filePath) : file_path(std::move(filePath))
 Config::~Config()
 {
     gConfigInstance = nullptr;
-    try {
-        Save();
-    } catch (const std::exception& e) {
-        spdlog::error("Failed to save configuration file \"{}\". Error: {}", file_path.string(),
-                      e.what());
-    }
+    SaveOrLogFailure(*this);
 }
 
 fs::path Config::GetFilePath()
@@ -163,11 +183,14 @@ void Config::HandleBadFile(const std::exception& error)
                  kBadConfigFileName, error.what());
     try {
         fs::rename(file_path, file_path.parent_path() / kBadConfigFileName);
-        Save();
     } catch (const std::exception& e) {
         spdlog::error("Failed to move the bad configuration file. It has not been moved. Error: {}",
                       e.what());
+        return;
     }
+    // The bad file is safe; the program goes on with the settings as they stand
+    // even when the fresh file cannot be written.
+    SaveOrLogFailure(*this);
 }
 
 TomlValue Config::BuildDocument() const

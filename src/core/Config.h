@@ -33,8 +33,8 @@ public:
 
     // Writes the members into the file (through a temporary file beside it, so a
     // failed save leaves the old file whole). Throws the TOML library's syntax
-    // error when the existing file does not parse, and the stream's failure when
-    // it cannot be written.
+    // error when the existing file does not parse, and std::system_error naming
+    // the file and the system's reason when it cannot be written.
     void Save();
 
     std::filesystem::path file_path;

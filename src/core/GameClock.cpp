@@ -3,6 +3,7 @@
 #include <boost/circular_buffer.hpp>
 
 #include <algorithm>
+#include <limits>
 
 namespace cvn {
 
@@ -40,14 +41,19 @@ int64_t SteadyNowNs()
     return (gSource != nullptr ? *gSource : SystemThreadClock()).NowNs();
 }
 
-struct TimeOrigin
-{
-    int64_t ns = SteadyNowNs();
-};
+// Steady-clock time of the first GameTimeNanos call; unset until then.
+constexpr int64_t kOriginUnset = std::numeric_limits<int64_t>::min();
+std::atomic<int64_t> gOriginNs{kOriginUnset};
 
-TimeOrigin& Origin()
+// The first caller fixes the origin; a racing caller takes the winner's.
+int64_t OriginNs()
 {
-    static TimeOrigin origin;
+    int64_t origin = gOriginNs.load(std::memory_order_acquire);
+    if (origin == kOriginUnset) {
+        const int64_t now = SteadyNowNs();
+        origin = gOriginNs.compare_exchange_strong(origin, now, std::memory_order_acq_rel) ? now
+                                                                                           : origin;
+    }
     return origin;
 }
 
@@ -87,7 +93,9 @@ void SetGameClockSource(ThreadClock* clock)
 
 int64_t GameTimeNanos()
 {
-    return SteadyNowNs() - Origin().ns;
+    // The origin first: "now" read before it is fixed would come out negative.
+    const int64_t origin = OriginNs();
+    return SteadyNowNs() - origin;
 }
 
 int64_t SimTimeTicks()
@@ -157,7 +165,7 @@ void ResetGameClockState()
     gClockNowMs = 0.0;
     gSmoothedFrameMs = 0.0;
     gFrameCounter = 0;
-    Origin().ns = SteadyNowNs();
+    gOriginNs = kOriginUnset;
 }
 
 } // namespace cvn

@@ -24,6 +24,10 @@ namespace fs = std::filesystem;
 constexpr size_t kLogQueueSize = 8192;
 constexpr size_t kLogThreads = 1;
 constexpr size_t kLogsKept = 5;
+// A crash or a kill must not take the last lines with it: warnings and errors
+// are written at once, everything else within this interval.
+constexpr spdlog::level::level_enum kFlushAtOnceLevel = spdlog::level::warn;
+constexpr std::chrono::seconds kFlushInterval{1};
 constexpr const char* kLogStem = "corvane";
 constexpr const char* kLogExtension = ".log";
 
@@ -110,8 +114,10 @@ void InitLogging()
     logger->set_level(spdlog::level::trace);
     logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
         kLogPattern, spdlog::pattern_time_type::local, "\n"));
+    logger->flush_on(kFlushAtOnceLevel);
     spdlog::set_default_logger(logger);
     spdlog::set_level(spdlog::level::trace);
+    spdlog::flush_every(kFlushInterval);
 
     LogDiagnosticInformation();
     logger->flush();

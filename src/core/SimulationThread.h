@@ -38,9 +38,7 @@ private:
     TickFunction tick_;
     ThreadClock& clock_;
     // Last: it stops before the members its loop reads go.
-    StoppableThread thread_{[this](std::stop_token stop) {
-        ThreadLoop(stop);
-    }};
+    StoppableThread thread_{[this](std::stop_token stop) { ThreadLoop(stop); }, "cvn-simulation"};
 };
 
 } // namespace cvn

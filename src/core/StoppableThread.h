@@ -3,8 +3,11 @@
 // the engine's worker threads share it: Start and Stop may come in any order
 // and any number of times, and a Stop before any Start does nothing.
 
+#include "platform/ThreadName.h"
+
 #include <functional>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 namespace cvn {
@@ -15,7 +18,11 @@ public:
     // The loop runs until its stop token says stop.
     using Loop = std::function<void(std::stop_token)>;
 
-    explicit StoppableThread(Loop loop) : loop_(std::move(loop)) {}
+    // name: the thread's name for debuggers and /proc (15 bytes are kept).
+    explicit StoppableThread(Loop loop, std::string name = {})
+        : loop_(std::move(loop)), name_(std::move(name))
+    {
+    }
     ~StoppableThread() { Stop(); }
     StoppableThread(const StoppableThread&) = delete;
     StoppableThread& operator=(const StoppableThread&) = delete;
@@ -24,7 +31,12 @@ public:
     void Start()
     {
         if (!thread_.joinable()) {
-            thread_ = std::jthread(loop_);
+            thread_ = std::jthread([this](std::stop_token stop) {
+                if (!name_.empty()) {
+                    SetCurrentThreadName(name_);
+                }
+                loop_(std::move(stop));
+            });
         }
     }
 
@@ -41,6 +53,7 @@ public:
 
 private:
     Loop loop_;
+    std::string name_;
     std::jthread thread_;
 };
 

@@ -41,7 +41,10 @@ TypePreference PreferenceFor(const AllocationCreateInfo& info)
     TypePreference p{info.requiredFlags, info.preferredFlags, 0};
     const bool hostAccess = (info.flags & kHostAccessFlags) != 0;
     if (info.usage == MemoryUsage::GpuOnly) {
-        p.preferred |= VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+        // Only transient attachments may take lazily allocated memory (the
+        // allowed types say so); a tiled GPU then backs them with none at all.
+        p.preferred |=
+            VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT;
         p.avoided |= VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
     } else if (hostAccess) {
         p.required |= VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;

@@ -17,7 +17,8 @@ namespace cvn {
 enum class MemoryUsage
 {
     Auto,    // device-local unless the host maps it
-    GpuOnly, // device-local, never mapped
+    GpuOnly, // device-local, never mapped; lazily allocated where the resource
+             // may be (transient attachments) and the device offers it
 };
 
 // Allocation flags, as the resource classes ask for them.

@@ -10,6 +10,7 @@
 
 #include <vulkan/vulkan.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -82,6 +83,10 @@ public:
                      std::optional<float> priority = std::nullopt);
     vk::CommandBuffer BeginSingleTimeCommands();
     void EndSingleTimeCommands(vk::CommandBuffer commands, bool waitForIdle = true);
+    // Begins a one-shot command buffer, has record fill it, submits it and waits
+    // until the graphics queue is idle. The buffer is freed on every path, also
+    // when record throws.
+    void RecordSingleTimeCommands(const std::function<void(vk::CommandBuffer)>& record);
     void EndAndSubmit(vk::CommandBuffer commands, vk::Fence fence, vk::Semaphore waitSemaphore,
                       vk::PipelineStageFlags waitStages);
     void FreeCommandBuffer(vk::CommandBuffer commands);

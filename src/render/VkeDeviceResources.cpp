@@ -110,6 +110,18 @@ void VkeDevice::EndSingleTimeCommands(vk::CommandBuffer commands, bool waitForId
     device_.freeCommandBuffers(commandPool_, commands);
 }
 
+void VkeDevice::RecordSingleTimeCommands(const std::function<void(vk::CommandBuffer)>& record)
+{
+    vk::CommandBuffer commands = BeginSingleTimeCommands();
+    try {
+        record(commands);
+    } catch (...) {
+        FreeCommandBuffer(commands);
+        throw;
+    }
+    EndSingleTimeCommands(commands, true);
+}
+
 void VkeDevice::EndAndSubmit(vk::CommandBuffer commands, vk::Fence fence,
                              vk::Semaphore waitSemaphore, vk::PipelineStageFlags waitStages)
 {
@@ -130,13 +142,13 @@ void VkeDevice::FreeCommandBuffer(vk::CommandBuffer commands)
 void VkeDevice::CopyBufferToImage(vk::Buffer buffer, vk::Image image, uint32_t width,
                                   uint32_t height, uint32_t mipLevel, uint32_t layerCount)
 {
-    vk::CommandBuffer commands = BeginSingleTimeCommands();
-    vk::BufferImageCopy region(
+    const vk::BufferImageCopy region(
         0, 0, 0,
         vk::ImageSubresourceLayers(vk::ImageAspectFlagBits::eColor, mipLevel, 0, layerCount),
         {0, 0, 0}, {width, height, 1});
-    commands.copyBufferToImage(buffer, image, vk::ImageLayout::eTransferDstOptimal, region);
-    EndSingleTimeCommands(commands, true);
+    RecordSingleTimeCommands([&](vk::CommandBuffer commands) {
+        commands.copyBufferToImage(buffer, image, vk::ImageLayout::eTransferDstOptimal, region);
+    });
 }
 
 void VkeDevice::TransitionImageLayout(vk::Image image, vk::Format format, vk::ImageLayout oldLayout,
@@ -147,13 +159,13 @@ void VkeDevice::TransitionImageLayout(vk::Image image, vk::Format format, vk::Im
     if (!t) {
         throw std::invalid_argument("Unsupported image memory layout transition");
     }
-    vk::CommandBuffer commands = BeginSingleTimeCommands();
-    vk::ImageMemoryBarrier barrier(
+    const vk::ImageMemoryBarrier barrier(
         t->sourceAccess, t->destinationAccess, oldLayout, newLayout, VK_QUEUE_FAMILY_IGNORED,
         VK_QUEUE_FAMILY_IGNORED, image,
         vk::ImageSubresourceRange(t->aspect, 0, mipLevels, 0, layerCount));
-    commands.pipelineBarrier(t->sourceStage, t->destinationStage, {}, {}, {}, barrier);
-    EndSingleTimeCommands(commands, true);
+    RecordSingleTimeCommands([&](vk::CommandBuffer commands) {
+        commands.pipelineBarrier(t->sourceStage, t->destinationStage, {}, {}, {}, barrier);
+    });
 }
 
 } // namespace cvn

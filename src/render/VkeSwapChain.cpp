@@ -118,12 +118,14 @@ void VkeSwapChain::CreateRenderPass()
     using L = vk::ImageLayout;
     const bool multisampled = settings_.sampleCount != vk::SampleCountFlagBits::e1;
     depthFormat_ = FindDepthFormat();
+    // A multisampled colour attachment is resolved into the swap-chain image
+    // and never read afterwards: it is transient, so nothing is stored.
     std::vector<vk::AttachmentDescription> attachments{
         {{},
          imageFormat_,
          settings_.sampleCount,
          vk::AttachmentLoadOp::eClear,
-         vk::AttachmentStoreOp::eStore,
+         multisampled ? vk::AttachmentStoreOp::eDontCare : vk::AttachmentStoreOp::eStore,
          vk::AttachmentLoadOp::eDontCare,
          vk::AttachmentStoreOp::eDontCare,
          L::eUndefined,
@@ -167,11 +169,15 @@ void VkeSwapChain::CreateRenderPass()
         vk::RenderPassCreateInfo({}, attachments, subpass, dependency));
 }
 
+// The multisampled colour and the depth images are cleared when the pass
+// begins and never stored (the colour is resolved): transient, in lazily
+// allocated memory where the device offers it.
 void VkeSwapChain::CreateAttachmentImage(vk::Format format, vk::ImageUsageFlags usage,
                                          VkImage* image, VkeAllocationHandle* allocation)
 {
     vk::ImageCreateInfo info({}, vk::ImageType::e2D, format, {extent_.width, extent_.height, 1}, 1,
-                             1, settings_.sampleCount, vk::ImageTiling::eOptimal, usage,
+                             1, settings_.sampleCount, vk::ImageTiling::eOptimal,
+                             usage | vk::ImageUsageFlagBits::eTransientAttachment,
                              vk::SharingMode::eExclusive, {}, vk::ImageLayout::eUndefined);
     device_.CreateImage(info, vk::MemoryPropertyFlagBits::eDeviceLocal, image, allocation,
                         MemoryUsage::GpuOnly, kAttachmentPriority);
@@ -182,10 +188,8 @@ void VkeSwapChain::CreateColorResources()
     for (size_t i = 0; i < images_.size(); ++i) {
         VkImage image = VK_NULL_HANDLE;
         VkeAllocationHandle allocation = nullptr;
-        CreateAttachmentImage(imageFormat_,
-                              vk::ImageUsageFlagBits::eColorAttachment |
-                                  vk::ImageUsageFlagBits::eTransientAttachment,
-                              &image, &allocation);
+        CreateAttachmentImage(imageFormat_, vk::ImageUsageFlagBits::eColorAttachment, &image,
+                              &allocation);
         colorImages_.push_back(image);
         colorAllocations_.push_back(allocation);
         colorViews_.push_back(CreateView(image, imageFormat_, vk::ImageAspectFlagBits::eColor));
@@ -231,8 +235,10 @@ void VkeSwapChain::CreateSyncObjects()
     const vk::Device device = device_.GetDevice();
     for (uint32_t i = 0; i < MaxFramesInFlight; ++i) {
         imageAvailable_[i] = device.createSemaphore({});
-        renderFinished_[i] = device.createSemaphore({});
         inFlight_[i] = device.createFence(vk::FenceCreateInfo(vk::FenceCreateFlagBits::eSignaled));
+    }
+    for (size_t i = 0; i < images_.size(); ++i) {
+        renderFinished_.push_back(device.createSemaphore({}));
     }
 }
 
@@ -263,10 +269,10 @@ vk::Result VkeSwapChain::SubmitAndPresent(const vk::CommandBuffer* commands, uin
 
     const vk::PipelineStageFlags waitStage = vk::PipelineStageFlagBits::eColorAttachmentOutput;
     vk::SubmitInfo submit(imageAvailable_[currentFrame_], waitStage, *commands,
-                          renderFinished_[currentFrame_]);
+                          renderFinished_[imageIndex]);
     device_.GetGraphicsQueue()->Submit(submit, inFlight_[currentFrame_]);
 
-    vk::PresentInfoKHR present(renderFinished_[currentFrame_], swapChain_, imageIndex);
+    vk::PresentInfoKHR present(renderFinished_[imageIndex], swapChain_, imageIndex);
     vk::Result result = vk::Result::eSuccess;
     try {
         result = device_.GetGraphicsQueue()->Present(present);
@@ -313,11 +319,13 @@ void VkeSwapChain::Destroy()
     framebuffers_.clear();
     device.destroyRenderPass(renderPass_);
     renderPass_ = nullptr;
+    for (vk::Semaphore semaphore : renderFinished_) {
+        device.destroySemaphore(semaphore);
+    }
+    renderFinished_.clear();
     for (uint32_t i = 0; i < MaxFramesInFlight; ++i) {
-        device.destroySemaphore(renderFinished_[i]);
         device.destroySemaphore(imageAvailable_[i]);
         device.destroyFence(inFlight_[i]);
-        renderFinished_[i] = nullptr;
         imageAvailable_[i] = nullptr;
         inFlight_[i] = nullptr;
     }

@@ -2,7 +2,8 @@
 // Everything that depends on the window surface and its size: the swap chain
 // and its images, a multisampled colour and a depth image per swap-chain image,
 // the one render pass of the program, the framebuffers, and the semaphores and
-// fences of the two frames in flight. A changed surface means a new object,
+// fences of the two frames in flight (the render-finished semaphores: one per
+// image). A changed surface means a new object,
 // built while the old one still exists.
 
 #include "render/SwapChainChoices.h"
@@ -86,7 +87,9 @@ private:
     vk::SwapchainKHR swapChain_;
     std::shared_ptr<VkeSwapChain> previous_;
     std::array<vk::Semaphore, MaxFramesInFlight> imageAvailable_{};
-    std::array<vk::Semaphore, MaxFramesInFlight> renderFinished_{};
+    // One per swap-chain image: a presentation is known to have consumed its
+    // semaphore only once its image is acquired again.
+    std::vector<vk::Semaphore> renderFinished_;
     std::array<vk::Fence, MaxFramesInFlight> inFlight_{};
     std::vector<vk::Fence> imageFences_;
     uint32_t currentFrame_ = 0;

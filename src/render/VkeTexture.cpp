@@ -84,15 +84,16 @@ VkeTexture::VkeTexture(VkeDevice& device, SamplerCache& samplers, const TextureE
         vk::SamplerCreateInfo samplerInfo;
         SamplerInfoFromFlags(samplerInfo, entry);
         const std::unique_ptr<VkeBuffer> staging = CreateStaging(entry);
-        vk::CommandBuffer commands = device.BeginSingleTimeCommands();
-        commands.pipelineBarrier(vk::PipelineStageFlagBits::eTopOfPipe,
-                                 vk::PipelineStageFlagBits::eTransfer, {}, {}, {},
-                                 BarrierToTransferDst());
-        RecordCopy(entry, commands, *staging);
-        commands.pipelineBarrier(
-            vk::PipelineStageFlagBits::eTransfer, vk::PipelineStageFlagBits::eFragmentShader, {},
-            {}, {}, BarrierToShaderRead(true, VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED));
-        device.EndSingleTimeCommands(commands, true);
+        device.RecordSingleTimeCommands([&](vk::CommandBuffer commands) {
+            commands.pipelineBarrier(vk::PipelineStageFlagBits::eTopOfPipe,
+                                     vk::PipelineStageFlagBits::eTransfer, {}, {}, {},
+                                     BarrierToTransferDst());
+            RecordCopy(entry, commands, *staging);
+            commands.pipelineBarrier(
+                vk::PipelineStageFlagBits::eTransfer, vk::PipelineStageFlagBits::eFragmentShader,
+                {}, {}, {},
+                BarrierToShaderRead(true, VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED));
+        });
         layout_ = vk::ImageLayout::eShaderReadOnlyOptimal;
         CreateImageView(vk::ImageViewType::e2D);
         CreateSampler(samplers, samplerInfo);

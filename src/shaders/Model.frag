@@ -49,7 +49,10 @@ vec4 BaseColour(Gradients texGrad, Gradients envGrad)
     if (mode == kReflectionMode1) {
         return Sample(envMaps[nonuniformEXT(object.envMapIndex)], reflectionCoord, envGrad);
     }
-    vec4 base = Sample(objectTextures[nonuniformEXT(textureIndex)], texCoord, texGrad);
+    // The index comes from the model's data and the object's override: an index
+    // past the array is undefined on a GPU, so it is kept inside.
+    int slot = clamp(textureIndex, 0, kObjectTextureCount - 1);
+    vec4 base = Sample(objectTextures[nonuniformEXT(slot)], texCoord, texGrad);
     if (mode == kReflectionMode2) {
         vec4 env = Sample(envMaps[nonuniformEXT(object.envMapIndex)], reflectionCoord, envGrad);
         return vec4(base.rgb + env.rgb * max(normalHeight, 0.0), base.a);

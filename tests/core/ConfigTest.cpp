@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace cvn {
@@ -37,6 +39,8 @@ protected:
     fs::path File() const { return temp / "corvane.toml"; }
     fs::path BadFile() const { return temp / "corvane.bad.toml"; }
     TomlValue Parsed() const { return ParseTomlFile(File()); }
+    // Where a save writes before it renames.
+    fs::path TempFile() const { return File().string() + "." + std::to_string(getpid()) + ".tmp"; }
 
     test::TempDir temp;
     test::FakeDisplays displays{test::OneHdDisplay()};
@@ -255,18 +259,52 @@ TEST_F(ConfigTest, FailedSaveLeavesThePreviousFileWhole)
     Config config(File());
     const std::string before = ReadFile(File());
     config.display.screen_width = 1234;
-    // The temporary file's name is taken by a folder: the write fails.
-    fs::create_directories(fs::path(File().string() + "." + std::to_string(getpid()) + ".tmp"));
-    EXPECT_THROW(config.Save(), std::exception);
-    EXPECT_EQ(ReadFile(File()), before);
-    fs::remove(fs::path(File().string() + "." + std::to_string(getpid()) + ".tmp"));
-
-    if (geteuid() != 0) {
-        fs::permissions(temp.path(), fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_THROW(config.Save(), std::exception);
+    // Both hold for root as well: the temporary file's name taken by a folder
+    // (the open fails), and the name taken by a link to a full device (the
+    // write fails).
+    const fs::path tempFile = TempFile();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> block;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"open", [&] { fs::create_directories(tempFile); }, "Is a directory"},
+        {"write", [&] { fs::create_symlink("/dev/full", tempFile); }, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.block();
+        try {
+            config.Save();
+            ADD_FAILURE() << "the save succeeded";
+        } catch (const std::exception& e) {
+            // The file and the system's reason, not the stream's own words.
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot write \"" + tempFile.string() + "\": " + c.reason);
+        }
         EXPECT_EQ(ReadFile(File()), before);
-        fs::permissions(temp.path(), fs::perms::owner_all);
+        fs::remove_all(tempFile);
     }
+}
+
+TEST_F(ConfigTest, AFreshFileThatCannotBeWrittenAfterTheMoveSaysSo)
+{
+    WriteFile(File(), "broken = = =");
+    fs::create_directories(TempFile());
+    {
+        Config config(File());
+        EXPECT_EQ(ReadFile(BadFile()), "broken = = =");
+        EXPECT_FALSE(log.Contains("It has not been moved")) << log.Text();
+        EXPECT_TRUE(log.Contains("[E] Failed to save configuration file \"" + File().string() +
+                                 "\". Error: Cannot write \"" + TempFile().string() +
+                                 "\": Is a directory"))
+            << log.Text();
+        EXPECT_EQ(config.display.screen_width, 1920) << "the program goes on";
+        fs::remove_all(TempFile());
+    }
+    EXPECT_TRUE(Parsed().is_table()) << "the closing save writes the fresh file";
 }
 
 TEST_F(ConfigTest, AnEarlySaveKeepsThePlayersCarColour)

@@ -42,6 +42,22 @@ TEST_F(GameClockTest, ResetValues)
     EXPECT_EQ(SetInterruptLevel(-7), 0);
 }
 
+// The first call fixes the origin; a clock that moves between two reads must
+// not make that call negative.
+TEST(GameTimeNanos, TheFirstCallIsNeverNegative)
+{
+    test::FakeThreadClock clock;
+    clock.stepPerRead = 1000;
+    SetGameClockSource(&clock);
+    ResetGameClockState();
+    const int64_t first = GameTimeNanos();
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, clock.stepPerRead);
+    EXPECT_GT(GameTimeNanos(), first);
+    SetGameClockSource(nullptr);
+    ResetGameClockState();
+}
+
 TEST_F(GameClockTest, MillisecondsCarryTheirFraction)
 {
     clock.Advance(2 * kMs + kMs / 2);

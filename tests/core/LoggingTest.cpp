@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <regex>
 #include <set>
+#include <thread>
 
 namespace cvn {
 namespace {
@@ -165,6 +167,23 @@ TEST_F(LoggingTest, WritesTheDiagnosticBlockAndFormattedLines)
     EXPECT_EQ(lines[4], (std::pair<std::string, std::string>{"I", "hello 42"}));
     EXPECT_EQ(lines[5], (std::pair<std::string, std::string>{"W", "careful"}));
     EXPECT_EQ(lines[6], (std::pair<std::string, std::string>{"E", "broken"}));
+}
+
+// A killed program keeps what it logged: warnings are flushed with the line,
+// the rest by the periodic flush, without waiting for the shut-down.
+TEST_F(LoggingTest, LinesReachTheFileWhileTheProgramRuns)
+{
+    InitLogging();
+    EXPECT_EQ(spdlog::get(kLoggerName)->flush_level(), spdlog::level::warn);
+    spdlog::info("an ordinary line");
+    const fs::path file = temp / "Corvane/Logs/corvane.log";
+    // One second is the promise; a loaded machine gets some slack.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ReadFile(file).find("an ordinary line") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(ReadFile(file).find("an ordinary line"), std::string::npos);
 }
 
 TEST_F(LoggingTest, LogsFolderThatIsAFileLogsToTheConsoleOnly)

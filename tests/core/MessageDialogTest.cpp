@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
 
 namespace cvn {
 namespace {
@@ -43,12 +45,16 @@ TEST(MessageDialogDeathTest, FailingBoxEndsTheProcessWithExitCode1)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto showFailingBox = [] {
+        // The death test reads standard error; the program's logger writes to
+        // standard output.
+        spdlog::set_default_logger(spdlog::stderr_logger_st("stderr"));
         test::FakeDialogBackend backend;
         backend.fail = true;
         MessageDialog box{DialogKindError, "T", "x"};
         box.Show();
     };
-    EXPECT_EXIT(showFailingBox(), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(showFailingBox(), testing::ExitedWithCode(1),
+                R"(\[error\] SDL: Failed to show dialog: fake failure)");
 }
 
 } // namespace

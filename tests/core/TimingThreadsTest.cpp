@@ -1,21 +1,50 @@
-// The timing threads on real time; bounds are loose since CI machines are small.
+// The timing threads. Their rates are checked on a fake clock, which only the
+// thread under test reads while it runs, so a loaded machine cannot skew them;
+// one loose check runs on real time.
 #include "core/ClockThread.h"
 #include "core/GameClock.h"
 #include "core/SimulationThread.h"
 
+#include "support/FakeThreadClock.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace cvn {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr int64_t kNsPerMicro = 1000;
+constexpr int64_t kNsPerMs = 1'000'000;
+
+// Polls on real time; false when the deadline passed first.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A fake clock that moves a microsecond per read, so that the pacing's spin ends.
+class FakeTimeTest : public testing::Test
+{
+protected:
+    FakeTimeTest() { clock.stepPerRead = kNsPerMicro; }
+    test::FakeThreadClock clock;
+};
 
 TEST(TimingThreads, StoppingAThreadThatNeverStartedDoesNothing)
 {
@@ -39,54 +68,126 @@ TEST(TimingThreads, TheSimulationMutexIsUnpublishedWithItsThread)
     EXPECT_EQ(gSimulationMutex, nullptr);
 }
 
-TEST(TimingThreads, SimulationTicksAbout200TimesASecond)
+TEST_F(FakeTimeTest, SimulationTicksEvery5Milliseconds)
 {
     std::mutex mutex;
+    std::vector<int64_t> tickTimes; // written by the simulation thread only
     std::atomic<int> ticks{0};
-    SimulationThread simulation(&mutex, [&] { ticks.fetch_add(1); });
-    EXPECT_EQ(gSimulationMutex, &mutex);
+    SimulationThread simulation(
+        &mutex,
+        [&] {
+            tickTimes.push_back(clock.now);
+            ticks.fetch_add(1);
+        },
+        clock);
     simulation.Start();
-    simulation.Start();                 // a second start does nothing
-    std::this_thread::sleep_for(100ms); // past the start-up delay
-    const int before = ticks.load();
-    std::this_thread::sleep_for(1s);
-    const int perSecond = ticks.load() - before;
-    const auto stopStart = std::chrono::steady_clock::now();
+    simulation.Start(); // a second start does nothing
+    constexpr int kTicks = 201;
+    ASSERT_TRUE(WaitUntil([&] { return ticks.load() >= kTicks; }));
     simulation.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopStart, 200ms);
-    EXPECT_GT(perSecond, 100);
-    EXPECT_LT(perSecond, 230);
+
+    // The first tick waits for the start-up delay of 50 ms.
+    EXPECT_GE(tickTimes[0] - 1'000'000'000, 50 * kNsPerMs);
+    // Each tick starts 5 ms after the previous one, give or take the clock reads:
+    // 200 ticks a second.
+    for (size_t i = 1; i < kTicks; ++i) {
+        const int64_t period = tickTimes[i] - tickTimes[i - 1];
+        EXPECT_GE(period, 5000 * kNsPerMicro) << i;
+        EXPECT_LE(period, 5010 * kNsPerMicro) << i;
+    }
+    EXPECT_NEAR(static_cast<double>(tickTimes[kTicks - 1] - tickTimes[0]), 1e9, 2e6);
 }
 
-TEST(TimingThreads, ATickThatThrowsIsLoggedAndTickingGoesOn)
+TEST_F(FakeTimeTest, ATickThatThrowsIsLoggedAndTickingGoesOn)
 {
     test::LogCapture log;
     std::mutex mutex;
     std::atomic<int> ticks{0};
-    SimulationThread simulation(&mutex, [&] {
-        ticks.fetch_add(1);
-        throw std::runtime_error("boom");
-    });
+    SimulationThread simulation(
+        &mutex,
+        [&] {
+            ticks.fetch_add(1);
+            throw std::runtime_error("boom");
+        },
+        clock);
     simulation.Start();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitUntil([&] { return ticks.load() > 10; }));
     simulation.Stop();
-    EXPECT_GT(ticks.load(), 10);
     EXPECT_TRUE(log.Contains("[E] Simulation error occurred: boom"));
     EXPECT_TRUE(mutex.try_lock()) << "the mutex is released after a failed tick";
     mutex.unlock();
 }
 
-TEST(TimingThreads, ClockThreadAdvancesTheGameClock)
+// The tick runs with the simulation mutex held: while another thread holds it,
+// no tick starts.
+TEST_F(FakeTimeTest, NoTickRunsWhileTheMutexIsHeldElsewhere)
+{
+    std::mutex mutex;
+    std::atomic<int> ticks{0};
+    SimulationThread simulation(
+        &mutex, [&] { ticks.fetch_add(1); }, clock);
+    simulation.Start();
+    ASSERT_TRUE(WaitUntil([&] { return ticks.load() > 0; }));
+    {
+        std::lock_guard held(mutex);
+        const int before = ticks.load();
+        // Unlocked, the thread would tick thousands of times meanwhile.
+        EXPECT_FALSE(WaitUntil([&] { return ticks.load() > before + 1; }, 300ms))
+            << "a tick ran while the mutex was held";
+    }
+    const int released = ticks.load();
+    EXPECT_TRUE(WaitUntil([&] { return ticks.load() > released + 10; }));
+    simulation.Stop();
+}
+
+TEST_F(FakeTimeTest, ClockThreadAdvancesTheGameClockWithItsTime)
+{
+    clock.stepPerRead = 0;
+    SetGameClockSource(&clock);
+    ResetGameClockState();
+    ResetGameClock();
+    const int64_t start = clock.now;
+    ClockThread thread(clock);
+    thread.Start();
+    ASSERT_TRUE(WaitUntil([] { return gGameClockMs.load() >= kGameClockResetMs + 200; }));
+    thread.Stop();
+
+    // A tick every 100 us of the clock, and the game clock follows that time.
+    for (double sleep : clock.sleeps) {
+        EXPECT_EQ(sleep, 100.0);
+    }
+    const int64_t elapsedMs = (clock.now - start) / kNsPerMs;
+    const int64_t advanced = gGameClockMs.load() - kGameClockResetMs;
+    EXPECT_GE(advanced, 200);
+    EXPECT_LE(elapsedMs - advanced, 1);
+    EXPECT_GE(elapsedMs - advanced, 0);
+    SetGameClockSource(nullptr);
+    ResetGameClockState();
+}
+
+// The one check on real time, loose enough for a loaded machine: the threads
+// run on the system clock and stop promptly.
+TEST(TimingThreads, ThreadsRunOnRealTimeAndStopPromptly)
 {
     ResetGameClockState();
     ResetGameClock();
-    ClockThread clock;
-    clock.Start();
-    std::this_thread::sleep_for(200ms);
-    clock.Stop();
+    std::mutex mutex;
+    std::atomic<int> ticks{0};
+    SimulationThread simulation(&mutex, [&] { ticks.fetch_add(1); });
+    ClockThread clockThread;
+    simulation.Start();
+    clockThread.Start();
+    std::this_thread::sleep_for(600ms);
+    const auto stopStart = std::chrono::steady_clock::now();
+    simulation.Stop();
+    clockThread.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopStart, 1s);
+    // About 110 ticks and 600 ms at full speed.
+    EXPECT_GT(ticks.load(), 20);
+    EXPECT_LT(ticks.load(), 400);
     const int64_t advanced = gGameClockMs.load() - kGameClockResetMs;
-    EXPECT_GE(advanced, 150);
-    EXPECT_LT(advanced, 1000);
+    EXPECT_GE(advanced, 300);
+    EXPECT_LT(advanced, 5000);
     ResetGameClockState();
 }
 

@@ -32,7 +32,7 @@ TEST(AllocatorRules, FlushRangeIsWidenedToAtoms)
 TEST(AllocatorRules, MemoryTypeChoice)
 {
     VkPhysicalDeviceMemoryProperties p{};
-    p.memoryTypeCount = 4;
+    p.memoryTypeCount = 5;
     p.memoryTypes[0].propertyFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
     p.memoryTypes[1].propertyFlags =
         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
@@ -41,9 +41,14 @@ TEST(AllocatorRules, MemoryTypeChoice)
                                      VK_MEMORY_PROPERTY_HOST_CACHED_BIT;
     p.memoryTypes[3].propertyFlags =
         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+    p.memoryTypes[4].propertyFlags =
+        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT;
 
     AllocationCreateInfo gpu{0, MemoryUsage::GpuOnly, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT};
     EXPECT_EQ(ChooseMemoryType(p, 0xF, gpu), 0);
+    // Only transient attachments are allowed lazily allocated memory; a tiled
+    // GPU need not back them at all.
+    EXPECT_EQ(ChooseMemoryType(p, 0x1F, gpu), 4) << "a transient attachment";
     AllocationCreateInfo staging{
         AllocationMapped | AllocationHostSequentialWrite, MemoryUsage::Auto,
         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT};

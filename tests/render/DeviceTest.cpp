@@ -1,8 +1,10 @@
+#include "DispatchHook.h"
 #include "GpuTestEnvironment.h"
 
 #include "support/LogCapture.h"
 
 #include <regex>
+#include <thread>
 
 namespace cvn {
 namespace {
@@ -35,6 +37,83 @@ TEST_F(DeviceTest, ChoosesLavapipeAndSharesItsOneQueue)
     EXPECT_EQ(device->GetGraphicsQueue(), device->GetTransferQueue());
     EXPECT_TRUE(device->GetCommandPool());
     device->WaitIdle();
+}
+
+// The load worker submits on the graphics queue while the main thread's
+// one-shot commands submit and wait on it; the validation layer's thread
+// checks report any call that overlaps another on the same queue.
+TEST_F(DeviceTest, TwoThreadsSubmitAndWaitOnTheGraphicsQueueAtOnce)
+{
+    StartGpu();
+    constexpr int kRounds = 300;
+    const vk::Device vkDevice = device->GetDevice();
+    std::thread worker([&] {
+        const vk::CommandPool pool =
+            vkDevice.createCommandPool({vk::CommandPoolCreateFlagBits::eResetCommandBuffer,
+                                        device->GetQueueFamilies().graphicsFamily});
+        const vk::CommandBuffer commands =
+            vkDevice.allocateCommandBuffers({pool, vk::CommandBufferLevel::ePrimary, 1})[0];
+        const vk::Fence fence = vkDevice.createFence({});
+        for (int i = 0; i < kRounds; ++i) {
+            commands.begin(vk::CommandBufferBeginInfo());
+            commands.end();
+            device->GetTransferQueue()->Submit(vk::SubmitInfo({}, {}, commands), fence);
+            EXPECT_EQ(vkDevice.waitForFences(fence, VK_TRUE, UINT64_MAX), vk::Result::eSuccess);
+            vkDevice.resetFences(fence);
+        }
+        vkDevice.destroyFence(fence);
+        vkDevice.destroyCommandPool(pool);
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        device->EndSingleTimeCommands(device->BeginSingleTimeCommands(), true);
+    }
+    worker.join();
+    device->WaitIdle();
+}
+
+// A one-shot command buffer is given back whatever fails while it is recorded
+// (a texture upload's copy, for one).
+int gCommandBuffersHeld = 0;
+PFN_vkAllocateCommandBuffers gAllocateCommandBuffers = nullptr;
+PFN_vkFreeCommandBuffers gFreeCommandBuffers = nullptr;
+
+VKAPI_ATTR VkResult VKAPI_CALL CountingAllocate(VkDevice device,
+                                                const VkCommandBufferAllocateInfo* info,
+                                                VkCommandBuffer* buffers)
+{
+    const VkResult result = gAllocateCommandBuffers(device, info, buffers);
+    if (result == VK_SUCCESS) {
+        gCommandBuffersHeld += static_cast<int>(info->commandBufferCount);
+    }
+    return result;
+}
+
+VKAPI_ATTR void VKAPI_CALL CountingFree(VkDevice device, VkCommandPool pool, uint32_t count,
+                                        const VkCommandBuffer* buffers)
+{
+    gCommandBuffersHeld -= static_cast<int>(count);
+    gFreeCommandBuffers(device, pool, count, buffers);
+}
+
+TEST_F(DeviceTest, AOneShotCommandBufferIsFreedWhenItsRecordingThrows)
+{
+    StartGpu();
+    auto& dispatcher = VULKAN_HPP_DEFAULT_DISPATCHER;
+    test::DispatchHook allocate(dispatcher.vkAllocateCommandBuffers, &CountingAllocate);
+    test::DispatchHook freeing(dispatcher.vkFreeCommandBuffers, &CountingFree);
+    gAllocateCommandBuffers = allocate.Original();
+    gFreeCommandBuffers = freeing.Original();
+    gCommandBuffersHeld = 0;
+    bool recorded = false;
+    EXPECT_THROW(device->RecordSingleTimeCommands([&](vk::CommandBuffer) {
+        recorded = true;
+        throw std::bad_alloc();
+    }),
+                 std::bad_alloc);
+    EXPECT_TRUE(recorded);
+    EXPECT_EQ(gCommandBuffersHeld, 0);
+    device->RecordSingleTimeCommands([](vk::CommandBuffer) {});
+    EXPECT_EQ(gCommandBuffersHeld, 0) << "counted on the working path too";
 }
 
 TEST_F(DeviceTest, ResourceHelperFailures)

@@ -14,6 +14,8 @@
 
 #include "support/XWindowControl.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
 
 namespace cvn {
@@ -73,6 +75,9 @@ TextureEntry SolidEntry(const Rgba& texel)
     entry.levels.push_back({std::move(texels), 0, kSide, kSide});
     return entry;
 }
+
+const BlitUbo kWholeTargetBlit{{{{-1, 1}, {1, 1}, {-1, -1}, {1, -1}}},
+                               {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}};
 
 struct Program
 {
@@ -166,10 +171,15 @@ protected:
     void RecordBlit(vk::CommandBuffer commands, const Program& blit,
                     const vk::DescriptorImageInfo& texture, float alphaCap)
     {
-        const BlitUbo ubo{{{{-1, 1}, {1, 1}, {-1, -1}, {1, -1}}},
-                          {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}};
-        const vk::DescriptorSet set = VkeDescriptorWriter(*blit.layout, *frameAllocator)
-                                          .WriteBuffer(kObjectBlockBinding, Keep(ubo))
+        RecordBlit(commands, blit, texture, alphaCap, Keep(kWholeTargetBlit), *frameAllocator);
+    }
+    // A blit whose block is given, with its set from the given allocator.
+    void RecordBlit(vk::CommandBuffer commands, const Program& blit,
+                    const vk::DescriptorImageInfo& texture, float alphaCap,
+                    const vk::DescriptorBufferInfo& block, VkeDescriptorAllocator& allocator)
+    {
+        const vk::DescriptorSet set = VkeDescriptorWriter(*blit.layout, allocator)
+                                          .WriteBuffer(kObjectBlockBinding, block)
                                           .WriteImage(kTextureBinding, texture)
                                           .Build();
         BindSets(commands, blit, set);
@@ -510,6 +520,38 @@ TEST_F(ModelTest, TheTextureOverrideReplacesTheVertexTexture)
     EXPECT_TRUE(Near(DrawModel(draw), {255, 0, 0, 255})) << "override 0";
 }
 
+// Indices come from the model's data and the object's override; past either
+// end of the 45 object textures they are kept to the nearest one.
+TEST_F(ModelTest, TextureIndicesOutsideTheArrayAreKeptInside)
+{
+    ModelDraw draw;
+    draw.textures.resize(kObjectTextureCount);
+    draw.textures.front() = Texture({255, 0, 0, 255});
+    draw.textures.back() = Texture({0, 255, 0, 255});
+    const Rgba first{255, 0, 0, 255};
+    const Rgba last{0, 255, 0, 255};
+    struct Case
+    {
+        int32_t vertexIndex;
+        int32_t override;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {100, kNoTextureOverride, last},
+        {45, kNoTextureOverride, last},
+        {-7, kNoTextureOverride, first},
+        {0, 45, last},
+        {0, 1 << 20, last},
+        {44, 0, first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vertexIndex << ", override " << c.override);
+        draw.textureSlot = c.vertexIndex;
+        draw.object.textureOverride = c.override;
+        EXPECT_TRUE(Near(DrawModel(draw), c.expected));
+    }
+}
+
 TEST_F(ModelTest, AnEmptyTextureIsDrawnAsTheMissingTexture)
 {
     ModelDraw draw;
@@ -620,6 +662,94 @@ TEST_F(SwapChainPipelineTest, PipelinesDrawIntoTheMultisampledSwapChain)
         ASSERT_TRUE(x11.Connected());
         ASSERT_TRUE(x11.FindWindow("Corvane GPU test"));
         EXPECT_EQ(x11.ReadPixel(160, 120), 0xFF0000u);
+    }
+}
+
+// The blit of one cell of a grid over the whole target.
+BlitUbo GridCellBlit(uint32_t column, uint32_t row, uint32_t columns, uint32_t rows)
+{
+    const float left = -1.0f + 2.0f * static_cast<float>(column) / static_cast<float>(columns);
+    const float right = left + 2.0f / static_cast<float>(columns);
+    const float top = 1.0f - 2.0f * static_cast<float>(row) / static_cast<float>(rows);
+    const float bottom = top - 2.0f / static_cast<float>(rows);
+    BlitUbo ubo = kWholeTargetBlit;
+    ubo.corners = {{{left, top}, {right, top}, {left, bottom}, {right, bottom}}};
+    return ubo;
+}
+
+// A frame loop that keeps the GPU busy (150 blits a frame, a resize half-way), under the
+// synchronisation checks: reusing a frame slot before its fence has signalled, or destroying the
+// old swap chain before the device is idle, is reported.
+TEST_F(SwapChainPipelineTest, ABusyFrameLoopWithAResizeIsCleanUnderSynchronisationChecks)
+{
+    const test::ScopedEnv checks("VK_LAYER_ENABLES",
+                                 "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT");
+    // The synchronisation checks leave allocations of their own behind; kept
+    // loaded, the layer's library is named in the leak report and suppressed
+    // by that name (cmake/SanitizerDefaults.cpp).
+    ASSERT_NE(dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NODELETE), nullptr);
+    constexpr uint32_t kGridColumns = 10;
+    constexpr uint32_t kGridRows = 15;
+    constexpr uint32_t kBlitsPerFrame = kGridColumns * kGridRows;
+    constexpr int kFrames = 40;
+    constexpr int kResizeFrame = 20;
+    constexpr int kMaxPasses = 200;
+    StartDrawing();
+    {
+        VkeRenderer renderer(*window, *device, *config);
+        // Pipelines are built once, against the first swap chain.
+        const Program blit = Build(ShaderProgram::Blit, renderer.GetSwapChain().GetRenderPass(),
+                                   renderer.GetSwapChain().GetSampleCount());
+        const vk::DescriptorImageInfo red = Texture({255, 0, 0, 255});
+        // Per frame slot, as the Application keeps them: the blocks and a pool
+        // of sets reset when the slot records again.
+        std::vector<std::unique_ptr<VkeBuffer>> blocks;
+        std::vector<std::unique_ptr<VkeDescriptorAllocator>> allocators;
+        for (uint32_t slot = 0; slot < MaxFramesInFlight; ++slot) {
+            blocks.push_back(std::make_unique<VkeBuffer>(
+                *device, sizeof(BlitUbo), kBlitsPerFrame, vk::BufferUsageFlagBits::eUniformBuffer,
+                vk::MemoryPropertyFlagBits::eHostVisible,
+                device->GetProperties().limits.minUniformBufferOffsetAlignment,
+                AllocationMapped | AllocationHostSequentialWrite));
+            allocators.push_back(VkeDescriptorAllocator::Builder(*device)
+                                     .AddPoolRatio(vk::DescriptorType::eCombinedImageSampler, 1.0f)
+                                     .AddPoolRatio(vk::DescriptorType::eUniformBuffer, 1.0f)
+                                     .Build());
+        }
+        int drawn = 0;
+        auto resized = [&] {
+            return renderer.GetSwapChain().GetExtent() == vk::Extent2D{400, 300} &&
+                   !window->WasResized();
+        };
+        for (int pass = 0; pass < kMaxPasses && (drawn < kFrames || !resized()); ++pass) {
+            if (drawn == kResizeFrame) {
+                SDL_SetWindowSize(window->GetSdlWindow(), 400, 300);
+            }
+            SDL_PumpEvents();
+            const vk::CommandBuffer commands = renderer.BeginFrame();
+            if (!commands) {
+                continue;
+            }
+            const uint32_t slot = renderer.GetFrameIndex();
+            allocators[slot]->Reset();
+            for (uint32_t i = 0; i < kBlitsPerFrame; ++i) {
+                const BlitUbo cell =
+                    GridCellBlit(i % kGridColumns, i / kGridColumns, kGridColumns, kGridRows);
+                blocks[slot]->WriteToIndex(&cell, i);
+            }
+            blocks[slot]->Flush();
+            renderer.BeginSwapChainRenderPass(commands);
+            for (uint32_t i = 0; i < kBlitsPerFrame; ++i) {
+                RecordBlit(commands, blit, red, 1.0f, blocks[slot]->DescriptorInfoForIndex(i),
+                           *allocators[slot]);
+            }
+            renderer.EndSwapChainRenderPass(commands);
+            renderer.EndFrame();
+            ++drawn;
+        }
+        device->WaitIdle();
+        EXPECT_GE(drawn, kFrames);
+        EXPECT_EQ(renderer.GetSwapChain().GetExtent(), (vk::Extent2D{400, 300}));
     }
 }
 

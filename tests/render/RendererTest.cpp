@@ -1,4 +1,5 @@
 // The frame loop on lavapipe under Xvfb: presentation, MSAA, resizes, the clear colour.
+#include "DispatchHook.h"
 #include "GpuTestEnvironment.h"
 
 #include "render/VkeRenderer.h"
@@ -7,6 +8,9 @@
 #include "support/XWindowControl.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <map>
+#include <sstream>
 
 namespace cvn {
 namespace {
@@ -55,6 +59,35 @@ TEST_F(RendererTest, PresentsFramesWithoutAndWithMultisampling)
     }
 }
 
+// The multisampled colour and the depth attachments are cleared and never
+// stored: the best-practices checks find them transient and nothing to keep.
+TEST_F(RendererTest, AttachmentsThatAreNeverStoredAreTransient)
+{
+    const char* findings = std::getenv("CVN_VALIDATION_LOG");
+    ASSERT_NE(findings, nullptr) << "runs inside tests/support/with-display.sh";
+    const test::ScopedEnv checks("VK_LAYER_ENABLES",
+                                 "VK_VALIDATION_FEATURE_ENABLE_BEST_PRACTICES_EXT");
+    for (int samples : {1, 4}) {
+        SCOPED_TRACE(samples);
+        StartGpu("msaa_samples = " + std::to_string(samples));
+        {
+            VkeRenderer renderer(*window, *device, *config);
+            for (int i = 0; i < 5; ++i) {
+                Frame(renderer);
+            }
+            device->WaitIdle();
+        }
+        TearDown();
+    }
+    std::istringstream lines(test::ReadFile(findings));
+    int bestPractices = 0;
+    for (std::string line; std::getline(lines, line);) {
+        bestPractices += line.find("BestPractices") != std::string::npos;
+        EXPECT_EQ(line.find("ransient"), std::string::npos) << line;
+    }
+    EXPECT_GT(bestPractices, 0) << "the best-practices checks were on";
+}
+
 TEST_F(RendererTest, UnsupportedSampleCountFallsBackAndIsWrittenBack)
 {
     StartGpu("msaa_samples = 8");
@@ -88,6 +121,85 @@ TEST_F(RendererTest, ResizeRebuildsTheSwapChainAtTheNewSize)
         Frame(renderer);
     }
     device->WaitIdle();
+}
+
+// The program's window as far as the renderer sees it, with a size and a
+// resized flag of the test's choosing; the surface is the real window's.
+class FakeWindow final : public VkeWindow
+{
+public:
+    explicit FakeWindow(VkeWindow& real) : real_(real) {}
+    SDL_Window* GetSdlWindow() const override { return real_.GetSdlWindow(); }
+    void CreateSurface(VkInstance instance, VkSurfaceKHR* surface) override
+    {
+        real_.CreateSurface(instance, surface);
+    }
+    int GetWidth() const override { return real_.GetWidth(); }
+    int GetHeight() const override { return real_.GetHeight(); }
+    bool WasResized() const override { return resized; }
+    void ResetResizedFlag() override { resized = false; }
+
+    bool resized = false;
+
+private:
+    VkeWindow& real_;
+};
+
+// The window system need not report a resize as an out-of-date surface: the
+// window's own flag is enough to rebuild.
+TEST_F(RendererTest, TheResizedFlagAloneRebuildsTheSwapChain)
+{
+    StartGpu();
+    FakeWindow fake(*window);
+    VkeRenderer renderer(fake, *device, *config);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Frame(renderer));
+    }
+    const vk::SwapchainKHR before = renderer.GetSwapChain().GetHandle();
+    fake.resized = true;
+    ASSERT_TRUE(Frame(renderer)) << "presentation itself succeeds";
+    EXPECT_NE(renderer.GetSwapChain().GetHandle(), before);
+    EXPECT_FALSE(fake.resized);
+    const vk::SwapchainKHR rebuilt = renderer.GetSwapChain().GetHandle();
+    ASSERT_TRUE(Frame(renderer));
+    EXPECT_EQ(renderer.GetSwapChain().GetHandle(), rebuilt) << "no flag, no rebuild";
+    device->WaitIdle();
+}
+
+// A presentation has consumed the semaphore it waits on only once its image is
+// acquired again; until then that semaphore must not be signalled again.
+// Every presentation of an image therefore waits on that image's semaphore.
+std::map<VkSemaphore, uint32_t> gPresentedImage;
+int gSemaphoreReuses = 0;
+PFN_vkQueuePresentKHR gQueuePresent = nullptr;
+
+VKAPI_ATTR VkResult VKAPI_CALL RecordingPresent(VkQueue queue, const VkPresentInfoKHR* info)
+{
+    for (uint32_t i = 0; i < info->waitSemaphoreCount; ++i) {
+        const auto [entry, added] =
+            gPresentedImage.try_emplace(info->pWaitSemaphores[i], info->pImageIndices[0]);
+        gSemaphoreReuses += !added && entry->second != info->pImageIndices[0];
+        entry->second = info->pImageIndices[0];
+    }
+    return gQueuePresent(queue, info);
+}
+
+TEST_F(RendererTest, EachImageHasARenderFinishedSemaphoreOfItsOwn)
+{
+    StartGpu();
+    VkeRenderer renderer(*window, *device, *config);
+    ASSERT_GT(renderer.GetSwapChain().ImageCount(), size_t{MaxFramesInFlight})
+        << "with as many images as frames in flight the two ways agree";
+    test::DispatchHook present(VULKAN_HPP_DEFAULT_DISPATCHER.vkQueuePresentKHR, &RecordingPresent);
+    gQueuePresent = present.Original();
+    gPresentedImage.clear();
+    gSemaphoreReuses = 0;
+    for (int i = 0; i < 24; ++i) {
+        Frame(renderer);
+    }
+    device->WaitIdle();
+    EXPECT_EQ(gSemaphoreReuses, 0);
+    EXPECT_GT(gPresentedImage.size(), size_t{MaxFramesInFlight}) << "more images were shown";
 }
 
 TEST_F(RendererTest, ClearsToTheClearColour)

@@ -113,7 +113,7 @@ ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOpti
             continue;
         }
         if (!terminated && options.terminateWhen && options.terminateWhen(pid)) {
-            kill(pid, SIGTERM);
+            kill(pid, options.terminateSignal);
             terminated = true;
         }
         if (std::chrono::steady_clock::now() > deadline) {

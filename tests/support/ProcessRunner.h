@@ -30,8 +30,9 @@ struct ProcessOptions
     std::filesystem::path workingDir;
     std::chrono::milliseconds timeout{60000};
     // Called every 50 ms while the process runs, with its pid; returning true
-    // sends SIGTERM once.
+    // sends terminateSignal once.
     std::function<bool(int pid)> terminateWhen;
+    int terminateSignal = SIGTERM;
 };
 
 ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOptions& options);

@@ -42,10 +42,12 @@ validation_log="$work/validation.log"
 cat >"$work/vk_layer_settings.txt" <<SETTINGS
 khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG
 khronos_validation.log_filename = $validation_log
-khronos_validation.report_flags = error,warn
+khronos_validation.report_flags = error,warn,perf
 SETTINGS
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export CORVANE_TEST_DISPLAY_WRAPPED=1
+# Tests that turn on further checks read the findings here.
+export CVN_VALIDATION_LOG="$validation_log"
 
 "$@"
 status=$?
