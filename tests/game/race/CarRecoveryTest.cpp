@@ -75,6 +75,17 @@ protected:
         RestartTimer();
     }
 
+    // The local car put down at x along the straight, at height z.
+    CarState& PutDown(float x, float z, const float orient[9])
+    {
+        CarState& car = gCarState[0];
+        car.place_base = {x, static_cast<float>(kStraightY), z};
+        std::copy(orient, orient + 9, car.place_orient);
+        car.place_offset = {};
+        CarSettle(car);
+        return car;
+    }
+
     // One frame of the race: three 5 ms ticks, then the race frame.
     void Frame()
     {
@@ -166,12 +177,8 @@ TEST_F(CarRecoveryTest, StuckCarsBySlopePatience)
 TEST_F(CarRecoveryTest, ARolledCarFliesAheadAtTheRacePaceAndBlinksBackToSolid)
 {
     StraightRace();
-    CarState& car = gCarState[0];
     const float startX = -700.0f;
-    car.place_base = {startX, static_cast<float>(kStraightY), -2.1f};
-    std::copy(std::begin(kUpsideDown), std::end(kUpsideDown), car.place_orient);
-    car.place_offset = {};
-    CarSettle(car);
+    CarState& car = PutDown(startX, -2.1f, kUpsideDown);
     clock_.AdvanceMs(6000);
 
     // Crashed and taken out where it lies; 3000 ms later it leaves the race.
@@ -231,11 +238,7 @@ TEST_F(CarRecoveryTest, AGhostIsCarriedAheadAtEightTenthsOfThePace)
 {
     StraightRace();
     for (const bool solid : {true, false}) {
-        CarState& car = gCarState[0];
-        car.place_base = {-700.0f, static_cast<float>(kStraightY), -0.56f};
-        std::copy(std::begin(kIdentityMatrix), std::end(kIdentityMatrix), car.place_orient);
-        car.place_offset = {};
-        CarSettle(car);
+        CarState& car = PutDown(-700.0f, -0.56f, kIdentityMatrix);
         car.place_state = -1;
         gCarView[0].solid = solid ? 1 : 0;
         PlaceCarOnRoad(2, car);
@@ -247,6 +250,19 @@ TEST_F(CarRecoveryTest, AGhostIsCarriedAheadAtEightTenthsOfThePace)
             << solid;
         EXPECT_EQ(car.respawn_speed, 100);
     }
+}
+
+TEST_F(CarRecoveryTest, ALandingPastTheRouteStaysAtItsEnd)
+{
+    StraightRace();
+    CarState& car = PutDown(-700.0f, -0.56f, kIdentityMatrix);
+    PlaceCarOnRoad(2, car);
+    // Twenty seconds away at the race pace carries it far past the last entry.
+    clock_.AdvanceMs(20000);
+    RecoverCar(car);
+    const float routeEnd = x0_ + static_cast<float>(gRaceRoute.distance[kRouteEntries - 2]);
+    EXPECT_GT(car.respawn_pos.x, routeEnd);
+    EXPECT_NEAR(car.respawn_pos.y, static_cast<float>(kStraightY), 30.0f);
 }
 
 } // namespace
