@@ -1,5 +1,8 @@
 #include "core/GameShared.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace cvn {
 
 const std::string NameAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?.";
@@ -12,6 +15,17 @@ std::int16_t gViewedSlot = 0;
 std::uint8_t gDemoRace = 0;
 std::int32_t gMirrorTrack = 0;
 std::uint8_t gSoloRace = 0;
+std::uint8_t gDroneOption = 1;
+std::uint8_t gTrackDifficulty[kTrackCount];
+std::uint8_t gTrackLaps[kTrackCount];
+std::uint8_t gRaceOption = 0;
+std::uint8_t gRaceSoundsEnabled = 1;
+std::uint8_t gTimeUp = 0;
+
+bool IsSoloPractice()
+{
+    return gSoloRace != 0 && gDroneOption == 0;
+}
 
 void ResetGameShared()
 {
@@ -23,6 +37,12 @@ void ResetGameShared()
     gDemoRace = 0;
     gMirrorTrack = 0;
     gSoloRace = 0;
+    gDroneOption = 1;
+    std::fill(std::begin(gTrackDifficulty), std::end(gTrackDifficulty), std::uint8_t{0});
+    std::fill(std::begin(gTrackLaps), std::end(gTrackLaps), std::uint8_t{0});
+    gRaceOption = 0;
+    gRaceSoundsEnabled = 1;
+    gTimeUp = 0;
 }
 
 } // namespace cvn

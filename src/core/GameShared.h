@@ -4,6 +4,7 @@
 // scene, the race and the front end share the game mode, the track and the
 // viewed car.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,23 @@ extern std::uint8_t gDemoRace;
 // linked players (1).
 extern std::int32_t gMirrorTrack;
 extern std::uint8_t gSoloRace;
+// 1: the race has computer cars (car select's drones option).
+extern std::uint8_t gDroneOption;
+
+// The game options that race set-up reads and narrows: per track the
+// difficulty (0..7) and lap count (1..99) taken from the configuration at game
+// start, and the race option flag of the joined cabinets.
+inline constexpr std::size_t kTrackCount = 7;
+extern std::uint8_t gTrackDifficulty[kTrackCount];
+extern std::uint8_t gTrackLaps[kTrackCount];
+extern std::uint8_t gRaceOption;
+// Race and effect sounds play (0 for the silent attract race).
+extern std::uint8_t gRaceSoundsEnabled;
+// The race's game timer ran out.
+extern std::uint8_t gTimeUp;
+
+// The player races alone without computer cars.
+[[nodiscard]] bool IsSoloPractice();
 
 // Back to the state before the game started (for tests).
 void ResetGameShared();

@@ -2,6 +2,7 @@
 // The [gameplay] settings: language, car colour, units, damage display, the
 // default high-score name, and per track its difficulty and lap count.
 
+#include "core/GameShared.h"
 #include "core/TomlDocument.h"
 
 #include <array>
@@ -36,7 +37,6 @@ struct TrackSettings
     uint8_t laps = 2;       // 1..99
 };
 
-inline constexpr size_t kTrackCount = 7;
 inline constexpr size_t kDefaultNameLength = 8;
 
 using TrackSettingsArray = std::array<TrackSettings, kTrackCount>;

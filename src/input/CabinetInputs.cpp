@@ -8,14 +8,14 @@ namespace {
 
 constexpr int16_t kReadSwitchesMode = 2;
 
+} // namespace
+
 // A game call made before the game published the manager finds no device: it
 // answers like the fallback device.
-bool ReverseHeld()
+bool IsControlHeld(ControlBits mask)
 {
-    return gInputManager != nullptr && gInputManager->IsHeld(kControlGearReverse);
+    return gInputManager != nullptr && gInputManager->IsHeld(mask);
 }
-
-} // namespace
 
 InputManager* gInputManager = nullptr;
 
@@ -98,7 +98,7 @@ uint16_t GetPlayerGear(uint16_t* gearOut, int16_t* autoOut)
         *gearOut = gGearSelection;
         SampleClutch();
     }
-    if (ReverseHeld()) {
+    if (IsControlHeld(kControlGearReverse)) {
         *gearOut = kGearOutReverse;
     }
     return gClutch4096;

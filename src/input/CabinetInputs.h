@@ -77,6 +77,9 @@ void ReadSwitches(int16_t mode);
 // controller LED on or off, whether the lamp changed or not. Returns the word.
 uint32_t SetLamps(int32_t bits);
 
+// The active device holds a control of mask; false before ResetCabinetInputs.
+[[nodiscard]] bool IsControlHeld(ControlBits mask);
+
 // Everything back to the state at program start (for tests).
 void ResetCabinetInputState();
 

@@ -7,7 +7,6 @@ namespace cvn {
 uint8_t gTrackChosen = 0;
 uint8_t gCarChosen = 0;
 uint8_t gTransmissionChosen = 0;
-uint8_t gDroneOption = 1;
 uint8_t gCarSelectFlag = 1;
 uint8_t gFeedbackLevel = 1;
 

@@ -1,5 +1,7 @@
 #include "game/race/CarModelInstances.h"
 
+#include "game/race/RaceState.h"
+
 namespace cvn {
 
 // STAND-IN for the car model table: the model lookups come with the car
@@ -8,5 +10,20 @@ void LoadCarModels(bool) {}
 
 // STAND-IN for the car instance table (see LoadCarModels).
 void ClearCarInstances() {}
+
+// STAND-IN for the car's world objects (see LoadCarModels): no object is made,
+// but the view takes its slot as the body's id so that the car counts as built.
+void UpdateCarVisual(std::int16_t slot, std::int16_t, bool)
+{
+    if (slot >= 0 && slot < kCarSlots && gCarView[slot].body_object < 0) {
+        gCarView[slot].body_object = slot;
+    }
+}
+
+// STAND-IN for the car's flashing light (see LoadCarModels).
+void StartCarFlash(std::int16_t) {}
+
+// STAND-IN for the car part callbacks (see LoadCarModels).
+void RunCarPartCallbacks(std::int16_t) {}
 
 } // namespace cvn

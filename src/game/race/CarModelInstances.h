@@ -2,6 +2,8 @@
 // The car and effect models resolved per load and the world objects of each
 // car on screen.
 
+#include <cstdint>
+
 namespace cvn {
 
 // Resolves the model handles of the cars (and in a race of the effects and
@@ -9,5 +11,11 @@ namespace cvn {
 void LoadCarModels(bool race);
 // Forgets every car's world objects.
 void ClearCarInstances();
+// Builds (or rebuilds) the car's body and parts for its model.
+void UpdateCarVisual(std::int16_t slot, std::int16_t carModel, bool rebuild);
+// The crashed car's flashing light.
+void StartCarFlash(std::int16_t slot);
+// Once per race frame: the callbacks of the car's part records.
+void RunCarPartCallbacks(std::int16_t slot);
 
 } // namespace cvn

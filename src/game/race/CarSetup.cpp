@@ -39,6 +39,18 @@ void ApplyWheelParams(CarState& car, const Wheel& from, Wheel& to, float other_a
     to.load = other_axle_distance * car.weight / wheelbase * 0.5f;
 }
 
+void SetCollisionBox(CarState& car)
+{
+    const CollisionBox& box = CarCollisionBox(car.car_model);
+    car.hit_box[0] = {box.front, box.half_width, kBoxCornerHeight};
+    car.hit_box[1] = {box.front, -box.half_width, kBoxCornerHeight};
+    car.hit_box[2] = {-box.rear, box.half_width, kBoxCornerHeight};
+    car.hit_box[3] = {-box.rear, -box.half_width, kBoxCornerHeight};
+    const float longest = std::max(box.front, box.rear);
+    car.bound_radius =
+        std::sqrt(longest * longest + box.half_width * box.half_width + kBoxRadiusHeightSquared);
+}
+
 void SteeringSetup(CarState& car)
 {
     car.max_steer = static_cast<float>(kSteeringLockDegrees / car.steer_ratio * kDegreesToRadians);
@@ -57,14 +69,7 @@ void ApplyCarParams(CarState& car, const CarLevel& level)
     car.rolling_resistance = level.rolling_resistance;
     car.wheelbase = level.wheel_offset[0].x - level.wheel_offset[2].x;
 
-    const CollisionBox& box = CarCollisionBox(car.car_model);
-    car.hit_box[0] = {box.front, box.half_width, kBoxCornerHeight};
-    car.hit_box[1] = {box.front, -box.half_width, kBoxCornerHeight};
-    car.hit_box[2] = {-box.rear, box.half_width, kBoxCornerHeight};
-    car.hit_box[3] = {-box.rear, -box.half_width, kBoxCornerHeight};
-    const float longest = std::max(box.front, box.rear);
-    car.bound_radius =
-        std::sqrt(longest * longest + box.half_width * box.half_width + kBoxRadiusHeightSquared);
+    SetCollisionBox(car);
 
     for (int i = 0; i < kWheelCount; ++i) {
         car.wheel_offset[i] = level.wheel_offset[i];

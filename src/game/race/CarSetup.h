@@ -29,5 +29,7 @@ void ResetControls(CarState& car);
 void PlaceFromPose(CarState& car);
 // Contact and collision forces cleared; every road search starts at the root.
 void ResetContacts(CarState& car);
+// hit_box and bound_radius from the car model's collision box.
+void SetCollisionBox(CarState& car);
 
 } // namespace cvn

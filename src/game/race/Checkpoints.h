@@ -4,6 +4,7 @@
 // respawn and the attract start read.
 
 #include "core/GameVector.h"
+#include "game/race/CarState.h"
 
 #include <cstdint>
 
@@ -58,11 +59,39 @@ struct RaceRoute
     std::int16_t leader_point[kRaceRouteEntries];
 };
 
+inline constexpr int kCheckpointTracks = 8;
+
 extern std::uint32_t gCheckpointCount;
 extern RaceRoute gRaceRoute;
+// Per track its checkpoint records, their count and the direction of travel
+// along the road sections.
+extern Checkpoint gCheckpointRecords[kCheckpointTracks][kMaxCheckpoints];
+extern CheckpointSet gCheckpointSet[kCheckpointTracks];
+extern TrackTiming gTrackTiming[kCheckpointTracks];
+// Every human car has finished.
+extern std::uint8_t gHumansFinished;
+// The local car is between the last checkpoint and the finish on its last lap.
+extern std::uint16_t gFinalStretch;
 
 // Snaps the track's checkpoints to its road sections (track load).
 void InitCheckpoints();
+// Per race frame: the cars simulated here against their next checkpoints.
+void DetectCheckpointCrossings();
+// The car passes its next checkpoint.
+void PassCheckpoint(CarState& car);
+
+// i + 1 while below the checkpoint count, else the loop checkpoint.
+[[nodiscard]] std::int16_t NextCheckpoint(std::int16_t i);
+// Road sections before and after s in the direction dir (+1 or -1) over the
+// loaded road's section range and its loop section; s is clamped into the
+// range first; any other dir gives s.
+[[nodiscard]] std::int16_t NextRoadSection(std::int16_t s, std::int16_t dir);
+[[nodiscard]] std::int16_t PrevRoadSection(std::int16_t s, std::int16_t dir);
+
+// The current track's checkpoint set, and its record k (k clamped to 0..19).
+[[nodiscard]] const CheckpointSet& TrackCheckpoints();
+[[nodiscard]] const Checkpoint& TrackCheckpoint(std::int32_t k);
+[[nodiscard]] const TrackTiming& CurrentTrackTiming();
 
 // Zero checkpoints and an empty route (for tests and the game reset).
 void ResetCheckpointState();

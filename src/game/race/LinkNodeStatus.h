@@ -32,4 +32,7 @@ struct LinkNode
 // comes, nothing fills them and they stay zero.
 extern LinkNode gLinkNodes[kLinkNodeCount];
 
+// Every simulation tick: this node's status out, the others' status in.
+void UpdateLinkStatus();
+
 } // namespace cvn

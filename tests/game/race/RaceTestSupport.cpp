@@ -1,15 +1,26 @@
 #include "RaceTestSupport.h"
 
+#include "core/GameClock.h"
 #include "core/GameMatrix.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
+#include "core/GameTimer.h"
 #include "game/race/CarLevels.h"
+#include "game/race/CarPhysics.h"
+#include "game/race/CarRecovery.h"
 #include "game/race/CarSets.h"
 #include "game/race/CarSetup.h"
 #include "game/race/Checkpoints.h"
+#include "game/race/CrashWatch.h"
+#include "game/race/DroneDriving.h"
 #include "game/race/DronePathFile.h"
 #include "game/race/EffectTextures.h"
+#include "game/race/GameCameras.h"
+#include "game/race/LinkEvents.h"
+#include "game/race/LinkMessages.h"
 #include "game/race/LinkNodeStatus.h"
+#include "game/race/RaceOrder.h"
+#include "game/race/RaceSetup.h"
 #include "game/race/RaceState.h"
 #include "game/race/RespawnSection.h"
 #include "game/race/RoadData.h"
@@ -17,28 +28,47 @@
 #include "game/race/SoundCommandsStandIn.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
+#include "input/CabinetInputs.h"
 #include "scene/Instances.h"
 #include "scene/WorldObjects.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cvn::test {
+namespace {
+
+constexpr float kStepSeconds = 0.005f;
+constexpr std::int64_t kClockStartNs = 1'000'000'000;
+
+} // namespace
 
 void ResetRaceModules()
 {
     ResetGameShared();
     ResetGameRandom();
+    ResetGameTimer();
+    ResetCabinetInputState();
     ResetRaceState();
+    ResetRaceSetup();
     ResetRoadData();
     ResetDronePaths();
+    ResetDroneDriving();
+    ResetRaceOrder();
     ResetWorldData();
     ResetCheckpointState();
     ResetDemoStarts();
     ResetTrackLoad();
     ResetSceneAndLoaders({});
     ResetSceneStandIn();
+    ResetGameCameras();
+    ResetCarRecovery();
+    ResetCrashWatch();
+    ResetLinkMessages();
+    ResetLinkEvents();
     SentSoundCommands().clear();
+    gEngineSoundIndex = 0;
     std::fill(std::begin(gLinkNodes), std::end(gLinkNodes), LinkNode{});
     std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
     std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
@@ -67,9 +97,35 @@ CarState& CarAtRest(int slot)
     car.slot = static_cast<std::int16_t>(slot);
     SetIdentityPose(car);
     InitCarDynamics(car);
-    car.dt = 0.005f;
-    car.inv_dt = 200.0f;
+    car.dt = kStepSeconds;
+    car.inv_dt = 1.0f / kStepSeconds;
     return car;
+}
+
+RaceClock::RaceClock()
+{
+    fake_.now = kClockStartNs;
+    SetGameClockSource(&fake_);
+    ResetGameClockState();
+    gGameClockMs.store(kGameClockResetMs);
+}
+
+RaceClock::~RaceClock()
+{
+    SetGameClockSource(nullptr);
+    ResetGameClockState();
+}
+
+void RaceClock::AdvanceMicros(std::int64_t micros)
+{
+    fake_.Advance(micros * 1000);
+    elapsedMicros_ += micros;
+    gGameClockMs.store(kGameClockResetMs + elapsedMicros_ / 1000);
+}
+
+std::int32_t RaceClock::Ticks() const
+{
+    return static_cast<std::int32_t>(SimTimeTicks());
 }
 
 RaceTest::RaceTest()
@@ -90,6 +146,88 @@ void RaceTest::WriteTrack(const fixtures::TrackBuilder& track, const std::string
 void RaceTest::WriteFileIn(const std::string& relative, const std::string& bytes)
 {
     WriteFile(sandbox_ / relative, bytes);
+}
+
+void RaceTest::LoadRoad(const fixtures::TrackBuilder& track)
+{
+    WriteTrack(track);
+    LoadRoadData("TRACKS/TRACK1");
+    LoadDronePaths("TRACKS/TRACK1");
+    ResetRoadSectionRange();
+}
+
+CarState& SettledCar(const Vec3& base, const float orient[9])
+{
+    CarState& car = gCarState[gLocalSlot];
+    car = CarState{};
+    car.slot = gLocalSlot;
+    car.live = 1;
+    car.solid = 1;
+    car.place_base = base;
+    const float* pose = orient != nullptr ? orient : kIdentityMatrix;
+    std::copy(pose, pose + 9, car.place_orient);
+    car.place_offset = {};
+    CarSettle(car);
+    car.ctl_mode = 1;
+    car.ctl_engine = 1;
+    car.ctl_auto = 1;
+    car.ctl_gear = 1;
+    car.ctl_crash_limit = 3900;
+    car.time_scale = 1.0f;
+    car.drone_time_factor = 1.0f;
+    car.step_dt = kStepSeconds;
+    return car;
+}
+
+void Drive(CarState& car, int steps)
+{
+    for (int i = 0; i < steps; ++i) {
+        car.step_dt = kStepSeconds;
+        CarPhysicsStep(car);
+    }
+}
+
+void SetRolling(CarState& car, float speed)
+{
+    car.vel.x = speed;
+    car.speed = std::sqrt(Dot(car.vel, car.vel));
+    for (Wheel& wheel : car.wheels) {
+        wheel.spin = speed / wheel.radius;
+    }
+}
+
+void StartRace(int drones)
+{
+    gGameMode = 3;
+    gLocalSlot = 0;
+    gViewedSlot = 0;
+    gCheckpointCount = 1;
+    Checkpoint& start = gCheckpointRecords[0][0];
+    start.position = {};
+    std::copy(std::begin(kIdentityMatrix), std::end(kIdentityMatrix), start.frame);
+    for (int k = 0; k < kCarSlots; ++k) {
+        RaceSlot& s = gRaceSlot[k];
+        s = RaceSlot{};
+        s.drone_number = static_cast<std::uint8_t>(k);
+        s.car_choice = static_cast<std::uint8_t>(k);
+        s.difficulty = 7;
+        s.laps = 3;
+        if (k == 0) {
+            s.flags = kSlotJoined;
+            s.node = 8;
+        } else if (k <= drones) {
+            s.flags = kComputerSlotFlags;
+            s.node = 0;
+        } else {
+            s.node = static_cast<std::uint8_t>(8 | k);
+        }
+    }
+    gChosenCar = 0;
+    AssignRaceCars();
+    InitRaceCars();
+    for (int i = 0; i < gCarCount; ++i) {
+        ResetCar(0, gCarState[i].active_car);
+    }
 }
 
 } // namespace cvn::test

@@ -3,12 +3,17 @@
 // world object table and the registered loaders, the scene and sound
 // stand-ins' records and the shared game words back to their start values,
 // the car levels built, and an asset sandbox to write track folders into.
+// Race tests also get a clock that only moves when told: the simulation's
+// tick time and the game's millisecond clock advance together.
 
+#include "core/GameVector.h"
 #include "fixtures/AssetFolderFixture.h"
 #include "fixtures/TrackBuilder.h"
+#include "support/FakeThreadClock.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,25 @@ CarState& CarAtRest(int slot = 0);
 // while nothing was removed.
 std::vector<const WorldObject*> LiveInstances();
 
+// The game clocks driven by a fake steady clock: SimTimeTicks counts from 0
+// and gGameClockMs from 65536 as the fake moves on.
+class RaceClock
+{
+public:
+    RaceClock();
+    ~RaceClock();
+    RaceClock(const RaceClock&) = delete;
+    RaceClock& operator=(const RaceClock&) = delete;
+
+    void AdvanceMicros(std::int64_t micros);
+    void AdvanceMs(std::int64_t ms) { AdvanceMicros(ms * 1000); }
+    [[nodiscard]] std::int32_t Ticks() const;
+
+private:
+    FakeThreadClock fake_;
+    std::int64_t elapsedMicros_ = 0;
+};
+
 class RaceTest : public testing::Test
 {
 protected:
@@ -42,8 +66,24 @@ protected:
     void WriteTrack(const fixtures::TrackBuilder& track,
                     const std::string& folder = "TRACKS/TRACK1");
     void WriteFileIn(const std::string& relative, const std::string& bytes);
+    // Writes the track and loads its road (and drone paths, when it has any).
+    void LoadRoad(const fixtures::TrackBuilder& track);
 
     fixtures::AssetSandbox sandbox_;
 };
+
+// The local car (slot 0) put down by CarSettle at base with orientation orient
+// on the loaded road, with the local controls of a race: normal driving, idle
+// drive, automatic gearbox, crash limit 3900; it steps 5 ms at a time.
+CarState& SettledCar(const Vec3& base, const float orient[9] = nullptr);
+// n physics steps of the car.
+void Drive(CarState& car, int steps);
+// Rolls the car forward at speed ft/s with every wheel turning at speed / radius.
+void SetRolling(CarState& car, float speed);
+
+// A race in GameMode 3 on the loaded road: the local car (slot 0, joined,
+// viewed) and drones computer cars simulated here (slots 1..drones), set up
+// and put on their grid places behind checkpoint 0 (the origin, facing +x).
+void StartRace(int drones);
 
 } // namespace cvn::test

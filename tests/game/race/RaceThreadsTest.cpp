@@ -1,0 +1,66 @@
+// The race on its two threads: the real 5 ms simulation thread steps the
+// local car and seven drones while the main thread runs the race frame under
+// the simulation mutex at 60 Hz. Run under ThreadSanitizer it must finish
+// without a report or a deadlock, with every car stepped through the run.
+
+#include "RaceTestSupport.h"
+
+#include "core/GameClock.h"
+#include "core/GameTimer.h"
+#include "core/SimulationThread.h"
+#include "game/race/RaceFrame.h"
+#include "game/race/RaceState.h"
+#include "game/race/SimTick.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace cvn {
+namespace {
+
+constexpr auto kFramePeriod = std::chrono::microseconds(16667);
+constexpr auto kRunTime = std::chrono::seconds(5);
+
+class RaceThreadsTest : public test::RaceTest
+{
+};
+
+TEST_F(RaceThreadsTest, TheFrameAndTheTickShareTheCarsUnderTheMutex)
+{
+    ResetGameClock();
+    LoadRoad(fixtures::TrackBuilder().FlatSquare());
+    test::StartRace(7);
+    // The race timer starts with the run, so no car is sent back as stuck.
+    RestartTimer();
+    float timeBefore[kCarSlots];
+    for (int k = 0; k < kCarSlots; ++k) {
+        timeBefore[k] = gCarState[k].sim_time;
+    }
+
+    std::mutex mutex;
+    SimulationThread simulation(&mutex, [] { SimTick(); });
+    simulation.Start();
+    const auto start = std::chrono::steady_clock::now();
+    auto next = start;
+    int frames = 0;
+    while (std::chrono::steady_clock::now() - start < kRunTime) {
+        next += kFramePeriod;
+        std::this_thread::sleep_until(next);
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        gGameClockMs.store(kGameClockResetMs + elapsed.count());
+        std::lock_guard lock(mutex);
+        UpdateRaceCars();
+        ++frames;
+    }
+    simulation.Stop();
+
+    EXPECT_GT(frames, 150);
+    for (int k = 0; k < kCarSlots; ++k) {
+        EXPECT_GT(gCarState[k].sim_time - timeBefore[k], 4.0f) << "slot " << k;
+    }
+}
+
+} // namespace
+} // namespace cvn
