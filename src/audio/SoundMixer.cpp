@@ -22,6 +22,10 @@ constexpr uint32_t kGain3Offset = 192;
 constexpr int kQuadrantShift = 7;
 constexpr uint32_t kQuadrantMask = 3;
 constexpr float kStereoFold = 0.707f;
+// The pan gain that feeds each float of a mixed frame: stereo left and right,
+// and the four floats of the quad layout.
+constexpr std::array<std::size_t, kStereoChannels> kStereoGains = {3, 0};
+constexpr std::array<std::size_t, kQuadChannels> kQuadGains = {0, 2, 3, 1};
 
 constexpr float kMaxStep = 8.0f;
 constexpr float kBlockFramesFloat = static_cast<float>(kAudioBlockFrames);
@@ -351,47 +355,37 @@ float SoundMixer::MixFactor(const SoundChannel& channel) const
            channel.gain * channel.envelopeOutput;
 }
 
-void SoundMixer::MixStereo(std::span<float, kStereoBlockFloats> block)
+template <std::size_t N>
+void SoundMixer::AddRenderedChannels(std::span<float> block,
+                                     const std::array<std::size_t, N>& gainOfFloat)
 {
-    std::lock_guard lock(lock_);
     std::fill(block.begin(), block.end(), 0.0f);
     for (SoundChannel& channel : channels_) {
         if (channel.rendered == 0) {
             continue;
         }
         const float x = MixFactor(channel);
-        const float left = channel.panGains[3];
-        const float right = channel.panGains[0];
         for (std::size_t i = 0; i < kAudioBlockFrames; ++i) {
             const float sample = channel.samples[i];
-            block[kStereoChannels * i] += sample * left * x;
-            block[kStereoChannels * i + 1] += sample * right * x;
+            for (std::size_t f = 0; f < N; ++f) {
+                block[N * i + f] += sample * channel.panGains[gainOfFloat[f]] * x;
+            }
         }
         channel.rendered = 0;
     }
+}
+
+void SoundMixer::MixStereo(std::span<float, kStereoBlockFloats> block)
+{
+    std::lock_guard lock(lock_);
+    AddRenderedChannels(block, kStereoGains);
     std::transform(block.begin(), block.end(), block.begin(), ToOutputLevel);
 }
 
 void SoundMixer::MixQuad(std::span<float, kQuadBlockFloats> block)
 {
     std::lock_guard lock(lock_);
-    std::fill(block.begin(), block.end(), 0.0f);
-    for (SoundChannel& channel : channels_) {
-        if (channel.rendered == 0) {
-            continue;
-        }
-        const float x = MixFactor(channel);
-        const std::array<float, kQuadChannels>& g = channel.panGains;
-        for (std::size_t i = 0; i < kAudioBlockFrames; ++i) {
-            const float sample = channel.samples[i];
-            float* frame = &block[kQuadChannels * i];
-            frame[0] += sample * g[0] * x;
-            frame[1] += sample * g[2] * x;
-            frame[2] += sample * g[3] * x;
-            frame[3] += sample * g[1] * x;
-        }
-        channel.rendered = 0;
-    }
+    AddRenderedChannels(block, kQuadGains);
     state_.reverb.Process(block);
     std::transform(block.begin(), block.end(), block.begin(), ToOutputLevel);
 }

@@ -58,6 +58,10 @@ private:
     void StopChannel(SoundChannel& channel);
     // The volume of one channel in the mix, before its pan gains.
     float MixFactor(const SoundChannel& channel) const;
+    // Clears the block and adds every rendered channel into it, float f of
+    // each frame through pan gain gainOfFloat[f]; the channels' blocks are taken.
+    template <std::size_t N>
+    void AddRenderedChannels(std::span<float> block, const std::array<std::size_t, N>& gainOfFloat);
 
     const AudioRom& rom_;
     AudioMixerState& state_;

@@ -58,20 +58,23 @@ TEST_F(AudioThreadOnKit, StartsReadyAndStops)
     ASSERT_TRUE(sdl.Ok()) << SDL_GetError();
     AudioThread audio(sandbox.Folder(), dispatcher);
     EXPECT_TRUE(audio.IsRunning());
-    EXPECT_TRUE(log.Contains("[I] Initializing audio..."));
-    EXPECT_TRUE(log.Contains("[I] SDL: Using \"dummy\" audio driver..."));
-    EXPECT_TRUE(log.Contains("[I] Audio initialized!"));
     for (uint8_t id :
          {kAudioControlHandlerId, kCarSoundHandlerId, kSoundEffectHandlerId, kMusicHandlerId}) {
         EXPECT_NE(dispatcher.FindBuffer(id), nullptr) << int{id};
     }
     dispatcher.Send(0x8000);
-    std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(dispatcher.FindBuffer(kAudioControlHandlerId)->NotEmpty())
-        << "the control handler drained its queue";
+    const AudioCommandBuffer* control = dispatcher.FindBuffer(kAudioControlHandlerId);
+    for (int wait = 0; wait < 200 && control->NotEmpty(); ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(control->NotEmpty()) << "the control handler drained its queue";
     audio.Stop();
     EXPECT_FALSE(audio.IsRunning());
     audio.Stop();
+    // The audio thread logs too; its log is read once it has been joined.
+    EXPECT_TRUE(log.Contains("[I] Initializing audio..."));
+    EXPECT_TRUE(log.Contains("[I] SDL: Using \"dummy\" audio driver..."));
+    EXPECT_TRUE(log.Contains("[I] Audio initialized!"));
     EXPECT_FALSE(log.Contains("[E]")) << log.Text();
 }
 
@@ -238,9 +241,9 @@ TEST_F(DiskOutput, ALoopedSineSevenSemitonesUpPlaysAt660Hz)
                               voice.Start(fixtures::kKitBaseNote + 7);
                               engine.voices.CollectDirty();
                           }});
-        EXPECT_TRUE(log.Contains("SDL: Using \"disk\" audio driver...")) << log.Text();
         std::this_thread::sleep_for(800ms);
         audio.Stop();
+        EXPECT_TRUE(log.Contains("SDL: Using \"disk\" audio driver...")) << log.Text();
         // Closing the subsystem flushes the file.
     }
     const std::vector<float> left = ReadChannel(output / "out.raw", 0);
