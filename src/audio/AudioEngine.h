@@ -33,7 +33,7 @@ class AudioCommandDispatcher;
 struct AudioWakeSignal
 {
     std::mutex& mutex;
-    std::condition_variable& condition;
+    std::condition_variable_any& condition;
 };
 
 class AudioEngine

@@ -50,8 +50,7 @@ void AudioOutput::Open()
         throw std::runtime_error(error);
     }
     device_ = device;
-    running_.store(true);
-    thread_ = std::thread(&AudioOutput::ThreadLoop, this);
+    thread_.Start();
 }
 
 void AudioOutput::Unpause()
@@ -70,10 +69,7 @@ void AudioOutput::Pause()
 
 void AudioOutput::Close()
 {
-    running_.store(false);
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    thread_.Stop();
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
@@ -109,12 +105,12 @@ void AudioOutput::RenderBlock(std::span<float, kStereoBlockFloats> target)
     }
 }
 
-void AudioOutput::ThreadLoop()
+void AudioOutput::ThreadLoop(std::stop_token stop)
 {
     int64_t blockStart = clock_.NowNs();
     double share = kInitialOutputSleepShare;
     std::array<float, kStereoBlockFloats> block;
-    while (running_.load(std::memory_order_relaxed)) {
+    while (!stop.stop_requested()) {
         share = PaceOutputBlock(clock_, blockStart, share);
         block.fill(0.0f);
         RenderBlock(block);

@@ -6,13 +6,12 @@
 // schedule is absolute: a late block does not move the later ones.
 
 #include "audio/AudioFormat.h"
+#include "core/StoppableThread.h"
 #include "core/ThreadClock.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <thread>
 
 namespace cvn {
 
@@ -49,15 +48,17 @@ public:
     static constexpr uint8_t kChannelCount = kStereoChannels;
 
 private:
-    void ThreadLoop();
+    void ThreadLoop(std::stop_token stop);
 
     AudioMixerState& state_;
     SoundMixer& mixer_;
     ThreadClock& clock_;
     BlockCallback callback_;
     uint32_t device_ = 0;
-    std::atomic<bool> running_{false};
-    std::thread thread_;
+    // Last: it stops before the members its loop reads go.
+    StoppableThread thread_{[this](std::stop_token stop) {
+        ThreadLoop(stop);
+    }};
 };
 
 } // namespace cvn

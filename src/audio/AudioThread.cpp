@@ -12,11 +12,10 @@ AudioThread::AudioThread(AssetFolder& assets, AudioCommandDispatcher& dispatcher
                          AudioThreadOptions options)
     : assets_(assets), dispatcher_(dispatcher), options_(std::move(options))
 {
-    Start();
+    thread_.Start();
     while (!ready_.load(std::memory_order_acquire)) {
         if (failed_.load(std::memory_order_acquire)) {
-            thread_.join();
-            running_.store(false);
+            thread_.Stop();
             std::rethrow_exception(startupFailure_);
         }
         std::this_thread::sleep_for(kReadyPoll);
@@ -28,28 +27,7 @@ AudioThread::~AudioThread()
     Stop();
 }
 
-void AudioThread::Start()
-{
-    if (running_.exchange(true)) {
-        return;
-    }
-    thread_ = std::thread(&AudioThread::ThreadLoop, this);
-}
-
-void AudioThread::Stop()
-{
-    running_.store(false);
-    {
-        // Taken so that the wake-up cannot fall between the loop's test and its wait.
-        std::lock_guard lock(mutex_);
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-}
-
-void AudioThread::ThreadLoop()
+void AudioThread::ThreadLoop(std::stop_token stop)
 {
     std::unique_ptr<AudioEngine> engine;
     try {
@@ -69,20 +47,18 @@ void AudioThread::ThreadLoop()
     }
     ready_.store(true, std::memory_order_release);
     spdlog::info("Audio initialized!");
-    RunHandlers(*engine);
+    RunHandlers(*engine, stop);
     // The loop holds no lock here: stopping the output and the tick timer
     // waits for their callbacks, which take the mutex.
     engine.reset();
 }
 
-void AudioThread::RunHandlers(AudioEngine& engine)
+void AudioThread::RunHandlers(AudioEngine& engine, std::stop_token stop)
 {
-    while (running_.load(std::memory_order_relaxed)) {
+    while (!stop.stop_requested()) {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] {
-            return !running_.load(std::memory_order_relaxed) || engine.registry.AnyPending();
-        });
-        if (!running_.load(std::memory_order_relaxed)) {
+        // A stop request wakes the wait too.
+        if (!wake_.wait(lock, stop, [&] { return engine.registry.AnyPending(); })) {
             return;
         }
         engine.registry.RunNext();

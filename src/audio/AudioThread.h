@@ -5,14 +5,15 @@
 // ends the engine's start-up (a missing audio ROM, a device that does not
 // open) is rethrown by the constructor instead.
 
+#include "core/StoppableThread.h"
 #include "core/ThreadClock.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace cvn {
 
@@ -39,13 +40,12 @@ public:
     AudioThread& operator=(const AudioThread&) = delete;
 
     // Ends the loop, stops the engine and joins; nothing when not running.
-    void Stop();
-    bool IsRunning() const { return running_.load(std::memory_order_relaxed); }
+    void Stop() { thread_.Stop(); }
+    bool IsRunning() const { return thread_.IsRunning(); }
 
 private:
-    void Start();
-    void ThreadLoop();
-    void RunHandlers(AudioEngine& engine);
+    void ThreadLoop(std::stop_token stop);
+    void RunHandlers(AudioEngine& engine, std::stop_token stop);
 
     static constexpr std::chrono::milliseconds kReadyPoll{10};
 
@@ -53,13 +53,16 @@ private:
     AudioCommandDispatcher& dispatcher_;
     AudioThreadOptions options_;
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::atomic<bool> running_{false};
+    // Also woken by a stop request.
+    std::condition_variable_any wake_;
     std::atomic<bool> ready_{false};
     std::atomic<bool> failed_{false};
     // Written by the audio thread before it sets failed_.
     std::exception_ptr startupFailure_;
-    std::thread thread_;
+    // Last: it stops before the members its loop reads go.
+    StoppableThread thread_{[this](std::stop_token stop) {
+        ThreadLoop(stop);
+    }};
 };
 
 } // namespace cvn

@@ -2,29 +2,14 @@
 
 namespace cvn {
 
-AudioTickTimer::AudioTickTimer(ThreadClock& clock) : clock_(clock) {}
-
-AudioTickTimer::~AudioTickTimer()
-{
-    Stop();
-}
-
 void AudioTickTimer::Start(TickCallback callback)
 {
-    if (running_.exchange(true)) {
+    if (thread_.IsRunning()) {
         return;
     }
     callback_ = std::move(callback);
     timeBase_.store(clock_.NowNs(), std::memory_order_relaxed);
-    thread_ = std::thread(&AudioTickTimer::ThreadLoop, this);
-}
-
-void AudioTickTimer::Stop()
-{
-    running_.store(false);
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    thread_.Start();
 }
 
 void AudioTickTimer::Pause()
@@ -52,9 +37,9 @@ void AudioTickTimer::Poll(const TickCallback& callback)
     }
 }
 
-void AudioTickTimer::ThreadLoop()
+void AudioTickTimer::ThreadLoop(std::stop_token stop)
 {
-    while (running_.load(std::memory_order_relaxed)) {
+    while (!stop.stop_requested()) {
         clock_.Sleep(Microseconds(kPollMicros));
         Poll(callback_);
     }

@@ -4,12 +4,12 @@
 // that pass between two polls are not made up. Pause stops the callbacks;
 // Resume starts the count again from 0.
 
+#include "core/StoppableThread.h"
 #include "core/ThreadClock.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <thread>
 
 namespace cvn {
 
@@ -20,15 +20,12 @@ public:
     static constexpr int64_t kTickNs = 4000000;
     static constexpr double kPollMicros = 1000.0;
 
-    explicit AudioTickTimer(ThreadClock& clock = SystemThreadClock());
-    ~AudioTickTimer();
-    AudioTickTimer(const AudioTickTimer&) = delete;
-    AudioTickTimer& operator=(const AudioTickTimer&) = delete;
+    explicit AudioTickTimer(ThreadClock& clock = SystemThreadClock()) : clock_(clock) {}
 
     // Takes the time base and starts the thread; nothing when running.
     void Start(TickCallback callback);
     // Nothing when not running.
-    void Stop();
+    void Stop() { thread_.Stop(); }
     void Pause();
     // A new time base: the next tick number is 0.
     void Resume();
@@ -40,17 +37,19 @@ public:
     void Poll(const TickCallback& callback);
 
 private:
-    void ThreadLoop();
+    void ThreadLoop(std::stop_token stop);
 
     ThreadClock& clock_;
     TickCallback callback_;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
     std::atomic<bool> paused_{false};
     std::atomic<int64_t> timeBase_{0};
     std::atomic<int64_t> currentTick_{0};
     // Tick thread only.
     int64_t lastTick_ = -1;
+    // Last: it stops before the members its loop reads go.
+    StoppableThread thread_{[this](std::stop_token stop) {
+        ThreadLoop(stop);
+    }};
 };
 
 } // namespace cvn
