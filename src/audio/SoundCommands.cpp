@@ -1,8 +1,8 @@
 #include "audio/SoundCommands.h"
 
 #include "audio/AudioCommandDispatcher.h"
-#include "audio/CabinetLampsStandIn.h"
 #include "core/GameClock.h"
+#include "input/CabinetInputs.h"
 
 #include <algorithm>
 #include <thread>
@@ -35,8 +35,9 @@ constexpr int32_t kSpeedDenominator = 120;
 constexpr int kMusicStart = 2;
 constexpr int kMusicStop = 3;
 constexpr int kStationMask = 7;
-constexpr int32_t kRadioLamp = 0x10;
-constexpr int32_t kRadioLampOff = -17;
+constexpr auto kRadioLampOn = static_cast<int32_t>(kLampRadio);
+// A negative lamp call keeps only the lamps set in it.
+constexpr auto kRadioLampOff = static_cast<int32_t>(~kLampRadio);
 constexpr uint16_t kNoMusicWord = 0x8055;
 
 constexpr std::array<uint16_t, 4> kLoopWords = {0x8073, 0x8074, 0x806c, 0x8072};
@@ -282,7 +283,7 @@ int PlayMusic(int mode, int station)
     // 8..15 name the same stations as 0..7.
     station &= kStationMask;
     uint16_t word = kNoMusicWord;
-    int32_t lamps = kRadioLamp;
+    int32_t lamps = kRadioLampOn;
     if (mode == kMusicStart) {
         if (station != kNoMusicStation) {
             word = kStationStartWords[station];

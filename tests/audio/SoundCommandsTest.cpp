@@ -1,15 +1,13 @@
 // The game's sound words as they reach the dispatcher.
 #include "audio/SoundCommands.h"
-#include "audio/AudioCommandDispatcher.h"
-#include "audio/AudioCommandTable.h"
-#include "audio/CabinetLampsStandIn.h"
 #include "core/GameClock.h"
+#include "input/CabinetInputs.h"
 
 #include "support/LogCapture.h"
+#include "support/SoundWordRecorder.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -19,50 +17,18 @@ namespace cvn {
 namespace {
 
 using Words = std::vector<uint16_t>;
-constexpr uint32_t kRadioLamp = 0x10;
 
 class SoundCommands : public testing::Test
 {
 protected:
-    SoundCommands()
-    {
-        ResetSoundCommandState();
-        for (uint8_t id :
-             {kAudioControlHandlerId, kCarSoundHandlerId, kSoundEffectHandlerId, kMusicHandlerId}) {
-            dispatcher.RegisterHandler(id);
-        }
-        dispatcher.SetNotify([this](uint8_t id) {
-            sent.push_back({id, *dispatcher.FindBuffer(id)->Pop()});
-        });
-    }
-    ~SoundCommands() override { ResetSoundCommandState(); }
+    SoundCommands() { ResetCabinetInputState(); }
+    ~SoundCommands() override { ResetCabinetInputState(); }
 
-    // The commands sent since the last call, as the words the game sent.
-    void ExpectSent(const std::vector<Words>& expected)
-    {
-        ASSERT_EQ(sent.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            const Words& words = expected[i];
-            const AudioCommandEntry& entry = LookupAudioCommand(static_cast<uint8_t>(words[0]));
-            EXPECT_EQ(sent[i].handler, entry.handler) << i;
-            EXPECT_EQ(sent[i].command.code, entry.subCommand) << std::hex << words[0];
-            ASSERT_EQ(sent[i].command.argCount, words.size() - 1) << std::hex << words[0];
-            for (std::size_t a = 1; a < words.size(); ++a) {
-                EXPECT_EQ(sent[i].command.args[a - 1], words[a])
-                    << std::hex << words[0] << " argument " << a;
-            }
-        }
-        sent.clear();
-    }
+    // The commands sent since the last call, each as the game's words.
+    void ExpectSent(const std::vector<Words>& expected) { EXPECT_EQ(sound.Take(), expected); }
 
-    struct Sent
-    {
-        uint8_t handler;
-        AudioCommand command;
-    };
     test::LogCapture log;
-    AudioCommandDispatcher dispatcher;
-    std::vector<Sent> sent;
+    test::SoundWordRecorder sound;
 };
 
 TEST_F(SoundCommands, BeforeEnableSoundOnlyTheMusicAndTheEnableWordGo)
@@ -153,7 +119,7 @@ TEST_F(SoundCommands, MusicWordsAndTheRadioLamp)
     for (const Case& c : cases) {
         EXPECT_EQ(PlayMusic(c.mode, c.station), 1);
         ExpectSent({{c.word}});
-        EXPECT_EQ((SetLamps(0) & kRadioLamp) != 0, c.lampOn) << c.mode << " " << c.station;
+        EXPECT_EQ((SetLamps(0) & kLampRadio) != 0, c.lampOn) << c.mode << " " << c.station;
     }
     StartTrackMusic(4);
     StopTrackMusic(4);
@@ -200,19 +166,14 @@ TEST_F(SoundCommands, TheResetWordStopsEffectsAndWaits100MsOfGameClock)
     ResetGameClockState();
     gGameClockMs = kGameClockResetMs;
     EnableSound();
-    sent.clear();
-    std::atomic<int64_t> postedAt{-1};
-    dispatcher.SetNotify([&](uint8_t id) {
-        sent.push_back({id, *dispatcher.FindBuffer(id)->Pop()});
-        if (id == kAudioControlHandlerId) {
-            postedAt = gGameClockMs.load();
-        }
-    });
+    sound.Take();
     std::future<int> reset =
         std::async(std::launch::async, [] { return SendSoundCommand(kSoundResetAll); });
-    while (postedAt.load() < 0) {
+    // The clock stands still until the reset word has been handed over.
+    while (sound.Words().size() < 2) {
         std::this_thread::yield();
     }
+    const int64_t postedAt = gGameClockMs.load();
     // The test drives the game clock one millisecond at a time.
     int64_t readyAt = -1;
     for (int ms = 0; ms < 200 && readyAt < 0; ++ms) {
@@ -224,8 +185,8 @@ TEST_F(SoundCommands, TheResetWordStopsEffectsAndWaits100MsOfGameClock)
         }
     }
     ASSERT_GE(readyAt, 0) << "the wait ends once the clock has moved on";
-    EXPECT_GE(readyAt - postedAt.load(), 100) << "never before 100 ms of game clock";
-    EXPECT_LE(readyAt - postedAt.load(), 120);
+    EXPECT_GE(readyAt - postedAt, 100) << "never before 100 ms of game clock";
+    EXPECT_LE(readyAt - postedAt, 120);
     EXPECT_EQ(reset.get(), 1);
     ExpectSent({{0x801a}, {0x8000}});
     ResetGameClockState();

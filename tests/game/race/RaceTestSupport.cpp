@@ -14,7 +14,6 @@
 #include "game/race/RespawnSection.h"
 #include "game/race/RoadData.h"
 #include "game/race/SceneServicesStandIn.h"
-#include "game/race/SoundCommandsStandIn.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
 #include "scene/Instances.h"
@@ -38,7 +37,6 @@ void ResetRaceModules()
     ResetTrackLoad();
     ResetSceneAndLoaders({});
     ResetSceneStandIn();
-    SentSoundCommands().clear();
     std::fill(std::begin(gLinkNodes), std::end(gLinkNodes), LinkNode{});
     std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
     std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
