@@ -1,5 +1,6 @@
 // corvane itself on an X display: window, main loop, resize, and SIGTERM.
 #include "core/ProgramInfo.h"
+#include "fixtures/SampleAudioSet.h"
 #include "support/ProcessRunner.h"
 #include "support/TempDir.h"
 #include "support/XWindowControl.h"
@@ -14,12 +15,17 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A configuration that skips the setup and opens a window of that size.
+// A configuration that skips the setup and opens a window of that size, with
+// an assets folder (Data under the user folder) that holds the audio ROMs of
+// the fixture kit's sample set: the audio engine does not start without them.
 void WriteWindowedConfig(const fs::path& user, int width, int height)
 {
+    const fs::path assets = user / "Data";
+    fixtures::WriteSampleAudioRoms(assets);
     test::WriteFile(user / "corvane.toml",
-                    "[assets]\nsetup_complete = true\n[display]\nmode = \"windowed\"\n"
-                    "screen_width = " +
+                    "[assets]\npath = \"" + assets.string() +
+                        "\"\nsetup_complete = true\n[display]\nmode = \"windowed\"\n"
+                        "screen_width = " +
                         std::to_string(width) + "\nscreen_height = " + std::to_string(height) +
                         "\n[gameplay]\nmetric = false\nshow_damage = true\n");
 }
@@ -76,6 +82,7 @@ TEST(MainLoopProcess, OpensItsWindowWritesTheResizeBackAndEndsOnSigterm)
     const std::string log = test::ReadFile(user / "Logs/corvane.log");
     EXPECT_EQ(log.find("[E]"), std::string::npos) << log;
     EXPECT_NE(log.find("Vulkan API version detected"), std::string::npos) << log;
+    EXPECT_NE(log.find("Audio initialized!"), std::string::npos) << log;
     const std::string config = test::ReadFile(user / "corvane.toml");
     EXPECT_NE(config.find("screen_width = 800"), std::string::npos) << config;
     EXPECT_NE(config.find("screen_height = 600"), std::string::npos) << config;
@@ -108,6 +115,23 @@ TEST(MainLoopProcess, LoadsTheControllerMappingsBesideTheWorkingFolder)
     const std::string log = test::ReadFile(user / "Logs/corvane.log");
     EXPECT_NE(log.find("SDL: Loaded 1 controller mappings"), std::string::npos) << log;
     EXPECT_EQ(log.find("[E]"), std::string::npos) << log;
+}
+
+TEST(MainLoopProcess, AMissingAudioRomEndsInTheCrashBox)
+{
+    test::TempDir home;
+    const fs::path user = home / "Corvane";
+    WriteWindowedConfig(user, 320, 240);
+    fs::remove(user / "Data/audio.u53");
+    test::ProcessResult r = RunProcess(test::CorvaneProgram(), UnattendedRun(home));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("[dialog] Corvane Crash: An error has occurred and the program must "
+                         "end.\n\nException: Missing Audio ROM file: audio.u53"),
+              std::string::npos)
+        << r.err;
+    const std::string log = test::ReadFile(user / "Logs/corvane.log");
+    EXPECT_NE(log.find("[E] [t "), std::string::npos) << log;
+    EXPECT_NE(log.find("Exception: Missing Audio ROM file: audio.u53"), std::string::npos) << log;
 }
 
 } // namespace

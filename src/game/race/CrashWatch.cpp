@@ -11,7 +11,7 @@
 #include "game/race/GameCameras.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
-#include "game/race/SoundCommandsStandIn.h"
+#include "audio/SoundCommands.h"
 #include "input/CabinetInputs.h"
 #include "input/LampBlink.h"
 
@@ -28,7 +28,7 @@ constexpr std::uint8_t kOrbitView = 4;
 constexpr std::uint16_t kCrashSound = 0x8040;
 constexpr std::uint16_t kCrashVoice = 0x8082;
 constexpr std::uint16_t kOutOfRaceSound = 0x8041;
-constexpr std::int32_t kSoundLevel = 255;
+constexpr std::uint16_t kSoundLevel = 255;
 constexpr std::uint32_t kAbortLamp = 0x08;
 constexpr std::int32_t kRespawnAfterMs = 4999;
 constexpr std::uint32_t kKeepBelowDamage = 0x3FFFFF;

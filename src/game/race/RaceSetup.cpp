@@ -15,7 +15,7 @@
 #include "game/race/RaceState.h"
 #include "game/race/RespawnSection.h"
 #include "game/race/SimTick.h"
-#include "game/race/SoundCommandsStandIn.h"
+#include "audio/SoundCommands.h"
 #include "input/CabinetInputs.h"
 #include "input/WheelPosition.h"
 
@@ -108,7 +108,7 @@ void InitViewedCar(CarState& car, CarView& view, const RaceSlot& s)
     }
     const bool chosen = gChosenCar >= 0 && gChosenCar < kCarModelCount;
     car.car_model = chosen ? gChosenCar : static_cast<std::int16_t>(s.car_choice);
-    car.engine_kind = static_cast<std::int16_t>(gEngineSoundIndex);
+    car.engine_kind = static_cast<std::int16_t>(gEngineSoundIndex.load());
     car.pose_valid = 1;
     view.pose_valid = 1;
 }

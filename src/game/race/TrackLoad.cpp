@@ -1,5 +1,6 @@
 #include "game/race/TrackLoad.h"
 
+#include "audio/SoundCommands.h"
 #include "core/GameMatrix.h"
 #include "core/GameShared.h"
 #include "game/race/CarSets.h"
@@ -8,7 +9,6 @@
 #include "game/race/EffectTextures.h"
 #include "game/race/RoadData.h"
 #include "game/race/SceneServicesStandIn.h"
-#include "game/race/SoundCommandsStandIn.h"
 #include "game/race/WorldFile.h"
 #include "scene/Instances.h"
 

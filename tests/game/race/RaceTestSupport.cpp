@@ -25,7 +25,6 @@
 #include "game/race/RespawnSection.h"
 #include "game/race/RoadData.h"
 #include "game/race/SceneServicesStandIn.h"
-#include "game/race/SoundCommandsStandIn.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
 #include "input/CabinetInputs.h"
@@ -67,8 +66,6 @@ void ResetRaceModules()
     ResetCrashWatch();
     ResetLinkMessages();
     ResetLinkEvents();
-    SentSoundCommands().clear();
-    gEngineSoundIndex = 0;
     std::fill(std::begin(gLinkNodes), std::end(gLinkNodes), LinkNode{});
     std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
     std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});

@@ -13,11 +13,11 @@
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
 #include "game/race/SceneServicesStandIn.h"
-#include "game/race/SoundCommandsStandIn.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
 #include "scene/ObjectLoaderRegistry.h"
 #include "scene/WorldObjects.h"
+#include "support/SoundWordRecorder.h"
 
 #include <algorithm>
 
@@ -35,9 +35,12 @@ protected:
         track.Oval({.straight = 500, .radius = 150});
         track.AddWorld({"TEMP", {{.object = "TREE"}, {.object = "ROCK"}}});
         WriteTrack(track);
+        gSoundEnabled = 1;
     }
 
     const std::vector<std::string>& Banks() { return GetSceneStandIn().banks; }
+
+    test::SoundWordRecorder sound;
 };
 
 TEST_F(TrackLoadTest, TrackFolders)
@@ -67,7 +70,7 @@ TEST_F(TrackLoadTest, ARaceLoadsEverythingInOrder)
     }
     EXPECT_EQ(Banks()[9], "TRACKS/TRACK1");
     EXPECT_EQ(Banks()[10], "REFLECT");
-    EXPECT_EQ(SentSoundCommands(), std::vector<std::uint16_t>{0x80D3});
+    EXPECT_EQ(sound.Words(), std::vector<std::uint16_t>{0x80D3});
     EXPECT_FALSE(gRoadPolygons.empty());
     EXPECT_EQ(gDronePathBuffer.size(), 384000u);
     EXPECT_EQ(test::LiveInstances().size(), 2u);
@@ -82,7 +85,7 @@ TEST_F(TrackLoadTest, TheAttractRaceLoadsQuietly)
     EXPECT_EQ(GetSceneStandIn().phases, std::vector<int>{4});
     EXPECT_EQ(Banks().front(), "HISCORE");
     EXPECT_EQ(gOverlayBank, 2);
-    EXPECT_TRUE(SentSoundCommands().empty());
+    EXPECT_TRUE(sound.Words().empty());
 }
 
 TEST_F(TrackLoadTest, AFailedFolderEndsTheLoad)

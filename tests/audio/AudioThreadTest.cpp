@@ -1,0 +1,272 @@
+// The audio thread on a kit folder: start-up and its failures, stopping,
+// senders racing restarts, and real output through SDL's disk driver.
+#include "audio/AudioThread.h"
+#include "audio/AudioCommandDispatcher.h"
+#include "audio/AudioEngine.h"
+#include "audio/AudioTickTimer.h"
+
+#include "fixtures/AssetFolderFixture.h"
+#include "fixtures/AudioRomFiles.h"
+#include "fixtures/SampleAudioSet.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace cvn {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kShortRomBytes = 0x1000;
+
+// SDL's audio subsystem for one test, on the driver the environment names.
+class SdlAudio
+{
+public:
+    SdlAudio() { ok_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+    ~SdlAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+class AudioThreadOnKit : public testing::Test
+{
+protected:
+    AudioThreadOnKit() { fixtures::WriteSampleAudioRoms(sandbox.Root()); }
+
+    fixtures::AssetSandbox sandbox;
+    test::LogCapture log;
+    AudioCommandDispatcher dispatcher;
+};
+
+TEST_F(AudioThreadOnKit, StartsReadyAndStops)
+{
+    SdlAudio sdl;
+    ASSERT_TRUE(sdl.Ok()) << SDL_GetError();
+    AudioThread audio(sandbox.Folder(), dispatcher);
+    EXPECT_TRUE(audio.IsRunning());
+    for (uint8_t id :
+         {kAudioControlHandlerId, kCarSoundHandlerId, kSoundEffectHandlerId, kMusicHandlerId}) {
+        EXPECT_NE(dispatcher.FindBuffer(id), nullptr) << int{id};
+    }
+    dispatcher.Send(0x8000);
+    const AudioCommandBuffer* control = dispatcher.FindBuffer(kAudioControlHandlerId);
+    for (int wait = 0; wait < 200 && control->NotEmpty(); ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(control->NotEmpty()) << "the control handler drained its queue";
+    audio.Stop();
+    EXPECT_FALSE(audio.IsRunning());
+    audio.Stop();
+    // The audio thread logs too; its log is read once it has been joined.
+    EXPECT_TRUE(log.Contains("[I] Initializing audio..."));
+    EXPECT_TRUE(log.Contains("[I] SDL: Using \"dummy\" audio driver..."));
+    EXPECT_TRUE(log.Contains("[I] Audio initialized!"));
+    EXPECT_FALSE(log.Contains("[E]")) << log.Text();
+}
+
+TEST(TickTimerOnTheSteadyClock, TicksAbout250TimesASecond)
+{
+    AudioTickTimer timer;
+    std::atomic<int> ticks{0};
+    timer.Start([&](int64_t) { ticks.fetch_add(1); });
+    timer.Start([](int64_t) { FAIL() << "a second start does nothing"; });
+    std::this_thread::sleep_for(400ms);
+    timer.Stop();
+    timer.Stop();
+    EXPECT_GT(ticks.load(), 50);
+    EXPECT_LT(ticks.load(), 110);
+}
+
+TEST_F(AudioThreadOnKit, AMissingRomIsRethrownByTheConstructor)
+{
+    std::filesystem::remove(sandbox / "audio.u49");
+    SdlAudio sdl;
+    try {
+        AudioThread audio(sandbox.Folder(), dispatcher);
+        FAIL() << "audio.u49 is missing";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Missing Audio ROM file: audio.u49");
+    }
+    EXPECT_FALSE(log.Contains("Audio initialized!"));
+}
+
+TEST_F(AudioThreadOnKit, ADeviceThatDoesNotOpenIsRethrownAndUndoesTheStart)
+{
+    // A buffer left from an earlier run: a command after the failed start must
+    // not reach the dead engine's notify callback.
+    dispatcher.RegisterHandler(kAudioControlHandlerId);
+    try {
+        // Without SDL's audio subsystem the device cannot open.
+        AudioThread audio(sandbox.Folder(), dispatcher);
+        FAIL() << "the device cannot open";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Audio subsystem is not initialized");
+    }
+    EXPECT_TRUE(
+        log.Contains("[E] SDL: An error occurred while opening an audio device. Error: Audio "
+                     "subsystem is not initialized"))
+        << log.Text();
+    dispatcher.Send(0x8000);
+    EXPECT_TRUE(dispatcher.FindBuffer(kAudioControlHandlerId)->NotEmpty());
+}
+
+TEST_F(AudioThreadOnKit, FiftyStartsAndStopsOnOneDispatcherWhileCommandsArrive)
+{
+    SdlAudio sdl;
+    ASSERT_TRUE(sdl.Ok()) << SDL_GetError();
+    std::atomic<bool> sending{true};
+    std::atomic<int> sent{0};
+    std::thread sender;
+    // Short ROM files keep each start quick; this test plays nothing.
+    fixtures::AudioRomFileSet files = fixtures::FullAudioRomFiles();
+    for (fixtures::AudioRomFile& file : files) {
+        file.bytes = kShortRomBytes;
+    }
+    fixtures::WriteAudioRoms(sandbox.Root(), fixtures::AudioRomImage(), files);
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        AudioThread audio(sandbox.Folder(), dispatcher);
+        if (cycle == 0) {
+            // From now on every handler has a buffer.
+            sender = std::thread([&] {
+                while (sending.load()) {
+                    dispatcher.Send(0x8001);
+                    dispatcher.SendCommand({.code = 0x801b, .args = {128}, .argCount = 1});
+                    dispatcher.Send(0x80d3);
+                    dispatcher.Send(0x8022);
+                    sent.fetch_add(4);
+                    std::this_thread::yield();
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 5));
+        audio.Stop();
+    }
+    sending.store(false);
+    sender.join();
+    EXPECT_GT(sent.load(), 0);
+    EXPECT_FALSE(log.Contains("[E]")) << log.Text();
+    EXPECT_TRUE(log.Contains("[W] Audio ROM file audio.u49 has 4096 bytes")) << log.Text();
+}
+
+// The disk driver writes what the device plays to a file as 32-bit floats,
+// left and right, at 22050 frames a second.
+class DiskOutput : public AudioThreadOnKit
+{
+protected:
+    DiskOutput()
+        : driver_("SDL_AUDIODRIVER", "disk"),
+          file_("SDL_DISKAUDIOFILE", (output / "out.raw").string())
+    {
+    }
+
+    test::TempDir output;
+
+private:
+    test::ScopedEnv driver_;
+    test::ScopedEnv file_;
+};
+
+std::vector<float> ReadChannel(const std::filesystem::path& path, std::size_t channel)
+{
+    const std::string bytes = test::ReadFile(path);
+    std::vector<float> samples;
+    for (std::size_t offset = channel * sizeof(float); offset + sizeof(float) <= bytes.size();
+         offset += 2 * sizeof(float)) {
+        float value;
+        std::memcpy(&value, bytes.data() + offset, sizeof(float));
+        samples.push_back(value);
+    }
+    return samples;
+}
+
+// The longest stretch of samples without kSilentRun zeros in a row.
+std::pair<std::size_t, std::size_t> LongestSoundingStretch(const std::vector<float>& samples)
+{
+    constexpr std::size_t kSilentRun = 32;
+    std::pair<std::size_t, std::size_t> best{0, 0};
+    const auto consider = [&](std::size_t first, std::size_t last) {
+        if (last - first > best.second - best.first) {
+            best = {first, last};
+        }
+    };
+    bool sounding = false;
+    std::size_t start = 0;
+    std::size_t zeros = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i] != 0.0f) {
+            if (!sounding) {
+                sounding = true;
+                start = i;
+            }
+            zeros = 0;
+        } else if (sounding && ++zeros == kSilentRun) {
+            consider(start, i + 1 - kSilentRun);
+            sounding = false;
+            zeros = 0;
+        }
+    }
+    if (sounding) {
+        consider(start, samples.size() - zeros);
+    }
+    return best;
+}
+
+TEST_F(DiskOutput, ALoopedSineSevenSemitonesUpPlaysAt660Hz)
+{
+    {
+        SdlAudio sdl;
+        ASSERT_TRUE(sdl.Ok()) << SDL_GetError();
+        AudioThread audio(sandbox.Folder(), dispatcher, {.onReady = [](AudioEngine& engine) {
+                              VoiceControl& voice = *engine.voices.Allocate();
+                              voice.sample = fixtures::kKitSine16;
+                              voice.volumeScaleIndex = 127;
+                              voice.SetLevel(255);
+                              voice.SetPlacement(-1.0f, 0, 1.0f);
+                              voice.link = 0;
+                              voice.active = 1;
+                              voice.Start(fixtures::kKitBaseNote + 7);
+                              engine.voices.CollectDirty();
+                          }});
+        std::this_thread::sleep_for(800ms);
+        audio.Stop();
+        EXPECT_TRUE(log.Contains("SDL: Using \"disk\" audio driver...")) << log.Text();
+        // Closing the subsystem flushes the file.
+    }
+    const std::vector<float> left = ReadChannel(output / "out.raw", 0);
+    const auto [first, last] = LongestSoundingStretch(left);
+    ASSERT_GT(last - first, 2000u) << "at least a tenth of a second of sound in one piece";
+    std::size_t crossings = 0;
+    std::size_t firstCrossing = 0;
+    std::size_t lastCrossing = 0;
+    for (std::size_t i = first + 1; i < last; ++i) {
+        if (left[i - 1] < 0.0f && left[i] >= 0.0f) {
+            if (crossings == 0) {
+                firstCrossing = i;
+            }
+            lastCrossing = i;
+            ++crossings;
+        }
+    }
+    ASSERT_GT(crossings, 10u);
+    const double hz = static_cast<double>(crossings - 1) * kAudioSampleRate /
+                      static_cast<double>(lastCrossing - firstCrossing);
+    // 441 Hz * 2^(7/12).
+    EXPECT_NEAR(hz, 660.8, 6.6);
+}
+
+} // namespace
+} // namespace cvn
