@@ -12,6 +12,11 @@ std::int16_t gViewedSlot = 0;
 std::uint8_t gDemoRace = 0;
 std::int32_t gMirrorTrack = 0;
 std::uint8_t gSoloRace = 0;
+std::optional<FogZone> gFogZone;
+std::uint8_t gViewedRoadFlag = 0;
+std::int16_t gHudMessageId = 0;
+std::uint8_t gAttractFlag = 0;
+GameHost* gApplication = nullptr;
 
 void ResetGameShared()
 {
@@ -23,6 +28,11 @@ void ResetGameShared()
     gDemoRace = 0;
     gMirrorTrack = 0;
     gSoloRace = 0;
+    gFogZone.reset();
+    gViewedRoadFlag = 0;
+    gHudMessageId = 0;
+    gAttractFlag = 0;
+    gApplication = nullptr;
 }
 
 } // namespace cvn
