@@ -5,9 +5,6 @@
 #include "game/frontend/RaceHudGeometry.h"
 #include "game/race/SimTick.h"
 #include "render/ImageDecoding.h"
-#include "render/SceneBlock.h"
-#include "render/ShaderPrograms.h"
-#include "render/VkeDescriptorWriter.h"
 #include "scene/Blits.h"
 
 namespace cvn {
@@ -25,6 +22,7 @@ Application::Application(std::unique_ptr<Config> cfg)
                                         VkeDeletionQueue(device_)},
       renderer_(window_, device_, *config), inputManager_(config.get(), simulationMutex_),
       audioThread_(assetFolder_, audioDispatcher_), samplerCache_(device_, *config),
+      transferManager_(device_, &samplerCache_),
       textureManager_(device_, &deletionQueues_[kGeneralDeletionQueue], &samplerCache_),
       modelManager_(device_, &deletionQueues_[kGeneralDeletionQueue]),
       simulationThread_(&simulationMutex_, SimTick)
@@ -79,46 +77,31 @@ void Application::Run()
     WaitIdle();
     simulationThread_.Stop();
     clockThread_.Stop();
+    transferManager_.Stop();
     audioThread_.Stop();
     frameStats_.reset();
-    scene_.reset();
+    frame_.reset();
 }
 
-void Application::CreateFrameUniformBuffers(std::vector<std::unique_ptr<VkeBuffer>>& buffers)
+std::unique_ptr<SceneFrame> Application::CreateSceneFrame()
 {
-    const vk::DeviceSize alignment = device_.GetProperties().limits.minUniformBufferOffsetAlignment;
-    for (std::unique_ptr<VkeBuffer>& buffer : buffers) {
-        buffer = std::make_unique<VkeBuffer>(device_, sizeof(SceneUbo), 1,
-                                             vk::BufferUsageFlagBits::eUniformBuffer,
-                                             vk::MemoryPropertyFlagBits::eHostVisible, alignment,
-                                             AllocationMapped | AllocationHostSequentialWrite);
-    }
-}
-
-std::unique_ptr<Application::SceneResources> Application::CreateSceneResources()
-{
-    auto scene = std::make_unique<SceneResources>();
-    scene->uniformBuffers.resize(MaxFramesInFlight);
-    CreateFrameUniformBuffers(scene->uniformBuffers);
-    scene->layout = CreateSceneSetLayout(device_);
-    for (const std::unique_ptr<VkeBuffer>& buffer : scene->uniformBuffers) {
-        scene->sets.push_back(VkeDescriptorWriter(*scene->layout, *globalDescriptorAllocator_)
-                                  .WriteBuffer(0, buffer->DescriptorInfo())
-                                  .Build());
-    }
-    return scene;
-}
-
-SceneUbo Application::BuildSceneUbo() const
-{
-    // The scene has no camera, light or fog of its own yet: identity matrices,
-    // no light, no fog.
-    return MakeSceneUbo(SceneCamera{}, Vec3{}, SceneFog{});
+    SceneFrameServices services{
+        device_,
+        renderer_,
+        {&deletionQueues_[1], &deletionQueues_[2]},
+        {frameDescriptorAllocators_[0].get(), frameDescriptorAllocators_[1].get()},
+        *globalDescriptorAllocator_,
+        samplerCache_,
+        *missingTexture_,
+        &textureManager_,
+        &modelManager_,
+        config->display.draw_distance_bias};
+    return std::make_unique<SceneFrame>(services);
 }
 
 void Application::RunLoop()
 {
-    scene_ = CreateSceneResources();
+    frame_ = CreateSceneFrame();
     frameStats_ = std::make_unique<FrameStats>(device_);
     InitGame(*this);
     simulationThread_.Start();
@@ -135,25 +118,9 @@ void Application::RunLoop()
 
 void Application::RenderFrame()
 {
-    vk::CommandBuffer commands = renderer_.BeginFrame();
-    if (!commands) {
-        return;
+    if (frame_->Render()) {
+        frameStats_->End();
     }
-    const uint32_t slot = renderer_.GetFrameIndex();
-    frameDescriptorAllocators_[slot]->Reset();
-    textureManager_.currentDeletionQueue = &deletionQueues_[1 + slot];
-    modelManager_.currentDeletionQueue = &deletionQueues_[1 + slot];
-
-    const SceneUbo sceneUbo = BuildSceneUbo();
-    VkeBuffer& sceneBuffer = *scene_->uniformBuffers[slot];
-    sceneBuffer.WriteToBuffer(&sceneUbo);
-    sceneBuffer.Flush();
-
-    renderer_.BeginSwapChainRenderPass(commands);
-    renderer_.EndSwapChainRenderPass(commands);
-    renderer_.EndFrame();
-    deletionQueues_[1 + slot].Flush();
-    frameStats_->End();
 }
 
 void Application::SwitchFullScreen()

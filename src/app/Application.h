@@ -24,7 +24,9 @@
 #include "render/VkeRenderer.h"
 #include "render/VkeTexture.h"
 #include "scene/ModelManager.h"
+#include "scene/SceneFrame.h"
 #include "scene/TextureManager.h"
+#include "scene/TransferManager.h"
 
 #include <array>
 #include <memory>
@@ -51,15 +53,6 @@ public:
     std::unique_ptr<Config> config;
 
 private:
-    // What the main loop draws with: per frame slot a scene uniform buffer and
-    // the descriptor set pointing at it.
-    struct SceneResources
-    {
-        std::vector<std::unique_ptr<VkeBuffer>> uniformBuffers;
-        std::unique_ptr<VkeDescriptorSetLayout> layout;
-        std::vector<vk::DescriptorSet> sets;
-    };
-
     Config& GetConfig() override { return *config; }
     void StartClockThread() override { clockThread_.Start(); }
     void SwitchFullScreen() override;
@@ -67,10 +60,7 @@ private:
     bool QuitHeld() override;
     void RunLoop();
     void RenderFrame();
-    // Replaces every element with a new persistently mapped scene uniform buffer.
-    void CreateFrameUniformBuffers(std::vector<std::unique_ptr<VkeBuffer>>& buffers);
-    std::unique_ptr<SceneResources> CreateSceneResources();
-    SceneUbo BuildSceneUbo() const;
+    std::unique_ptr<SceneFrame> CreateSceneFrame();
 
     static constexpr size_t kGeneralDeletionQueue = 0;
 
@@ -88,6 +78,8 @@ private:
     // One per frame slot, reset when the slot starts recording.
     std::vector<std::unique_ptr<VkeDescriptorAllocator>> frameDescriptorAllocators_;
     SamplerCache samplerCache_;
+    // Loads asset folders in the background for the game.
+    TransferManager transferManager_;
     // GPU textures and models of the registered loaders; released ones go to
     // the deletion queue of the frame slot rendered last.
     TextureManager textureManager_;
@@ -98,7 +90,7 @@ private:
     std::mutex simulationMutex_;
     SimulationThread simulationThread_;
     // These live while the loop runs, and after a failed loop until the device is idle.
-    std::unique_ptr<SceneResources> scene_;
+    std::unique_ptr<SceneFrame> frame_;
     std::unique_ptr<FrameStats> frameStats_;
 };
 

@@ -26,6 +26,11 @@ bool IsSoloPractice()
 {
     return gSoloRace != 0 && gDroneOption == 0;
 }
+std::optional<FogZone> gFogZone;
+std::uint8_t gViewedRoadFlag = 0;
+std::int16_t gHudMessageId = 0;
+std::uint8_t gAttractFlag = 0;
+GameHost* gApplication = nullptr;
 
 void ResetGameShared()
 {
@@ -43,6 +48,11 @@ void ResetGameShared()
     gRaceOption = 0;
     gRaceSoundsEnabled = 1;
     gTimeUp = 0;
+    gFogZone.reset();
+    gViewedRoadFlag = 0;
+    gHudMessageId = 0;
+    gAttractFlag = 0;
+    gApplication = nullptr;
 }
 
 } // namespace cvn

@@ -4,11 +4,15 @@
 // scene, the race and the front end share the game mode, the track and the
 // viewed car.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace cvn {
+
+class GameHost;
 
 // The 39 characters allowed in high-score names.
 extern const std::string NameAlphabet;
@@ -55,6 +59,31 @@ extern std::uint8_t gTimeUp;
 
 // The player races alone without computer cars.
 [[nodiscard]] bool IsSoloPractice();
+
+// The fog zone nearest the viewed car: its centre and radius and the fog value
+// of its first member's record. Set every frame by the game's world-trigger
+// check; none after the world objects were set up.
+struct FogZone
+{
+    std::array<float, 3> centre;
+    float radius;
+    std::int16_t fog_value;
+};
+extern std::optional<FogZone> gFogZone;
+
+// Copied from the viewed car's road flags; non-zero lets fog zones whose value
+// lies in -999..999 fog by distance.
+extern std::uint8_t gViewedRoadFlag;
+
+// The texture last put on the HUD's shared message blit; -1 makes the next
+// message set it again.
+extern std::int16_t gHudMessageId;
+
+// The attract sequence's state byte.
+extern std::uint8_t gAttractFlag;
+
+// The program running the game, kept by the game reset for the cabinet input reset.
+extern GameHost* gApplication;
 
 // Back to the state before the game started (for tests).
 void ResetGameShared();

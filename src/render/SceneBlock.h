@@ -14,9 +14,9 @@ struct SceneFog
 
 struct SceneCamera
 {
-    Mat4 perspective = kIdentityMatrix;
-    Mat4 view = kIdentityMatrix;
-    Mat4 camera = kIdentityMatrix;
+    Mat4 perspective = kIdentityMat4;
+    Mat4 view = kIdentityMat4;
+    Mat4 camera = kIdentityMat4;
 };
 
 // With fog off every fog member is zero, whatever the fog record holds.

@@ -108,7 +108,8 @@ static_assert(offsetof(ObjectUbo, textureOverride) == 204);
 static_assert(offsetof(ObjectUbo, envMapScale) == 208);
 static_assert(offsetof(ObjectUbo, envMapIndex) == 212);
 
-inline constexpr Mat4 kIdentityMatrix{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
-                                      0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+// Named apart from the game's 3x3 identity: inline variables of one name would merge.
+inline constexpr Mat4 kIdentityMat4{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                                    0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
 } // namespace cvn

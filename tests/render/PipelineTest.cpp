@@ -392,8 +392,8 @@ TEST_F(WorldQuadTest, FogFollowsTheTableOverClipDepth)
 
 struct ModelDraw
 {
-    ObjectUbo object{
-        kIdentityMatrix, kIdentityMatrix, kIdentityMatrix, 0, 0, 1.0f, kNoTextureOverride, 0.0f, 0};
+    ObjectUbo object{kIdentityMat4, kIdentityMat4,      kIdentityMat4, 0, 0,
+                     1.0f,          kNoTextureOverride, 0.0f,          0};
     std::vector<vk::DescriptorImageInfo> textures;
     std::vector<vk::DescriptorImageInfo> envMaps;
     Vec3 normal{0.0f, 0.0f, -1.0f};

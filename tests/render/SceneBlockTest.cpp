@@ -27,7 +27,7 @@ TEST(SceneBlock, FillsTheCameraAndTheForwardAxis)
     camera.perspective[0] = 2.0f;
     const SceneUbo ubo = MakeSceneUbo(camera, {0.1f, 0.2f, 0.3f}, SceneFog{});
     EXPECT_EQ(ubo.perspective, camera.perspective);
-    EXPECT_EQ(ubo.view, kIdentityMatrix);
+    EXPECT_EQ(ubo.view, kIdentityMat4);
     EXPECT_EQ(ubo.camera, camera.camera);
     EXPECT_EQ(ubo.light, (Vec3{0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(ubo.cameraForward, (Vec3{8.0f, 9.0f, 10.0f}));

@@ -38,15 +38,8 @@ protected:
                         .AddPoolRatio(vk::DescriptorType::eUniformBuffer, 1.0f)
                         .Build();
         const SceneUbo scene = MakeSceneUbo(SceneCamera{}, {}, SceneFog{});
-        const ObjectUbo object{kIdentityMatrix,
-                               kIdentityMatrix,
-                               kIdentityMatrix,
-                               0,
-                               0,
-                               1.0f,
-                               kNoTextureOverride,
-                               0.0f,
-                               -1};
+        const ObjectUbo object{kIdentityMat4, kIdentityMat4,      kIdentityMat4, 0, 0,
+                               1.0f,          kNoTextureOverride, 0.0f,          -1};
         sceneBuffer = Uniform(&scene, sizeof scene);
         objectBuffer = Uniform(&object, sizeof object);
         missing =

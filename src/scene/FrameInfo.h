@@ -1,0 +1,24 @@
+#pragma once
+// What every render system gets for one recorded frame.
+
+#include "render/VkeDeletionQueue.h"
+#include "render/VkeDescriptorAllocator.h"
+#include "scene/RenderCamera.h"
+#include "scene/Views.h"
+
+#include <cstdint>
+
+namespace cvn {
+
+struct FrameInfo
+{
+    std::uint32_t frameIndex = 0;
+    VkeDeletionQueue* deletionQueue = nullptr;
+    vk::CommandBuffer commands;
+    const ViewRecord* view = nullptr;
+    const RenderCamera* camera = nullptr;
+    vk::DescriptorSet sceneSet;
+    VkeDescriptorAllocator* descriptorAllocator = nullptr;
+};
+
+} // namespace cvn

@@ -1,0 +1,64 @@
+#include "scene/PolyBlocks.h"
+
+#include "scene/SceneColours.h"
+
+#include <algorithm>
+
+namespace cvn {
+
+namespace {
+
+constexpr std::uint32_t kVerticesPerTriangle = 6; // both windings
+constexpr std::uint32_t kTransparencyByte = 0xFF;
+
+} // namespace
+
+PolyUbo MakePolyUbo(const PolyInstance& record)
+{
+    PolyUbo ubo{};
+    const auto corners = static_cast<std::size_t>(
+        std::clamp<std::int16_t>(record.vertex_count, 0, static_cast<std::int16_t>(kPolyCorners)));
+    const bool textured = record.vertex_count != 0 && record.texture != kNoObjectHandle;
+    for (std::size_t k = 0; k < corners; ++k) {
+        const PolyCorner& c = record.vertices[k];
+        ubo.vertices[k].position = {c.x, c.y, c.z, 1.0f};
+        if (textured) {
+            ubo.vertices[k].texCoord = {c.u, c.v};
+        }
+    }
+    const RgbaColour colour = ColorFromARGB(record.colour, record.transparency & kTransparencyByte);
+    ubo.colour = {colour[0], colour[1], colour[2], colour[3]};
+    return ubo;
+}
+
+bool WritePolyBlocks(std::span<PolyInstance> records, std::span<BlockSpan> slots)
+{
+    bool written = false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        PolyInstance& record = records[i];
+        if (record.changed == 0) {
+            continue;
+        }
+        const PolyUbo ubo = MakePolyUbo(record);
+        for (BlockSpan& slot : slots) {
+            slot.Write(i, ubo);
+        }
+        record.changed = 0;
+        written = true;
+    }
+    return written;
+}
+
+std::uint32_t PolyDrawVertexCount(std::int16_t vertexCount)
+{
+    switch (vertexCount) {
+    case 3:
+        return kVerticesPerTriangle;
+    case 4:
+        return 2 * kVerticesPerTriangle;
+    default:
+        return 0;
+    }
+}
+
+} // namespace cvn

@@ -1,0 +1,42 @@
+#pragma once
+// Draws the polygon instances between the world's opaque and blended passes.
+// A changed record is written to both frame slots' buffers; an untextured one
+// draws its colour (a white texel tinted), one whose texture cannot be had
+// the missing texture.
+
+#include "render/VkeTexture.h"
+#include "scene/FrameInfo.h"
+#include "scene/PolyInstances.h"
+#include "scene/ProgramResources.h"
+
+#include <memory>
+
+namespace cvn {
+
+struct PolyRenderInfo
+{
+    PolyInstance* records = nullptr;
+    std::uint64_t count = 0;
+};
+
+class PolyRenderSystem
+{
+public:
+    PolyRenderSystem(VkeDevice& device, const PipelineTarget& target,
+                     vk::DescriptorSetLayout sceneLayout, SamplerCache& samplers,
+                     const VkeTexture& missingTexture);
+    PolyRenderSystem(const PolyRenderSystem&) = delete;
+    PolyRenderSystem& operator=(const PolyRenderSystem&) = delete;
+
+    void Update(std::uint32_t frameIndex, PolyRenderInfo info);
+    void Render(const FrameInfo& frame, PolyRenderInfo info);
+
+private:
+    [[nodiscard]] vk::DescriptorImageInfo ImageOf(const PolyInstance& record) const;
+
+    ProgramResources program_;
+    std::unique_ptr<VkeTexture> white_;
+    const VkeTexture* missing_;
+};
+
+} // namespace cvn
