@@ -8,7 +8,7 @@ constexpr size_t kForwardRow = 8;
 
 } // namespace
 
-SceneUbo MakeSceneUbo(const SceneCamera& camera, const Vec3& light, const SceneFog& fog)
+SceneUbo MakeSceneUbo(const SceneCamera& camera, const ShaderVec3& light, const SceneFog& fog)
 {
     SceneUbo ubo{};
     ubo.perspective = camera.perspective;

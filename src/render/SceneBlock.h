@@ -8,7 +8,7 @@ namespace cvn {
 struct SceneFog
 {
     bool enabled = false;
-    Vec3 colour{};
+    ShaderVec3 colour{};
     std::array<float, kFogTableSize> table{};
 };
 
@@ -20,6 +20,6 @@ struct SceneCamera
 };
 
 // With fog off every fog member is zero, whatever the fog record holds.
-SceneUbo MakeSceneUbo(const SceneCamera& camera, const Vec3& light, const SceneFog& fog);
+SceneUbo MakeSceneUbo(const SceneCamera& camera, const ShaderVec3& light, const SceneFog& fog);
 
 } // namespace cvn

@@ -11,7 +11,7 @@ namespace cvn {
 
 using Mat4 = std::array<float, 16>;
 using Vec2 = std::array<float, 2>;
-using Vec3 = std::array<float, 3>;
+using ShaderVec3 = std::array<float, 3>;
 using Vec4 = std::array<float, 4>;
 
 inline constexpr size_t kFogTableSize = 64;
@@ -22,10 +22,10 @@ struct SceneUbo
     Mat4 perspective;
     Mat4 view;
     Mat4 camera;
-    Vec3 light;
-    Vec3 cameraForward; // the third row of the camera matrix
+    ShaderVec3 light;
+    ShaderVec3 cameraForward; // the third row of the camera matrix
     uint32_t fogEnabled;
-    Vec3 fogColour;
+    ShaderVec3 fogColour;
     std::array<float, kFogTableSize> fogTable;
 };
 static_assert(sizeof(SceneUbo) == 488);

@@ -1,6 +1,6 @@
 // corvane itself on an X display: window, main loop, resize, and SIGTERM.
+#include "WindowedConfig.h"
 #include "core/ProgramInfo.h"
-#include "fixtures/SampleAudioSet.h"
 #include "support/ProcessRunner.h"
 #include "support/TempDir.h"
 #include "support/XWindowControl.h"
@@ -14,21 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// A configuration that skips the setup and opens a window of that size, with
-// an assets folder (Data under the user folder) that holds the audio ROMs of
-// the fixture kit's sample set: the audio engine does not start without them.
-void WriteWindowedConfig(const fs::path& user, int width, int height)
-{
-    const fs::path assets = user / "Data";
-    fixtures::WriteSampleAudioRoms(assets);
-    test::WriteFile(user / "corvane.toml",
-                    "[assets]\npath = \"" + assets.string() +
-                        "\"\nsetup_complete = true\n[display]\nmode = \"windowed\"\n"
-                        "screen_width = " +
-                        std::to_string(width) + "\nscreen_height = " + std::to_string(height) +
-                        "\n[gameplay]\nmetric = false\nshow_damage = true\n");
-}
 
 // An unattended run whose data folder is under home.
 test::ProcessOptions UnattendedRun(const test::TempDir& home)
@@ -44,7 +29,7 @@ TEST(MainLoopProcess, OpensItsWindowWritesTheResizeBackAndEndsOnSigterm)
 {
     test::TempDir home;
     const fs::path user = home / "Corvane";
-    WriteWindowedConfig(user, 640, 480);
+    test::WriteWindowedConfig(user, 640, 480);
 
     test::XWindowControl x11;
     ASSERT_TRUE(x11.Connected()) << "needs an X display";
@@ -92,7 +77,7 @@ TEST(MainLoopProcess, LoadsTheControllerMappingsBesideTheWorkingFolder)
 {
     test::TempDir home;
     const fs::path user = home / "Corvane";
-    WriteWindowedConfig(user, 320, 240);
+    test::WriteWindowedConfig(user, 320, 240);
     test::WriteFile(home / "share/gamecontrollerdb.txt",
                     "# Test pad\n03000000aaaa0000bbbb000000000000,Test Pad,a:b0,b:b1,x:b2,y:b3,"
                     "leftx:a0,lefty:a1,platform:Linux,\n");
@@ -121,7 +106,7 @@ TEST(MainLoopProcess, AMissingAudioRomEndsInTheCrashBox)
 {
     test::TempDir home;
     const fs::path user = home / "Corvane";
-    WriteWindowedConfig(user, 320, 240);
+    test::WriteWindowedConfig(user, 320, 240);
     fs::remove(user / "Data/audio.u53");
     test::ProcessResult r = RunProcess(test::CorvaneProgram(), UnattendedRun(home));
     EXPECT_EQ(r.exitCode, 1) << r.err;

@@ -1,6 +1,7 @@
 // How a run of corvane ends when it does not end well: killed, without a Vulkan
 // loader, or with an exception in its main loop (a lost GPU, made by the test
 // layer of tests/support/FaultLayer.cpp).
+#include "WindowedConfig.h"
 #include "core/ProgramInfo.h"
 #include "support/ProcessRunner.h"
 #include "support/TempDir.h"
@@ -40,10 +41,7 @@ class ProcessEnd : public testing::Test
 protected:
     ProcessEnd()
     {
-        test::WriteFile(user / "corvane.toml",
-                        "[assets]\nsetup_complete = true\n"
-                        "[display]\nmode = \"windowed\"\nscreen_width = 640\nscreen_height = 480\n"
-                        "[gameplay]\nmetric = false\nshow_damage = true\n");
+        test::WriteWindowedConfig(user, 640, 480);
         options.env["XDG_DATA_HOME"] = home.path().string();
         options.timeout = std::chrono::seconds(90);
     }

@@ -396,7 +396,7 @@ struct ModelDraw
                      1.0f,          kNoTextureOverride, 0.0f,          0};
     std::vector<vk::DescriptorImageInfo> textures;
     std::vector<vk::DescriptorImageInfo> envMaps;
-    Vec3 normal{0.0f, 0.0f, -1.0f};
+    ShaderVec3 normal{0.0f, 0.0f, -1.0f};
     int32_t textureSlot = 0;
     float shade = 0.0f;
     float z = 0.5f;

@@ -29,8 +29,8 @@ TEST(SceneBlock, FillsTheCameraAndTheForwardAxis)
     EXPECT_EQ(ubo.perspective, camera.perspective);
     EXPECT_EQ(ubo.view, kIdentityMat4);
     EXPECT_EQ(ubo.camera, camera.camera);
-    EXPECT_EQ(ubo.light, (Vec3{0.1f, 0.2f, 0.3f}));
-    EXPECT_EQ(ubo.cameraForward, (Vec3{8.0f, 9.0f, 10.0f}));
+    EXPECT_EQ(ubo.light, (ShaderVec3{0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(ubo.cameraForward, (ShaderVec3{8.0f, 9.0f, 10.0f}));
 }
 
 TEST(SceneBlock, FogMembersAreZeroWhenFogIsOff)

@@ -1,5 +1,6 @@
 #include "game/race/CrashWatch.h"
 
+#include "audio/SoundCommands.h"
 #include "core/GameMatrix.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
@@ -11,7 +12,6 @@
 #include "game/race/GameCameras.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
-#include "audio/SoundCommands.h"
 #include "input/CabinetInputs.h"
 #include "input/LampBlink.h"
 

@@ -1,5 +1,6 @@
 #include "game/race/RaceSetup.h"
 
+#include "audio/SoundCommands.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "game/race/CarLevels.h"
@@ -15,7 +16,6 @@
 #include "game/race/RaceState.h"
 #include "game/race/RespawnSection.h"
 #include "game/race/SimTick.h"
-#include "audio/SoundCommands.h"
 #include "input/CabinetInputs.h"
 #include "input/WheelPosition.h"
 

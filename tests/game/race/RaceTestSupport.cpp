@@ -104,6 +104,8 @@ RaceClock::RaceClock()
     fake_.now = kClockStartNs;
     SetGameClockSource(&fake_);
     ResetGameClockState();
+    // The game time counts from its first reading: take it at the start.
+    static_cast<void>(GameTimeNanos());
     gGameClockMs.store(kGameClockResetMs);
 }
 
