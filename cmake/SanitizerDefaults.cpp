@@ -9,6 +9,17 @@ const char* __tsan_default_options() { return "halt_on_error=1:second_deadlock_s
 
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
+// The Vulkan validation layer and the software driver are not instrumented:
+// ThreadSanitizer misreads their own locking. Our own code is never listed.
+const char* __tsan_default_suppressions()
+{
+    return "race:libVkLayer_khronos_validation.so\n"
+           "deadlock:libVkLayer_khronos_validation.so\n"
+           "mutex:libVkLayer_khronos_validation.so\n"
+           "race:libvulkan_lvp.so\n"
+           "deadlock:libvulkan_lvp.so\n";
+}
+
 // Leaks inside system libraries we do not own. Our own code is never listed.
 const char* __lsan_default_suppressions()
 {
