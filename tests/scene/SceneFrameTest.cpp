@@ -163,21 +163,19 @@ TEST_F(SceneFrameTest, WorldUnderBlitsAndBlitsAlone)
     missingBlit->height = 60.0f;
     missingBlit->Commit();
 
-    // The wall covers the centre (its lit colour is not probed yet).
-    const auto notClear = [](std::uint32_t rgb) {
-        return rgb != 0x0000FFu;
+    const auto blue = [](std::uint32_t rgb) {
+        return rgb == 0x0000FFu;
     };
-    EXPECT_NE(DrawUntil(x11, 160, 120, notClear), 0x0000FFu);
+    // A window not yet presented to reads black, so wait for the clear colour
+    // first. The wall covers the centre (its lit colour is not probed yet).
+    ASSERT_EQ(DrawUntil(x11, 5, 230, blue), 0x0000FFu) << "cleared to the clear colour";
+    EXPECT_NE(x11.ReadPixel(160, 120), 0x0000FFu) << "the wall covers the centre";
     EXPECT_TRUE(Greenish(x11.ReadPixel(40, 40))) << std::hex << x11.ReadPixel(40, 40);
     EXPECT_NE(x11.ReadPixel(270, 40), 0x0000FFu) << "the missing texture is drawn";
-    EXPECT_EQ(x11.ReadPixel(5, 230), 0x0000FFu) << "cleared to the clear colour";
     EXPECT_NE(GetWorldObject(wall).flags & kObjectVisible, 0u);
     EXPECT_EQ(frame->World().Lists().opaque_count, 1u);
 
     RemoveObject(wall);
-    const auto blue = [](std::uint32_t rgb) {
-        return rgb == 0x0000FFu;
-    };
     EXPECT_EQ(DrawUntil(x11, 160, 120, blue), 0x0000FFu) << "an empty world draws only blits";
     EXPECT_TRUE(Greenish(x11.ReadPixel(40, 40)));
 }
