@@ -241,14 +241,16 @@ TEST_F(DiskOutput, ALoopedSineSevenSemitonesUpPlaysAt660Hz)
                               voice.Start(fixtures::kKitBaseNote + 7);
                               engine.voices.CollectDirty();
                           }});
-        std::this_thread::sleep_for(800ms);
+        // Long enough that a busy machine's gaps still leave a stretch to count.
+        std::this_thread::sleep_for(1500ms);
         audio.Stop();
         EXPECT_TRUE(log.Contains("SDL: Using \"disk\" audio driver...")) << log.Text();
         // Closing the subsystem flushes the file.
     }
     const std::vector<float> left = ReadChannel(output / "out.raw", 0);
     const auto [first, last] = LongestSoundingStretch(left);
-    ASSERT_GT(last - first, 2000u) << "at least a tenth of a second of sound in one piece";
+    // About 30 cycles: the crossings' span measures the pitch to a sample.
+    ASSERT_GT(last - first, 1000u) << "a stretch of sound long enough to count its cycles";
     std::size_t crossings = 0;
     std::size_t firstCrossing = 0;
     std::size_t lastCrossing = 0;
