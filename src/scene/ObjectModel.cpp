@@ -63,10 +63,10 @@ ObjectModel::ObjectModel(VkeDevice& device, ObjectMesh&& mesh) : device_(&device
 {
     RequireVertices(mesh);
     TakeMeshDescription(mesh);
-    vk::CommandBuffer commands = device.BeginSingleTimeCommands();
+    // The staging buffers outlive the submission, which waits for the copies.
     std::unique_ptr<VkeBuffer> vertexStaging;
     std::unique_ptr<VkeBuffer> indexStaging;
-    try {
+    device.RecordSingleTimeCommands([&](vk::CommandBuffer commands) {
         vertexStaging = VertexStaging(device, mesh);
         if (hasIndexBuffer_) {
             indexStaging = IndexStaging(device, mesh);
@@ -76,11 +76,7 @@ ObjectModel::ObjectModel(VkeDevice& device, ObjectMesh&& mesh) : device_(&device
             UploadIndices(commands, *indexStaging, mesh);
         }
         RecordReadBarrier(commands, true, hasIndexBuffer_);
-    } catch (...) {
-        device.FreeCommandBuffer(commands);
-        throw;
-    }
-    device.EndSingleTimeCommands(commands, true);
+    });
 }
 
 std::unique_ptr<ObjectModel> ObjectModel::Create(VkeDevice& device, const ObjectLoader& loader,
@@ -179,8 +175,7 @@ void ObjectModel::Update(const ObjectLoader& loader, const LoadedObject& object,
     textures_ = std::move(mesh.textures);
     hasIndexBuffer_ = !mesh.indices.empty();
 
-    vk::CommandBuffer commands = device_->BeginSingleTimeCommands();
-    try {
+    device_->RecordSingleTimeCommands([&](vk::CommandBuffer commands) {
         // A frame in flight may still read a buffer that is about to be
         // overwritten in place: the copies wait for vertex input to finish.
         commands.pipelineBarrier(vk::PipelineStageFlagBits::eVertexInput,
@@ -205,11 +200,7 @@ void ObjectModel::Update(const ObjectLoader& loader, const LoadedObject& object,
             indexHash_ = mesh.index_hash;
         }
         RecordReadBarrier(commands, vertices, indices && hasIndexBuffer_);
-    } catch (...) {
-        device_->FreeCommandBuffer(commands);
-        throw;
-    }
-    device_->EndSingleTimeCommands(commands, true);
+    });
 }
 
 void ObjectModel::UpdateVertexBuffer(vk::CommandBuffer commands, VkeBuffer& staging,
