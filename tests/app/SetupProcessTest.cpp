@@ -1,12 +1,14 @@
 // The first-run setup of the corvane program, answered unattended.
-#include "fixtures/AudioRomChips.h"
 #include "fixtures/DriveFixtures.h"
+#include "fixtures/SampleAudioSet.h"
 #include "support/ProcessRunner.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace cvn {
 namespace {
@@ -37,13 +39,17 @@ protected:
 
 TEST_F(SetupProcess, FirstStartInstallsTheGameFiles)
 {
-    // The audio ROMs are checked by size while the chips' checksums are unknown.
+    // The audio ROMs are checked by size while the chips' checksums are unknown;
+    // one is chosen under an upper-case name and installed under the lower-case one.
+    fs::path romFolder = home / "roms";
+    fixtures::WriteSampleAudioRoms(romFolder);
+    fs::rename(romFolder / "audio.u53", romFolder / "AUDIO.U53");
     const char* const chosenNames[] = {"audio.u62", "audio.u61", "AUDIO.U53", "audio.u49"};
     std::string roms;
-    for (size_t chip = 0; chip < std::size(chosenNames); ++chip) {
-        fs::path path = home / "roms" / chosenNames[chip];
-        test::WriteFile(path, fixtures::AudioRomChipBytes(chip));
-        roms += (roms.empty() ? "" : "|") + path.string();
+    std::vector<std::string> chipBytes;
+    for (const char* name : chosenNames) {
+        chipBytes.push_back(test::ReadFile(romFolder / name));
+        roms += (roms.empty() ? "" : "|") + (romFolder / name).string();
     }
     fs::path earlier = DriveFixturePath(fixtures::HaveChdFixtures() ? "install-earlier.chd"
                                                                     : "install-earlier.img");
@@ -73,8 +79,7 @@ TEST_F(SetupProcess, FirstStartInstallsTheGameFiles)
     }
     const char* const installedNames[] = {"audio.u62", "audio.u61", "audio.u53", "audio.u49"};
     for (size_t chip = 0; chip < std::size(installedNames); ++chip) {
-        EXPECT_TRUE(test::ReadFile(Data() / installedNames[chip]) ==
-                    fixtures::AudioRomChipBytes(chip))
+        EXPECT_TRUE(test::ReadFile(Data() / installedNames[chip]) == chipBytes[chip])
             << installedNames[chip];
     }
 
