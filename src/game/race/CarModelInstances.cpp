@@ -26,4 +26,7 @@ void StartCarFlash(std::int16_t) {}
 // STAND-IN for the car part callbacks (see LoadCarModels).
 void RunCarPartCallbacks(std::int16_t) {}
 
+// STAND-IN for the finish-lap texture (see LoadCarModels).
+void ApplyFinishTexture(std::int16_t) {}
+
 } // namespace cvn

@@ -15,6 +15,8 @@ void ClearCarInstances();
 void UpdateCarVisual(std::int16_t slot, std::int16_t carModel, bool rebuild);
 // The crashed car's flashing light.
 void StartCarFlash(std::int16_t slot);
+// The car's finish-lap texture, from the last checkpoint before the finish.
+void ApplyFinishTexture(std::int16_t slot);
 // Once per race frame: the callbacks of the car's part records.
 void RunCarPartCallbacks(std::int16_t slot);
 
