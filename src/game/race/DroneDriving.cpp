@@ -71,7 +71,10 @@ constexpr float kSpeedWindow = 73.335f;
 constexpr float kHeadingSpeedSq = 2500.0f;
 constexpr float kClassScale = 10.0f;
 
+// One drone in turn may choose a path: the clock of the last chance and the
+// computer-car list entry whose turn it is.
 std::int32_t gBranchClockMs = 0;
+std::int16_t gBranchCursor = kNoCursor;
 
 bool PathsLoaded()
 {
@@ -174,10 +177,10 @@ void MoveBranchCursor()
 {
     const std::int32_t count = std::clamp<std::int32_t>(gComputerCount, 0, kCarSlots);
     if (count == 0) {
-        gDroneCursor = kNoCursor;
+        gBranchCursor = kNoCursor;
         return;
     }
-    std::int32_t cursor = (std::max<std::int32_t>(gDroneCursor, -1) + 1) % count;
+    std::int32_t cursor = (std::max<std::int32_t>(gBranchCursor, -1) + 1) % count;
     for (std::int32_t n = 0; n < count; ++n) {
         const std::int16_t slot = gComputerCars[cursor];
         if (slot >= 0 && slot < kCarSlots && gCarState[slot].drone_here != 0) {
@@ -185,15 +188,15 @@ void MoveBranchCursor()
         }
         cursor = (cursor + 1) % count;
     }
-    gDroneCursor = static_cast<std::int16_t>(cursor);
+    gBranchCursor = static_cast<std::int16_t>(cursor);
 }
 
 bool CursorAllows(const CarState& car)
 {
-    if (gDroneCursor == kNoCursor) {
+    if (gBranchCursor == kNoCursor) {
         return true;
     }
-    const std::int32_t cursor = gDroneCursor;
+    const std::int32_t cursor = gBranchCursor;
     return cursor >= 0 && cursor < kCarSlots && gComputerCars[cursor] == car.slot;
 }
 
@@ -584,7 +587,7 @@ void InitDronePaths()
         f.path = gCarState[slot].driver == kComputerDriver ? f.home_path : kLeaderPath;
     }
     gBranchClockMs = now;
-    gDroneCursor = kNoCursor;
+    gBranchCursor = kNoCursor;
 }
 
 void DroneStep(CarState& car)
@@ -755,6 +758,7 @@ void ResetDroneDriving()
     gEnabledPathCount = 0;
     std::memset(gDronePathWeights, 0, sizeof(gDronePathWeights));
     gBranchClockMs = 0;
+    gBranchCursor = kNoCursor;
     for (DroneFollower& follower : gDroneFollower) {
         follower.pending_point = kNoPendingPoint;
     }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ios>
 #include <string>
@@ -163,6 +164,54 @@ TEST_F(DroneDrivingTest, MirroredOncePerLoad)
     InitDronePaths();
     EXPECT_FLOAT_EQ(ReadDronePoint(gDronePathBuffer.data(), 0, 5).y, -y);
     EXPECT_EQ(gEnabledPathCount, 1);
+}
+
+TEST_F(DroneDrivingTest, BranchScoresTermByTerm)
+{
+    TrackBuilder track;
+    track.Oval({.straight = 1000,
+                .radius = 300,
+                .loop = {.path_offsets = {20.0}, .path_classes = {0, 7}, .branch_every = 5}});
+    LoadRoad(track);
+    const DronePoint p = ReadDronePoint(gDronePathBuffer.data(), 1, 5);
+    const DronePoint n = ReadDronePoint(gDronePathBuffer.data(), 1, 6);
+    const Vec3 at{p.x, p.y, p.z};
+    const Vec3 along = Vec3{n.x - p.x, n.y - p.y, 0.0f} * (1.0f / std::hypot(n.x - p.x, n.y - p.y));
+    const Vec3 across{-along.y, along.x, 0.0f};
+    CarState& car = Drone(0);
+    DroneFollower f{};
+    f.path = 0;
+    f.point = 5;
+    f.home_path = 0;
+    const auto score = [&](std::array<float, 6> w, const float* heading = nullptr) {
+        return BranchScore(car, f, 1, 5, w.data(), heading);
+    };
+    // w0: within 20 ft of the point and 10 ft of the line.
+    car.render_pos = at + across * 2.0f;
+    EXPECT_NEAR(score({1, 0, 0, 0, 0, 0}), 0.8f, 1e-4f);
+    car.render_pos = at + across * 12.0f;
+    EXPECT_FLOAT_EQ(score({1, 0, 0, 0, 0, 0}), 0.0f);
+    car.render_pos = at + along * 21.0f;
+    EXPECT_FLOAT_EQ(score({1, 0, 0, 0, 0, 0}), 0.0f);
+    // w1: no heading counts whole, along the path whole, against it nothing.
+    const float ahead[2] = {along.x, along.y};
+    const float back[2] = {-along.x, -along.y};
+    EXPECT_FLOAT_EQ(score({0, 1, 0, 0, 0, 0}), 1.0f);
+    EXPECT_NEAR(score({0, 1, 0, 0, 0, 0}, ahead), 1.0f, 1e-5f);
+    EXPECT_NEAR(score({0, 1, 0, 0, 0, 0}, back), 0.0f, 1e-5f);
+    // w2: squared speeds within 73.335 of the path's.
+    car.world_vel = {p.speed, 0, 0};
+    EXPECT_FLOAT_EQ(score({0, 0, 1, 0, 0, 0}), 1.0f);
+    car.world_vel = {std::sqrt(p.speed * p.speed + 36.6675f), 0, 0};
+    EXPECT_NEAR(score({0, 0, 1, 0, 0, 0}), 0.5f, 1e-2f);
+    car.world_vel = {p.speed + 1.0f, 0, 0};
+    EXPECT_FLOAT_EQ(score({0, 0, 1, 0, 0, 0}), 0.0f);
+    // w3 home, w4 class / 10, w5 only for the current path at kinds 2..4.
+    EXPECT_FLOAT_EQ(score({0, 0, 0, 1, 0, 0}), 0.0f);
+    f.home_path = 1;
+    EXPECT_FLOAT_EQ(score({0, 0, 0, 1, 0, 0}), 1.0f);
+    EXPECT_FLOAT_EQ(score({0, 0, 0, 0, 1, 0}), 0.7f);
+    EXPECT_FLOAT_EQ(score({0, 0, 0, 0, 0, 1}), 0.0f);
 }
 
 class DroneLapTest : public DroneDrivingTest
