@@ -566,7 +566,7 @@ void PassCheckpoint(CarState& car)
         ShowCheckpointTime();
         gLap.last_checkpoint_ms = GameClockLow();
     }
-    if (atFinish && left <= 0 && gCarView[car.slot].finished == 0) {
+    if (atFinish && left == 0 && gCarView[car.slot].finished == 0) {
         NoteFinishTime(car, passed);
     }
 }

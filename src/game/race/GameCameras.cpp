@@ -14,6 +14,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/InputAction.h"
+#include "game/race/CarModelInstances.h"
 #include "game/race/CrashWatch.h"
 #include "game/race/DroneDriving.h"
 #include "game/race/RaceState.h"
@@ -21,7 +22,6 @@
 #include "input/CabinetInputs.h"
 #include "input/InputManager.h"
 #include "scene/Views.h"
-#include "scene/WorldObjects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,6 +135,15 @@ Vec3 WorldToCar(const float rotation[9], const Vec3& w)
     return {Dot(Row(rotation, 0), w), Dot(Row(rotation, 1), w), Dot(Row(rotation, 2), w)};
 }
 
+void Transpose(const float m[9], float out[9])
+{
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            out[3 * r + c] = m[3 * c + r];
+        }
+    }
+}
+
 bool ViewedValid()
 {
     return gViewedSlot >= 0 && gViewedSlot < kCarSlots;
@@ -168,14 +177,7 @@ void PlaceViewedCarObject(const Vec3& position, const float rotation[9])
     if (view.body_object == -1) {
         return;
     }
-    float orient[9];
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            orient[3 * r + c] = rotation[3 * c + r];
-        }
-    }
-    const float p[3] = {position.x, position.y, position.z};
-    SetObjectTransform(view.body_object, p, orient);
+    SetCarBodyTransform(ViewedValid() ? gViewedSlot : std::int16_t{0}, position, rotation);
 }
 
 void ResetChaseCamera()
@@ -296,11 +298,7 @@ void SetBase()
 {
     const CarView& view = Viewed();
     gCameraBase.position = view.position;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            gCameraBase.rotation[3 * r + c] = view.orient[3 * c + r];
-        }
-    }
+    Transpose(view.orient, gCameraBase.rotation);
     MeasureLift();
     if (gCam.lift > 0.5f) {
         const float scale = gCameraMode == kBumper || gCameraMode == kCockpit ? 1.5f : 1.0f;
@@ -497,13 +495,8 @@ void PlaceOtherCars()
             continue;
         }
         float rotation[9];
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c) {
-                rotation[3 * r + c] = view.orient[3 * c + r];
-            }
-        }
-        const float p[3] = {view.position.x, view.position.y, view.position.z};
-        SetObjectTransform(view.body_object, p, rotation);
+        Transpose(view.orient, rotation);
+        SetCarBodyTransform(slot, view.position, rotation);
     }
 }
 
