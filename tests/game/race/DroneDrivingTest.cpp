@@ -214,6 +214,39 @@ TEST_F(DroneDrivingTest, BranchScoresTermByTerm)
     EXPECT_FLOAT_EQ(score({0, 0, 0, 0, 0, 1}), 0.0f);
 }
 
+TEST_F(DroneDrivingTest, StuckWhenOffThePathOrStalled)
+{
+    TrackBuilder track;
+    track.Oval({.straight = 1000, .radius = 300});
+    LoadRoad(track);
+    WriteFileIn("DRONETEST/temp0.rom", fixtures::DroneWeightsFile({}));
+    InitDronePaths();
+    CarState& car = Drone(0);
+    const auto pointAt = [](int k) {
+        const DronePoint p = ReadDronePoint(gDronePathBuffer.data(), 0, k);
+        return Vec3{p.x, p.y, p.z};
+    };
+    DroneFollower& f = gDroneFollower[1];
+    const auto stepAt = [&](int k, const Vec3& offset) {
+        f.point = k;
+        car.position = pointAt(k) + (pointAt(k + 1) - pointAt(k)) * 0.25f + offset;
+        DroneStep(car);
+        return car.drone_stuck;
+    };
+    EXPECT_EQ(stepAt(3, {}), 0);
+    EXPECT_EQ(f.point, 3);
+    EXPECT_NEAR(f.lateral, 0.0f, 0.5f);
+    EXPECT_EQ(stepAt(3, {0, 0, -150}), 0) << "height does not count";
+    const Vec3 d = pointAt(4) - pointAt(3);
+    const Vec3 side = Vec3{-d.y, d.x, 0} * (150.0f / std::hypot(d.x, d.y));
+    EXPECT_EQ(stepAt(3, side), 1);
+    f.stamp_ms = GameClockLow();
+    EXPECT_EQ(stepAt(20, {}), 0);
+    clock_.AdvanceMs(1001);
+    EXPECT_EQ(stepAt(20, {}), 1) << "past point 10 and no new point for a second";
+    EXPECT_EQ(stepAt(5, {}), 0);
+}
+
 class DroneLapTest : public DroneDrivingTest
 {
 protected:
