@@ -5,9 +5,11 @@
 #include "core/GameShared.h"
 #include "game/race/GameCameras.h"
 #include "game/race/RaceState.h"
+#include "scene/Views.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -116,6 +118,36 @@ TEST_F(GameCamerasTest, CameraOffsetFollowsTravel)
     expectNear(offset({0, 0, -25}), {0, 6, ahead});
     clock_.AdvanceMs(1100);
     expectNear(offset({0, 0, -25}), {0, 6, -16});
+}
+
+TEST_F(GameCamerasTest, CameraKeysTakeTwentyFrames)
+{
+    const auto eyeNear = [](float x, float y, float z) {
+        const std::array<float, 16>& m = gScreenCameras[0].matrix;
+        EXPECT_NEAR(m[12], x, 1e-3f);
+        EXPECT_NEAR(m[13], y, 1e-3f);
+        EXPECT_NEAR(m[14], z, 1e-3f);
+    };
+    PlayCameraKeys(); // sits on the first key
+    eyeNear(14.14f, 9.14f, 17.46f);
+    gCameraKeysStart = 1;
+    for (int n = 0; n < 10; ++n) {
+        PlayCameraKeys();
+    }
+    eyeNear((14.14f - 37.87f) / 2, (9.14f + 16.5f) / 2, (17.46f - 22.15f) / 2);
+    for (int n = 0; n < 10; ++n) {
+        PlayCameraKeys();
+    }
+    eyeNear(-37.87f, 16.5f, -22.15f);
+    PlayCameraKeys(); // and stays there
+    eyeNear(-37.87f, 16.5f, -22.15f);
+
+    gSmoothedFrameMs = 1000.0 / 60.0;
+    gCameraKeysStart = 1;
+    for (int n = 0; n < 20; ++n) {
+        PlayCameraKeys();
+    }
+    eyeNear((-37.87f - 16.36f) / 2, (16.5f + 10.92f) / 2, (-22.15f + 14.93f) / 2);
 }
 
 int ModeOf(int k)
