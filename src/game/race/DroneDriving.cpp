@@ -51,8 +51,8 @@ constexpr float kSpeedFloor = 28.0f;
 constexpr float kLookAhead = 80.0f;
 constexpr float kMinSegment = 0.01f;
 constexpr float kMinLookSegment = 0.00001f;
-constexpr float kControlGain = 750.0f;
-constexpr float kSpeedMargin = 1.05f;
+constexpr double kControlGain = 750.0;
+constexpr double kSpeedMargin = 1.05;
 constexpr std::int32_t kControlFull = 4096;
 constexpr std::int32_t kBrakeFrom = -3000;
 constexpr float kSteerGain = 2607.6f;
@@ -491,12 +491,13 @@ void DroneSpeedControl(CarState& car, float speed)
         control.brake = 0;
         car.accelerator = 0.0f;
     } else {
-        float e = kSpeedMargin * speed - std::sqrt(Dot(car.world_vel, car.world_vel));
-        if (e < 0.0f) {
-            e /= 2.0f;
+        // In double, as the arcade did: 1.05 x 100 ft/s is 105, not 104.99999.
+        double e = kSpeedMargin * static_cast<double>(speed) -
+                   static_cast<double>(std::sqrt(Dot(car.world_vel, car.world_vel)));
+        if (e < 0.0) {
+            e /= 2.0;
         }
-        const float raw = std::clamp(kControlGain * e + static_cast<float>(control.throttle_level),
-                                     -1.0e9f, 1.0e9f);
+        const double raw = std::clamp(kControlGain * e + control.throttle_level, -1.0e9, 1.0e9);
         const auto x = static_cast<std::int32_t>(raw);
         if (x < kBrakeFrom) {
             control.brake = std::clamp(control.brake + (-x + kBrakeFrom) / 4, 0, kControlFull);

@@ -681,8 +681,9 @@ void LookAtMatrix(const Vec3& direction, float out[9])
     const float flat = std::sqrt(direction.x * direction.x + direction.z * direction.z);
     const Vec3 side =
         flat <= 0.1f ? Vec3{1, 0, 0} : Vec3{direction.z, 0, -direction.x} * (1.0f / flat);
-    const Vec3 up = Cross(forward, side);
-    const Vec3 across = Cross(up, forward);
+    // Normalised: near the vertical the fixed side is not square to forward.
+    const Vec3 up = Normalised(Cross(forward, side), {0, 1, 0});
+    const Vec3 across = Normalised(Cross(up, forward), {1, 0, 0});
     const float rows[9] = {across.x, across.y,  across.z,  up.x,     up.y,
                            up.z,     forward.x, forward.y, forward.z};
     std::copy(std::begin(rows), std::end(rows), out);

@@ -58,7 +58,9 @@ TEST_F(GameCamerasTest, LookAtMatrixIsOrthonormal)
         EXPECT_NEAR(m[6], d.x / length, 1e-5f);
         EXPECT_NEAR(m[7], d.y / length, 1e-5f);
         EXPECT_NEAR(m[8], d.z / length, 1e-5f);
-        EXPECT_NEAR(m[1], 0.0f, 1e-5f); // across stays level
+        if (std::hypot(d.x, d.z) > 0.1f) {
+            EXPECT_NEAR(m[1], 0.0f, 1e-5f); // across stays level
+        }
     }
 }
 
@@ -180,6 +182,9 @@ TEST_F(GameCamerasTest, AttractSwitchesOnTheGenerator)
         // View 3 keeps the attract race's chase modes 8 and 10.
         if (!(k == 3 && (mode == 8 || mode == 10))) {
             mode = ModeOf(k);
+        }
+        if (ModeOf(k) == 6) {
+            static_cast<void>(RandomFloat(18.0f)); // the fixed eye's height
         }
         expected.push_back(mode);
     }
