@@ -11,6 +11,7 @@
 #include "game/race/SimTick.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/Tyres.h"
+#include "input/CabinetInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +254,10 @@ class DroneLapTest : public DroneDrivingTest
 {
 protected:
     // The loop through track index 1's checkpoints, raced by drones computer
-    // cars; the local car waits as a ghost on the grid.
+    // cars; the local car waits as a ghost on the grid: its brake pedal held,
+    // as it would otherwise creep off on its idle drive, and not viewed, as
+    // the viewed car turns solid after its ghost time and the stuck check
+    // then puts it back on the road ahead, in the drones' way.
     void StartLoop(int drones, bool mirrored)
     {
         const std::vector<fixtures::TrackPoint> checkpoints = {
@@ -270,6 +274,9 @@ protected:
         test::StartTrackRace(1, drones);
         gCarState[0].solid = 0;
         gCarView[0].solid = 0;
+        gBrakeValue.store(1.0f);
+        gViewedSlot = 1;
+        grid_ = gCarState[0].position;
         gRaceRunning = 1;
         SetTimer(3'600'000);
     }
@@ -309,6 +316,9 @@ protected:
         }
         return false;
     }
+
+    // Where the local car was put on the grid.
+    Vec3 grid_{};
 };
 
 TEST_F(DroneLapTest, OneDroneLapsThreeTimes)
@@ -323,12 +333,14 @@ TEST_F(DroneLapTest, OneDroneLapsThreeTimes)
     }
 }
 
-// Disabled for now: after about 220 s one drone of seven stalls for over a
-// second on one path segment (drone_stuck) on this loop; not yet looked into.
-TEST_F(DroneLapTest, DISABLED_SevenDronesFinishInProgressOrder)
+TEST_F(DroneLapTest, SevenDronesFinishInProgressOrder)
 {
     StartLoop(7, false);
     EXPECT_TRUE(RaceLaps(7, 3, 1200));
+    const Vec3 moved = gCarState[0].position - grid_;
+    // It settles onto its wheels; it does not roll off.
+    EXPECT_LT(std::sqrt(Dot(moved, moved)), 10.0f) << "the local car stays on the grid";
+    EXPECT_EQ(gCarState[0].solid, 0);
     for (int slot = 1; slot <= 7; ++slot) {
         EXPECT_EQ(gCarState[slot].lap, 3) << slot;
         EXPECT_NE(gCarView[slot].finish_pending, 0) << slot;
