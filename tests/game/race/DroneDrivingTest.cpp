@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <ios>
 #include <string>
 #include <vector>
@@ -246,6 +247,31 @@ TEST_F(DroneDrivingTest, StuckWhenOffThePathOrStalled)
     clock_.AdvanceMs(1001);
     EXPECT_EQ(stepAt(20, {}), 1) << "past point 10 and no new point for a second";
     EXPECT_EQ(stepAt(5, {}), 0);
+}
+
+// Points all at one place give segments of length zero: the look-ahead walk
+// must still end (it runs on the simulation thread).
+TEST_F(DroneDrivingTest, LookAheadEndsOnZeroLengthSegments)
+{
+    TrackBuilder track;
+    track.Oval({.straight = 1000, .radius = 300});
+    LoadRoad(track);
+    WriteFileIn("DRONETEST/temp0.rom", fixtures::DroneWeightsFile({}));
+    InitDronePaths();
+    const std::int32_t count = LeaderPointCount();
+    ASSERT_GT(count, 3);
+    constexpr std::size_t kPositionBytes = 3 * sizeof(float);
+    const auto record = [](std::int32_t k) {
+        return gDronePathBuffer.data() + static_cast<std::size_t>(k + 1) * kDronePathRecordSize;
+    };
+    for (std::int32_t k = 1; k < count; ++k) {
+        std::memcpy(record(k), record(0), kPositionBytes);
+    }
+    CarState& car = Drone(50);
+    car.position = LeaderPointPosition(0) + Vec3{5, 0, 0};
+    DroneStep(car);
+    EXPECT_EQ(car.drone_stuck, 0);
+    EXPECT_FLOAT_EQ(gDroneFollower[1].segment_length, 0.0f);
 }
 
 constexpr int kMovingFrames = 150;
