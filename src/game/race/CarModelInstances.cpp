@@ -26,4 +26,11 @@ void StartCarFlash(std::int16_t) {}
 // STAND-IN for the car part callbacks (see LoadCarModels).
 void RunCarPartCallbacks(std::int16_t) {}
 
+// STAND-IN for the car's world objects (see LoadCarModels): the body ids the
+// stand-in hands out are no world objects, so there is nothing to place.
+void SetCarBodyTransform(std::int16_t, const Vec3&, const float*) {}
+
+// STAND-IN for the finish-lap texture (see LoadCarModels).
+void ApplyFinishTexture(std::int16_t) {}
+
 } // namespace cvn

@@ -2,6 +2,8 @@
 // The car and effect models resolved per load and the world objects of each
 // car on screen.
 
+#include "core/GameVector.h"
+
 #include <cstdint>
 
 namespace cvn {
@@ -15,6 +17,11 @@ void ClearCarInstances();
 void UpdateCarVisual(std::int16_t slot, std::int16_t carModel, bool rebuild);
 // The crashed car's flashing light.
 void StartCarFlash(std::int16_t slot);
+// The car's body object placed at position with rotation (rows across, up,
+// forward), when it has one.
+void SetCarBodyTransform(std::int16_t slot, const Vec3& position, const float rotation[9]);
+// The car's finish-lap texture, from the last checkpoint before the finish.
+void ApplyFinishTexture(std::int16_t slot);
 // Once per race frame: the callbacks of the car's part records.
 void RunCarPartCallbacks(std::int16_t slot);
 

@@ -68,6 +68,22 @@ extern RaceRoute gRaceRoute;
 extern Checkpoint gCheckpointRecords[kCheckpointTracks][kMaxCheckpoints];
 extern CheckpointSet gCheckpointSet[kCheckpointTracks];
 extern TrackTiming gTrackTiming[kCheckpointTracks];
+// The leading human's progress through the checkpoint bonuses: the laps and
+// next checkpoint it has paid up to, what pickups paid ahead (taken off the
+// next bonuses) and the total paid.
+struct BonusLeader
+{
+    std::int16_t laps;
+    std::int16_t next;
+    std::uint32_t advance;
+    std::uint32_t total;
+};
+
+extern BonusLeader gBonusLeader;
+// What a whole race pays in bonuses, ms.
+extern std::uint32_t gTimeBudget;
+// The laps the HUD shows.
+extern std::int16_t gHudLaps;
 // Every human car has finished.
 extern std::uint8_t gHumansFinished;
 // The local car is between the last checkpoint and the finish on its last lap.
@@ -75,10 +91,20 @@ extern std::uint16_t gFinalStretch;
 
 // Snaps the track's checkpoints to its road sections (track load).
 void InitCheckpoints();
-// Per race frame: the cars simulated here against their next checkpoints.
+// Race start: laps, the bonus budget and the race route.
+void ResetLapState();
+// Per race frame: the cars simulated here against their next checkpoints,
+// progress and places, the lead announcement and the timer bonuses.
 void DetectCheckpointCrossings();
 // The car passes its next checkpoint.
 void PassCheckpoint(CarState& car);
+// Pays the timer bonus of every checkpoint a human reached first.
+void AddCheckpointBonus();
+// Mode 0 remembers value as the finish-flag checkpoint; mode 2 places the
+// remembered flag once, else shows value as the laps left.
+void ShowLapStatus(int mode, std::int32_t value);
+// The lead announcement cleared and the checkpoint time stamped.
+void ResetCheckpointTimer();
 
 // i + 1 while below the checkpoint count, else the loop checkpoint.
 [[nodiscard]] std::int16_t NextCheckpoint(std::int16_t i);

@@ -7,6 +7,7 @@
 #include "game/race/CarState.h"
 #include "game/race/DroneRecords.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace cvn {
@@ -15,10 +16,35 @@ inline constexpr std::int16_t kLeaderPath = 0;
 
 // Each car's follower on its path, by slot (the render copy is CarView::follower).
 extern DroneFollower gDroneFollower[8];
+// The numbers of the enabled paths in path order, and their count.
+extern std::int16_t gEnabledPaths[kDronePathSlots];
+extern std::int16_t gEnabledPathCount;
+
+// Race set-up after dpath.rom was loaded: the enabled paths (mirrored on a
+// mirrored track, once per load), the branch weights, home paths, followers.
+void InitDronePaths();
+
+// Branch weights read from DRONETEST/temp0.rom (blocks 0..2; 3..6 copy 1).
+extern DronePathWeights gDronePathWeights;
+extern DroneControl gDroneControl[8];
+
+// Reads at most limit bytes of DRONETEST/name into dest, which is cleared
+// first; a missing file raises std::ios_base::failure naming it.
+void ReadDroneTestFile(const char* name, std::size_t limit, void* dest);
+void LoadDronePathWeights();
 
 // One drone step before the car's physics step: its accelerator, brake and
 // steering from the path.
 void DroneStep(CarState& car);
+// The speed controller toward speed (ft/s): accelerator and brake word.
+void DroneSpeedControl(CarState& car, float speed);
+// Steering toward aim (forward, lateral, vertical in the car's frame); the
+// aim's lateral is scaled in place.
+void DroneSteer(CarState& car, Vec3& aim);
+// A path's score at a branch for the car on follower f: path's point i,
+// weights w0..w5, heading the car's unit horizontal heading or null.
+[[nodiscard]] float BranchScore(const CarState& car, const DroneFollower& f, std::int16_t path,
+                                std::int32_t i, const float w[kDroneWeights], const float* heading);
 // Moves a published car's render follower along the leader path.
 void UpdateRenderFollower(std::int16_t slot);
 // Puts the car's follower on its path's point that matches leader point k
@@ -26,6 +52,18 @@ void UpdateRenderFollower(std::int16_t slot);
 void ResetDroneFollower(CarState& car, std::int32_t leaderPoint);
 // Sends the car's follower to the leader point of its checkpoint's route entry.
 void SyncFollowerToCheckpoint(std::int16_t slot);
+
+// Path stepping: the next point (loop_point after last_point) and the
+// previous one (last_point before 0). The counting twins report a lap
+// boundary; backwards at point 0 stays there on tracks 0 and 3.
+[[nodiscard]] std::int32_t NextPathPoint(std::int32_t point, std::int16_t path);
+[[nodiscard]] std::int32_t PrevPathPoint(std::int32_t point, std::int16_t path);
+[[nodiscard]] std::int32_t NextPathPointCounting(std::int32_t point, std::int16_t path,
+                                                 bool& wrapped);
+[[nodiscard]] std::int32_t PrevPathPointCounting(std::int32_t point, std::int16_t path,
+                                                 bool& wrapped);
+// A path's class byte (0 with no paths loaded).
+[[nodiscard]] std::int8_t DronePathClass(std::int16_t path);
 
 // The leader path's point count (0 with no paths loaded).
 [[nodiscard]] std::int32_t LeaderPointCount();

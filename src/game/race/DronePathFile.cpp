@@ -61,6 +61,7 @@ std::string FindPathFault(const std::uint8_t* paths, int path, std::int32_t lead
 } // namespace
 
 std::vector<std::uint8_t> gDronePathBuffer;
+bool gDronePathsMirrored = false;
 
 DronePathHeader ReadDronePathHeader(const std::uint8_t* paths, int path)
 {
@@ -108,12 +109,14 @@ void LoadDronePaths(std::string_view folder)
         gDronePathBuffer.assign(kDronePathFileSize, 0);
     }
     std::copy(bytes.begin(), bytes.end(), gDronePathBuffer.begin());
+    gDronePathsMirrored = false;
 }
 
 void ResetDronePaths()
 {
     gDronePathBuffer.clear();
     gDronePathBuffer.shrink_to_fit();
+    gDronePathsMirrored = false;
 }
 
 } // namespace cvn

@@ -49,6 +49,10 @@ struct DronePoint
 // 384000 bytes once the first dpath.rom was loaded, empty before.
 extern std::vector<std::uint8_t> gDronePathBuffer;
 
+// Set once the loaded paths were mirrored for a mirrored track; every load
+// clears it, so the paths are mirrored once per load.
+extern bool gDronePathsMirrored;
+
 // Reads folder/dpath.rom. A size other than 384000 bytes raises
 // std::runtime_error "File size for \"dpath.rom\" did not match expected
 // value"; a path whose counts, loop points or links leave its records raises

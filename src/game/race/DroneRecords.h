@@ -10,6 +10,7 @@
 namespace cvn {
 
 inline constexpr std::uint16_t kNoPendingPoint = 0x8000;
+inline constexpr int kDronePathSlots = 8;
 
 struct DroneFollower
 {

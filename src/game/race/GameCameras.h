@@ -1,6 +1,9 @@
 #pragma once
 // The race camera: the player's three views, the attract race's camera modes,
-// the crash orbit and the fly-by, following the viewed car.
+// the crash orbit and the fly-by, following the viewed car; and the keyed
+// camera of the select screens.
+
+#include "core/GameVector.h"
 
 #include <cstdint>
 
@@ -13,13 +16,44 @@ extern std::uint8_t gCameraMode;
 extern std::uint8_t gLastView;
 // A scripted camera sequence drives the local car while it is being placed.
 extern std::uint8_t gScriptedCamera;
+extern float gChaseDistance;
+extern float gChaseHeight;
 
-// From ResetCar for the viewed car.
+// The viewed car's pose for this frame (rows of rotation: across, up, forward).
+struct CameraPose
+{
+    Vec3 position;
+    float rotation[9];
+};
+extern CameraPose gCameraBase;
+// The eye and rotation of modes 3..10.
+extern Vec3 gCameraEye;
+extern float gCameraMatrix[9];
+// The eye of a demo race, for the sound listener.
+extern Vec3 gDemoListenerEye;
+// Set by the select screens: the keyed camera moves on to its next key.
+extern std::uint8_t gCameraKeysStart;
+
+// From ResetCar for the viewed car; mode 0 also puts the base at the start.
 void ResetCameraForCar(std::int16_t mode);
 // Once per race frame, after the publish step.
 void UpdateCamera();
+// Race set-up: the fly-by toward the viewed car.
+void StartFlyByCamera();
+// The first screen camera back at the origin.
+void ResetCameraTransform();
+// Per frame on the select screens.
+void PlayCameraKeys();
 // One step of the scripted camera sequence for the local car.
 void SpecialCameraMode(int mode);
+
+// lround(value x (33.333 / smoothed frame ms)^steps): a frame count given for
+// 30 frames per second at the current rate (33.333 ms before the first frame).
+[[nodiscard]] std::int32_t ScaleForFrameRate(float value, int steps);
+// Rows across, up, forward for a view along direction.
+void LookAtMatrix(const Vec3& direction, float out[9]);
+// The eye's world offset from the viewed car for a chase back and up.
+[[nodiscard]] Vec3 CameraOffset(float back, float up);
 
 // Chase view, no script (for tests and the game reset).
 void ResetGameCameras();

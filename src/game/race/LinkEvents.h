@@ -3,6 +3,8 @@
 // this cabinet has agreed on and the race settings it broadcasts.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace cvn {
 
@@ -16,6 +18,26 @@ extern std::uint32_t gLinkGroup;
 std::uint32_t UpdateLinkGroup(std::int32_t op, std::int32_t value);
 // Every simulation tick: the race settings while this node leads a start.
 void BroadcastRaceSettings();
+
+inline constexpr std::uint16_t kCarFinishedEvent = 266;
+
+struct LinkEventItem
+{
+    std::uint8_t id;
+    std::int32_t value;
+};
+
+struct SentLinkEvent
+{
+    std::uint16_t event;
+    std::vector<LinkEventItem> items;
+};
+
+// Sends an event with its items to every node of the group, this one too.
+void SendLinkEvent(std::uint16_t event, std::span<const LinkEventItem> items);
+// The events sent since the last reset (a record kept for tests until the
+// link events come).
+[[nodiscard]] const std::vector<SentLinkEvent>& SentLinkEvents();
 
 // No group (for tests and the game reset).
 void ResetLinkEvents();

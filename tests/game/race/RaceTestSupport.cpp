@@ -19,6 +19,7 @@
 #include "game/race/LinkEvents.h"
 #include "game/race/LinkMessages.h"
 #include "game/race/LinkNodeStatus.h"
+#include "game/race/RaceFrontendStandIn.h"
 #include "game/race/RaceOrder.h"
 #include "game/race/RaceSetup.h"
 #include "game/race/RaceState.h"
@@ -62,6 +63,7 @@ void ResetRaceModules()
     ResetSceneAndLoaders({});
     ResetSceneStandIn();
     ResetGameCameras();
+    ResetRaceFrontendStandIn();
     ResetCarRecovery();
     ResetCrashWatch();
     ResetLinkMessages();
@@ -195,15 +197,14 @@ void SetRolling(CarState& car, float speed)
     }
 }
 
-void StartRace(int drones)
+namespace {
+
+// The race slots of a race with the local car and drones computer cars.
+void FillRaceSlots(int drones)
 {
     gGameMode = 3;
     gLocalSlot = 0;
     gViewedSlot = 0;
-    gCheckpointCount = 1;
-    Checkpoint& start = gCheckpointRecords[0][0];
-    start.position = {};
-    std::copy(std::begin(kIdentityMatrix), std::end(kIdentityMatrix), start.frame);
     for (int k = 0; k < kCarSlots; ++k) {
         RaceSlot& s = gRaceSlot[k];
         s = RaceSlot{};
@@ -223,10 +224,37 @@ void StartRace(int drones)
     }
     gChosenCar = 0;
     AssignRaceCars();
+}
+
+void PlaceRaceCars()
+{
     InitRaceCars();
     for (int i = 0; i < gCarCount; ++i) {
         ResetCar(0, gCarState[i].active_car);
     }
+}
+
+} // namespace
+
+void StartRace(int drones)
+{
+    gCheckpointCount = 1;
+    Checkpoint& start = gCheckpointRecords[0][0];
+    start.position = {};
+    std::copy(std::begin(kIdentityMatrix), std::end(kIdentityMatrix), start.frame);
+    FillRaceSlots(drones);
+    PlaceRaceCars();
+}
+
+void StartTrackRace(std::int16_t track, int drones)
+{
+    gTrackIndex = track;
+    FillRaceSlots(drones);
+    InitCheckpoints();
+    ResetLapState();
+    InitDronePaths();
+    InitRaceOrderPath();
+    PlaceRaceCars();
 }
 
 } // namespace cvn::test

@@ -85,5 +85,9 @@ void SetRolling(CarState& car, float speed);
 // viewed) and drones computer cars simulated here (slots 1..drones), set up
 // and put on their grid places behind checkpoint 0 (the origin, facing +x).
 void StartRace(int drones);
+// A race on the loaded track as race set-up starts one: the track's
+// checkpoints, lap state, drone paths (DRONETEST/temp0.rom must exist) and
+// race order, the cars on their grid places behind checkpoint 0.
+void StartTrackRace(std::int16_t track, int drones);
 
 } // namespace cvn::test

@@ -1,0 +1,46 @@
+#pragma once
+// STAND-IN for the front end's calls that the race makes (the race HUD's
+// checkpoint time, finish flag and time extension, the game-over screen, the
+// tournament options). The front end sits above the race, so the real ones
+// come through hooks it installs; until then these record each call so tests
+// can see what the race asked, and tests choose the tournament options.
+
+#include "core/GameVector.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace cvn {
+
+// The HUD shows the race time of a passed checkpoint.
+void ShowCheckpointTime();
+// The map's finish flag at a render-axes position; hidden 1 hides it.
+void SetFinishFlagMarker(const Vec3& position, std::uint8_t hidden);
+// The HUD's time-extension display runs for ms.
+void ShowTimeExtension(std::int32_t ms);
+void ShowGameOverScreen(int mode);
+// This cabinet plays a linked tournament.
+[[nodiscard]] bool IsTournamentMode();
+// The tournament's laps option (0: the track's own).
+[[nodiscard]] std::int32_t TournamentLapsOption();
+
+struct FinishFlagCall
+{
+    Vec3 position;
+    std::uint8_t hidden;
+};
+
+struct RaceFrontendStandIn
+{
+    int checkpoint_times = 0;
+    std::vector<FinishFlagCall> finish_flags;
+    std::vector<std::int32_t> time_extensions;
+    std::vector<int> game_over_screens;
+    bool tournament = false;
+    std::int32_t laps_option = 0;
+};
+
+RaceFrontendStandIn& GetRaceFrontendStandIn();
+void ResetRaceFrontendStandIn();
+
+} // namespace cvn
