@@ -30,10 +30,14 @@ vk::SamplerCreateInfo BlitSamplerInfo()
     return info;
 }
 
+// The game's texture coordinates count 256 units over a texture's width; the
+// missing texture is shown once over the blit.
+constexpr float kWholeTextureScale = 1.0f / 256.0f;
+
 BlitTextureSize SizeOf(const VkeTexture& texture)
 {
-    return {static_cast<float>(texture.GetWidth()), static_cast<float>(texture.GetHeight()), 1.0f,
-            1.0f};
+    return {static_cast<float>(texture.GetWidth()), static_cast<float>(texture.GetHeight()),
+            kWholeTextureScale, kWholeTextureScale};
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "scene/SceneColours.h"
 
 #include <algorithm>
+#include <array>
 
 namespace cvn {
 
@@ -10,6 +11,11 @@ namespace {
 
 constexpr std::uint32_t kVerticesPerTriangle = 6; // both windings
 constexpr std::uint32_t kTransparencyByte = 0xFF;
+// An untextured polygon samples a white texel: its coordinates are spread over
+// it all the same, since a software driver filtering anisotropically samples
+// nothing from coordinates that do not change across the polygon.
+constexpr std::array<std::array<float, 2>, kPolyCorners> kUntexturedUv{
+    {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}};
 
 } // namespace
 
@@ -22,9 +28,7 @@ PolyUbo MakePolyUbo(const PolyInstance& record)
     for (std::size_t k = 0; k < corners; ++k) {
         const PolyCorner& c = record.vertices[k];
         ubo.vertices[k].position = {c.x, c.y, c.z, 1.0f};
-        if (textured) {
-            ubo.vertices[k].texCoord = {c.u, c.v};
-        }
+        ubo.vertices[k].texCoord = textured ? std::array<float, 2>{c.u, c.v} : kUntexturedUv[k];
     }
     const RgbaColour colour = ColorFromARGB(record.colour, record.transparency & kTransparencyByte);
     ubo.colour = {colour[0], colour[1], colour[2], colour[3]};

@@ -335,6 +335,29 @@ TEST_F(WorldWalkTest, BlocksPastTheSpanAreNotWritten)
     EXPECT_EQ(lists_->opaque_count, 3u);
 }
 
+TEST_F(WorldWalkTest, AWalkNeverWritesPastItsLists)
+{
+    // A table larger than the lists, every object blended and in one chain,
+    // and a second chain that loops back on itself: the walk stops at full
+    // lists and at the loop.
+    const std::int32_t first = Place(0.0f, 0.0f, 20.0f, -1, kObjectAlwaysLate);
+    std::vector<WorldObject> table(kNumObjects + kNumObjects / 2, WorldObjectTable[first]);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        table[i].next.fill(i + 1 < table.size() ? static_cast<std::int32_t>(i + 1) : kNoObject);
+    }
+    std::vector<std::byte> blocks(table.size() * sizeof(ObjectUbo));
+    lists_->Reset();
+    WorldWalk walk{camera_, gViewRecords[0], 0, table, Lookup, {blocks, sizeof(ObjectUbo)},
+                   *lists_};
+    WalkWorld(walk, 0);
+    EXPECT_EQ(lists_->late_count, lists_->late.size());
+
+    table.back().next.fill(0);
+    lists_->Reset();
+    WalkWorld(walk, 0);
+    EXPECT_EQ(lists_->late_count, lists_->late.size());
+}
+
 TEST(RenderCameraTest, PerspectiveMapsNearAndFarToZeroAndOne)
 {
     RenderCamera camera;

@@ -91,4 +91,28 @@ uint32_t XWindowControl::ReadPixel(int x, int y)
     return pixel;
 }
 
+WindowImage XWindowControl::ReadImage()
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(state_->display, state_->found, &attributes) == 0) {
+        return {};
+    }
+    XImage* image =
+        XGetImage(state_->display, state_->found, 0, 0, static_cast<unsigned>(attributes.width),
+                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return {};
+    }
+    WindowImage read{attributes.width, attributes.height, {}};
+    read.pixels.reserve(static_cast<std::size_t>(read.width) *
+                        static_cast<std::size_t>(read.height));
+    for (int y = 0; y < read.height; ++y) {
+        for (int x = 0; x < read.width; ++x) {
+            read.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return read;
+}
+
 } // namespace cvn::test

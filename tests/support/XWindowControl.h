@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cvn::test {
 
@@ -13,6 +14,20 @@ struct WindowSize
 {
     int width = 0;
     int height = 0;
+};
+
+// A window's pixels as 0xRRGGBB, rows top first.
+struct WindowImage
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(int x, int y) const
+    {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
 };
 
 class XWindowControl
@@ -31,6 +46,8 @@ public:
     void Resize(int width, int height);
     // The 0xRRGGBB colour of a pixel of the window last found.
     uint32_t ReadPixel(int x, int y);
+    // Every pixel of the window last found; empty when it cannot be read.
+    WindowImage ReadImage();
 
 private:
     struct State;

@@ -2,6 +2,8 @@
 # Runs a command the way gpu and e2e tests need it: on a private Xvfb display,
 # with the Vulkan loader pointed at lavapipe only and the Khronos validation
 # layer on. Any validation error fails the command, whatever it returned.
+# CVN_VALIDATION=off leaves the layer out (for benchmarks, which would
+# otherwise time the layer's checks).
 set -u
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cvn-display-XXXXXX")
@@ -36,14 +38,16 @@ export DISPLAY=":$display"
 icd=/usr/share/vulkan/icd.d/lvp_icd.json
 export VK_ICD_FILENAMES="$icd"
 export VK_DRIVER_FILES="$icd"
-export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
-export VK_LAYER_SETTINGS_PATH="$work"
 validation_log="$work/validation.log"
-cat >"$work/vk_layer_settings.txt" <<SETTINGS
+if [ "${CVN_VALIDATION:-on}" != "off" ]; then
+  export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+  export VK_LAYER_SETTINGS_PATH="$work"
+  cat >"$work/vk_layer_settings.txt" <<SETTINGS
 khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG
 khronos_validation.log_filename = $validation_log
 khronos_validation.report_flags = error,warn,perf
 SETTINGS
+fi
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export CORVANE_TEST_DISPLAY_WRAPPED=1
 # Tests that turn on further checks read the findings here.

@@ -7,7 +7,7 @@
 #include "game/race/CarLevels.h"
 #include "game/race/LinkNodeStatus.h"
 #include "game/race/RaceState.h"
-#include "game/race/SceneServicesStandIn.h"
+#include "scene/TextureBanks.h"
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 #include "game/race/DronePathFile.h"
 #include "game/race/EffectTextures.h"
 #include "game/race/RoadData.h"
-#include "game/race/SceneServicesStandIn.h"
 #include "game/race/WorldFile.h"
 #include "scene/Instances.h"
+#include "scene/TextureBanks.h"
 
 #include <fmt/format.h>
 

@@ -25,16 +25,18 @@
 #include "game/race/RaceState.h"
 #include "game/race/RespawnSection.h"
 #include "game/race/RoadData.h"
-#include "game/race/SceneServicesStandIn.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
 #include "input/CabinetInputs.h"
 #include "scene/Instances.h"
+#include "scene/SceneGameHooks.h"
+#include "scene/TextureBanks.h"
 #include "scene/WorldObjects.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace cvn::test {
 namespace {
@@ -42,7 +44,23 @@ namespace {
 constexpr float kStepSeconds = 0.005f;
 constexpr std::int64_t kClockStartNs = 1'000'000'000;
 
+BankLoads gBankLoads;
+
+std::int32_t RecordBankLoad(std::string_view folder)
+{
+    gBankLoads.folders.emplace_back(folder);
+    if (gBankLoads.failing.contains(folder)) {
+        throw std::runtime_error("damaged folder");
+    }
+    return static_cast<std::int32_t>(gBankLoads.folders.size()) - 1;
+}
+
 } // namespace
+
+BankLoads& GetBankLoads()
+{
+    return gBankLoads;
+}
 
 void ResetRaceModules()
 {
@@ -61,7 +79,10 @@ void ResetRaceModules()
     ResetDemoStarts();
     ResetTrackLoad();
     ResetSceneAndLoaders({});
-    ResetSceneStandIn();
+    ResetSceneGameHooks();
+    gBankLoads = BankLoads{};
+    SetTextureBankLoad(RecordBankLoad);
+    TextureBank = kBankNone;
     ResetGameCameras();
     ResetRaceFrontendStandIn();
     ResetCarRecovery();

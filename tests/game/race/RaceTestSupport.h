@@ -1,7 +1,8 @@
 #pragma once
 // A clean race for every test: all race records, loaded track data, the
-// world object table and the registered loaders, the scene and sound
-// stand-ins' records and the shared game words back to their start values,
+// world object table and the registered loaders, the scene's bank loads (only
+// recorded) and game hooks, the sound stand-ins' records and the shared game
+// words back to their start values,
 // the car levels built, and an asset sandbox to write track folders into.
 // Race tests also get a clock that only moves when told: the simulation's
 // tick time and the game's millisecond clock advance together.
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,17 @@ void SetIdentityPose(CarState& car);
 
 // gCarState[slot] set up at rest at the origin, stepping at 200 Hz.
 CarState& CarAtRest(int slot = 0);
+
+// The scene's texture-bank folder loads while race modules are reset: each
+// folder asked for, in order (a phase's own folders too), and loads nothing;
+// a folder in failing raises as a damaged folder would. A folder's loader
+// index is its position in the list.
+struct BankLoads
+{
+    std::vector<std::string> folders;
+    std::set<std::string, std::less<>> failing;
+};
+BankLoads& GetBankLoads();
 
 // The world objects in use, by slot: in creation order since the last reset
 // while nothing was removed.

@@ -12,10 +12,11 @@
 #include "game/race/LinkNodeStatus.h"
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
-#include "game/race/SceneServicesStandIn.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
 #include "scene/ObjectLoaderRegistry.h"
+#include "scene/SceneGameHooks.h"
+#include "scene/TextureBanks.h"
 #include "scene/WorldObjects.h"
 #include "support/SoundWordRecorder.h"
 
@@ -38,7 +39,7 @@ protected:
         gSoundEnabled = 1;
     }
 
-    const std::vector<std::string>& Banks() { return GetSceneStandIn().banks; }
+    const std::vector<std::string>& Banks() { return test::GetBankLoads().folders; }
 
     test::SoundWordRecorder sound;
 };
@@ -58,8 +59,12 @@ TEST_F(TrackLoadTest, TrackFolders)
 
 TEST_F(TrackLoadTest, ARaceLoadsEverythingInOrder)
 {
+    // The race's phase forgets the HUD message and the 2D bank, and loads nothing.
+    gHudMessageId = 7;
+    TextureBank = kBankHud;
     EXPECT_TRUE(LoadTrack(0, true));
-    EXPECT_EQ(GetSceneStandIn().phases, std::vector<int>{5});
+    EXPECT_EQ(gHudMessageId, -1);
+    EXPECT_EQ(TextureBank, kBankNone);
     ASSERT_EQ(Banks().size(), 11u);
     EXPECT_EQ(Banks().front(), "HUD");
     EXPECT_EQ(gOverlayBank, 3);
@@ -78,11 +83,22 @@ TEST_F(TrackLoadTest, ARaceLoadsEverythingInOrder)
     EXPECT_EQ(gEffectTextures[0], 0u); // looked up: no loader has it
 }
 
+std::vector<std::int16_t> gWorldInits;
+
+void RecordWorldInit(std::int16_t track)
+{
+    gWorldInits.push_back(track);
+}
+
 TEST_F(TrackLoadTest, TheAttractRaceLoadsQuietly)
 {
+    // The demo race's phase installs the track's world behaviours and loads nothing.
+    gWorldInits.clear();
+    SetSceneGameHooks({RecordWorldInit, nullptr, nullptr, nullptr});
     gDemoRace = 1;
+    gTrackIndex = 5;
     EXPECT_TRUE(LoadTrack(0, false));
-    EXPECT_EQ(GetSceneStandIn().phases, std::vector<int>{4});
+    EXPECT_EQ(gWorldInits, std::vector<std::int16_t>{5});
     EXPECT_EQ(Banks().front(), "HISCORE");
     EXPECT_EQ(gOverlayBank, 2);
     EXPECT_TRUE(sound.Words().empty());
@@ -101,7 +117,7 @@ TEST_F(TrackLoadTest, AFailedFolderEndsTheLoad)
     for (const Case& c : cases) {
         test::ResetRaceModules();
         // Every slot drives car 0 when the generator draws below 1/12.
-        GetSceneStandIn().failing_banks = {c.failing};
+        test::GetBankLoads().failing = {c.failing};
         for (int slot = 0; slot < 8; ++slot) {
             gCarState[slot].driver = 2;
             gRaceSlot[slot].car_choice = 0;
@@ -124,7 +140,9 @@ TEST_F(TrackLoadTest, DamagedTrackFilesRaise)
 TEST_F(TrackLoadTest, FirstTrackRoadAtGameReset)
 {
     LoadFirstTrackRoadData();
-    EXPECT_EQ(GetSceneStandIn().phases, std::vector<int>{0});
+    const std::vector<std::string> phaseZero = {"STATIC", "MOVIES/MOVIE7", "MOVIES/MOVIE8",
+                                                "ATTRACT"};
+    EXPECT_EQ(Banks(), phaseZero);
     EXPECT_FALSE(gRoadNodes.empty());
 }
 
@@ -161,7 +179,7 @@ TEST_F(TrackLoadTest, CarFolderLists)
     EXPECT_TRUE(LoadAllCarSets());
     EXPECT_EQ(Banks()[11], "CARS/CAR12/COL3");
     test::ResetRaceModules();
-    GetSceneStandIn().failing_banks = {"CARS/CAR3/COL1"};
+    test::GetBankLoads().failing = {"CARS/CAR3/COL1"};
     EXPECT_FALSE(LoadAllCarSets());
     EXPECT_EQ(Banks().size(), 3u);
 
