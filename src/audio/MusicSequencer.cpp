@@ -41,7 +41,7 @@ constexpr int32_t kSweepArgumentScale = 32;
 
 constexpr uint32_t kNoteFlag = 0x80;
 constexpr uint32_t kStaccatoStyle = 1;
-constexpr int32_t kReleaseLeadTempos = 4;
+constexpr uint32_t kReleaseLeadTempos = 4;
 // Portamento settles on ticks whose bits 1 and 2 are clear.
 constexpr int64_t kPortamentoTickMask = 0x6;
 constexpr int32_t kFineTuneSpan = 100;
@@ -495,7 +495,9 @@ MusicSequencer::Read MusicSequencer::Note(MusicTrack& track, VoiceControl* owner
     if ((arg & note_bits::kTie) != 0) {
         track.release = kLargestCounter;
     } else {
-        track.release = Sub(track.duration, kReleaseLeadTempos * track.tempo);
+        track.release =
+            Sub(track.duration,
+                static_cast<int32_t>(kReleaseLeadTempos * static_cast<uint32_t>(track.tempo)));
         if (style == kStaccatoStyle) {
             track.release >>= 1;
         }
