@@ -15,6 +15,7 @@
 #include "core/FixedAngles.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "game/race/GameCameras.h"
 #include "game/race/RenderAxes.h"
 #include "game/race/SoundDriverState.h"
 
@@ -69,13 +70,6 @@ struct Listener
     std::uint16_t velocity_heading;
 };
 
-// STAND-IN for the game cameras' eye of the attract race, which they keep for
-// the sound listener: until the cameras come the listener rides the viewed car.
-Vec3 DemoListenerEye()
-{
-    return SimToRender(gCarState[ViewedSoundSlot()].render_pos);
-}
-
 std::int32_t Scaled(float v, float scale)
 {
     return WholeNumber(v * scale);
@@ -84,7 +78,7 @@ std::int32_t Scaled(float v, float scale)
 Listener PlaceListener()
 {
     const CarState& car = gCarState[ViewedSoundSlot()];
-    const Vec3 eye = gDemoRace != 0 ? DemoListenerEye() : SimToRender(car.render_pos);
+    const Vec3 eye = gDemoRace != 0 ? gDemoListenerEye : SimToRender(car.render_pos);
     Listener l{};
     l.x = Scaled(eye.x, kListenerScale);
     l.y = Scaled(eye.y, kListenerScale);

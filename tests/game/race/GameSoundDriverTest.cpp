@@ -5,6 +5,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/Checkpoints.h"
+#include "game/race/GameCameras.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
 #include "game/race/SoundDriverState.h"
@@ -610,6 +611,27 @@ TEST_F(GameSoundDriver, TheUpdatePlacesTheListenerAndSendsTheEngineEvery10Ms)
     // Skipped: only the tyres may run (and here nothing is due for them).
     Update(true, true);
     EXPECT_EQ(sound.Take(), Commands{});
+}
+
+TEST_F(GameSoundDriver, TheAttractRaceHearsFromTheCameraAndEveryCarMayBeNear)
+{
+    gDemoRace = 1;
+    gRaceSoundsEnabled = 1;
+    ResetSoundDriver();
+    for (int slot = 0; slot < 6; ++slot) {
+        gCarState[slot].live = 1;
+        PlaceCar(slot, {static_cast<float>(10 * slot), 0, 0});
+    }
+    gDemoListenerEye = {100, 7, -50};
+    OnlyDue({SoundTask::OtherCars, SoundTask::Listener});
+    Update();
+    const Commands sent = sound.Take();
+    ASSERT_EQ(sent.size(), 5u);
+    // The four nearest to the camera (the viewed car too), farthest last.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(sent[i][3], (5 - i) * 128 + 80) << i;
+    }
+    EXPECT_EQ(sent[4], (Words{0x8019, 30, static_cast<std::uint16_t>(-15), 0, 0, 0, 0}));
 }
 
 TEST_F(GameSoundDriver, EngineStartAndStopAndTheAttractBudget)
