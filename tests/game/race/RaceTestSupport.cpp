@@ -16,6 +16,7 @@
 #include "game/race/DronePathFile.h"
 #include "game/race/EffectTextures.h"
 #include "game/race/GameCameras.h"
+#include "game/race/GameSoundDriver.h"
 #include "game/race/LinkEvents.h"
 #include "game/race/LinkMessages.h"
 #include "game/race/LinkNodeStatus.h"
@@ -85,6 +86,7 @@ void ResetRaceModules()
     TextureBank = kBankNone;
     ResetGameCameras();
     ResetRaceFrontendStandIn();
+    ResetGameSoundDriver();
     ResetCarRecovery();
     ResetCrashWatch();
     ResetLinkMessages();
