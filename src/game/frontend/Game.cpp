@@ -38,7 +38,7 @@ void InitGame(GameHost& host)
 
 void UpdateGame(GameHost&)
 {
-    std::lock_guard lock(*gSimulationMutex);
+    SimulationLock lock(*gSimulationMutex);
     gFrameCounter.fetch_add(1, std::memory_order_relaxed);
 }
 

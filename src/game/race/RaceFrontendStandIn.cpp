@@ -1,5 +1,8 @@
 #include "game/race/RaceFrontendStandIn.h"
 
+#include "core/GameShared.h"
+#include "game/race/RaceState.h"
+
 namespace cvn {
 namespace {
 
@@ -31,10 +34,11 @@ void ShowGameOverScreen(int mode)
     gStandIn.game_over_screens.push_back(mode);
 }
 
-// STAND-IN for the game options (see the header).
+// STAND-IN for the game options (see the header): this node's bit of the
+// shared tournament mask.
 bool IsTournamentMode()
 {
-    return gStandIn.tournament;
+    return IsNodeInTournament(gLocalSlot);
 }
 
 // STAND-IN for the game options (see the header).

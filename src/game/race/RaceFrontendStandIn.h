@@ -3,7 +3,8 @@
 // checkpoint time, finish flag and time extension, the game-over screen, the
 // tournament options). The front end sits above the race, so the real ones
 // come through hooks it installs; until then these record each call so tests
-// can see what the race asked, and tests choose the tournament options.
+// can see what the race asked, and tests choose the tournament options
+// (the tournament mask itself is a shared word).
 
 #include "core/GameVector.h"
 
@@ -36,7 +37,6 @@ struct RaceFrontendStandIn
     std::vector<FinishFlagCall> finish_flags;
     std::vector<std::int32_t> time_extensions;
     std::vector<int> game_over_screens;
-    bool tournament = false;
     std::int32_t laps_option = 0;
 };
 
