@@ -8,9 +8,9 @@ std::vector<WorldItemHit> gHits;
 } // namespace
 
 // STAND-IN for the world items' hit entry point (see the header).
-void RunWorldItemCallback(std::int16_t item, std::int16_t slot)
+void RunWorldItemCallback(std::uint32_t item, std::uint32_t car)
 {
-    gHits.push_back({item, slot});
+    gHits.push_back({item, car});
 }
 
 const std::vector<WorldItemHit>& RecordedWorldItemHits()

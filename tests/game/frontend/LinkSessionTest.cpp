@@ -143,14 +143,15 @@ TEST_F(LinkSessionTest, MasterNodeWithOnePeer)
     EXPECT_EQ(gLinkDestination, test::NodeAddress(group));
 
     // Messages of another race session are rejected, of ours taken.
-    const LinkCounters before = GetLinkCounters();
     const std::uint32_t other = group == 0 ? 1 : group - 1;
+    const LinkCounters before = GetLinkCounters();
     bus_.SetPeerSession(1, static_cast<std::int32_t>(other + 100));
     bus_.PeerSendsEvent(1, kHeartbeat, {{1, 1}, {20, 4}, {11, 1000}});
     EXPECT_EQ(GetLinkCounters().rejected, before.rejected + 1);
+    EXPECT_EQ(GetLinkCounters().queued, before.queued);
     bus_.SetPeerSession(1, static_cast<std::int32_t>(group + 100));
     bus_.PeerSendsEvent(1, kHeartbeat, {{1, 1}, {20, 4}, {11, 1000}});
-    EXPECT_EQ(GetLinkCounters().rejected, before.rejected + 1);
+    EXPECT_EQ(GetLinkCounters().queued, before.queued + 1);
     driver_.Run(100);
 }
 

@@ -277,6 +277,7 @@ TEST_F(LinkEventsTest, TrackChoiceWaitsForJoiningNodes)
     EXPECT_EQ(gRaceSlot[1].link_state, 3u);
 
     gRaceSlot[2].link_state = 3;
+    gRaceSlot[0].link_state = 3;
     gRaceSlot[0].track = 3;
     gRaceSlot[0].flags = kFlagJoined | kFlagTrackChosen;
     EXPECT_EQ(Deliver(258, {{1, 1}, {2, 3}, {5, kFlagJoined}, {15, 5000}}), 0);

@@ -161,6 +161,9 @@ public:
                 }
                 break;
             case 6: {
+                if (bytes.size() < kLinkHeaderSize) {
+                    break;
+                }
                 static constexpr std::int32_t kSessions[] = {0, 100, 103, 105, 115, 116, 203, -1};
                 WriteU32(bytes.data() + kMsgSession,
                          static_cast<std::uint32_t>(kSessions[Below(8)]));
@@ -170,6 +173,9 @@ public:
                 used = static_cast<int>(Below(262));
                 break;
             case 8:
+                if (bytes.size() < kLinkHeaderSize) {
+                    break;
+                }
                 WriteU32(bytes.data() + kMsgSender, Below(3) == 0 ? random_() : Below(16) << 4);
                 break;
             default:
@@ -212,7 +218,8 @@ TEST(LinkMutation, HundredThousandMutatedMessages)
     std::cout << "link mutation seed " << seed << " (CVN_LINK_SEED replays it)\n";
     RecordProperty("seed", std::to_string(seed));
     Mutator mutator(seed);
-    const std::int64_t start = LivePacketCount();
+    static_cast<void>(ProcessLinkMessages(false));
+    const std::int64_t start = LivePacketCount() - Queued();
 
     for (int i = 0; i < kMessages; ++i) {
         if (i % 500 == 0) {

@@ -138,7 +138,8 @@ TEST_F(LinkNodeStatusTest, SequenceGapsAndBadSenders)
     EXPECT_EQ(RingCount(gStatusRing), 0u);
     driver_.Tick();
     EXPECT_EQ(gLinkNodes[1].status_count, 3u);
-    EXPECT_EQ(LivePacketCount(), static_cast<std::int64_t>(RingCount(gMessageRing)));
+    EXPECT_EQ(LivePacketCount(),
+              static_cast<std::int64_t>(RingCount(gMessageRing) + RingCount(gStatusRing)));
 }
 
 } // namespace

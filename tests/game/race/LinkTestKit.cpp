@@ -358,7 +358,6 @@ void LinkDriver::Run(std::int64_t ms)
 void StartLink(std::uint8_t local)
 {
     gLocalSlot = local;
-    ResetNetTransport();
     ResetLinkMessages();
     ResetLinkStatus();
     ResetLinkEvents();

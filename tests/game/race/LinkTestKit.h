@@ -196,7 +196,7 @@ private:
 };
 
 // Every link module reset and InitLink run for node local (the group reset
-// with op 0 too); the world-item and car-select stand-ins cleared.
+// with op 0 too); the world-item stand-in cleared. An installed bus stays.
 void StartLink(std::uint8_t local);
 
 } // namespace cvn::test

@@ -126,7 +126,9 @@ std::int32_t OfferMessage(std::uint32_t used, std::uint32_t value, const std::ui
     if (id == kAckId && ReadU16(message + kAckAckedNode) != gLocalNode) {
         return reject();
     }
-    if (AllocPacket(out, used + kReceiveSlack) != kNetOk) {
+    // Every receive packet has the whole data area; the request stays within it.
+    const std::uint32_t request = std::min<std::uint32_t>(used + kReceiveSlack, kNetPacketCapacity);
+    if (AllocPacket(out, request) != kNetOk) {
         LinkReportError(kAllocFailed, 0, 0);
         return kOfferFailed;
     }
@@ -392,8 +394,7 @@ std::int32_t OnObjectHit(const std::uint8_t* message, std::uint16_t)
         return kLinkBadMessage;
     }
     if ((item & kItemWordFlag) != 0) {
-        RunWorldItemCallback(static_cast<std::int16_t>(item & ~kItemWordFlag),
-                             static_cast<std::int16_t>(car));
+        RunWorldItemCallback(item & ~kItemWordFlag, car);
     }
     return 0;
 }

@@ -114,12 +114,10 @@ void SendStatusIfChanged()
             changed = true;
         }
     }
-    if (Since(gStatus.last_check) > kPeriodicMs) {
+    const bool unanswered =
+        gStatus.sequence != gStatus.local->last_sequence && Since(gStatus.last_send) > kResendMs;
+    if (Since(gStatus.last_check) > kPeriodicMs || unanswered || changed) {
         gStatus.last_check = Clock();
-        BroadcastNodeStatus();
-    } else if ((gStatus.sequence != gStatus.local->last_sequence &&
-                Since(gStatus.last_send) > kResendMs) ||
-               changed) {
         BroadcastNodeStatus();
     }
 }

@@ -37,7 +37,7 @@ constexpr std::int16_t kHumanDriver = 2;
 constexpr std::uint32_t kAllHumansWord = 0xFEDCBA98;
 constexpr std::uint32_t kHumanNode = 8;
 constexpr std::uint8_t kReadyBits = 0x7C;
-constexpr std::int32_t kSessionBase = 100;
+constexpr std::uint32_t kSessionBase = 100;
 constexpr std::uint32_t kNibble = 0xF;
 
 std::uint32_t gLastBroadcast = 0;
@@ -210,7 +210,8 @@ void ApplyRaceSettings()
         group = master < kCarSlots ? static_cast<std::uint32_t>(gSyncGroup[master]) : kNoLinkGroup;
     }
     static_cast<void>(UpdateLinkGroup(1, static_cast<std::int32_t>(group)));
-    gLinkSession = static_cast<std::int32_t>(group) + kSessionBase;
+    // Wrapping: a reported group is any 32-bit word.
+    gLinkSession = static_cast<std::int32_t>(group + kSessionBase);
     SetLinkDestination(group);
 }
 
