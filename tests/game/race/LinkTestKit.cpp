@@ -358,12 +358,7 @@ void LinkDriver::Run(std::int64_t ms)
 void StartLink(std::uint8_t local)
 {
     gLocalSlot = local;
-    ResetLinkMessages();
-    ResetLinkStatus();
-    ResetLinkEvents();
-    ResetCarStateMessages();
-    ResetAgreementBlock();
-    ResetWorldItemHitStandIn();
+    ResetLinkModules();
     InitLink();
     static_cast<void>(UpdateLinkGroup(0, 0));
 }

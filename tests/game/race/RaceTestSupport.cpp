@@ -94,15 +94,20 @@ void ResetRaceModules()
     ResetCarRecovery();
     ResetCrashWatch();
     ResetNetTransport();
+    ResetLinkModules();
+    std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
+    std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
+    InitCarLevels();
+}
+
+void ResetLinkModules()
+{
     ResetLinkMessages();
     ResetLinkStatus();
     ResetLinkEvents();
     ResetCarStateMessages();
     ResetAgreementBlock();
     ResetWorldItemHitStandIn();
-    std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
-    std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
-    InitCarLevels();
 }
 
 void SetIdentityPose(CarState& car)

@@ -1,4 +1,5 @@
 #include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkClock.h"
 
 #include "core/GameClock.h"
 #include "core/GameShared.h"
@@ -33,16 +34,6 @@ constexpr std::uint8_t kNumbered = 8;
 constexpr std::uint8_t kHighestNumber = 7;
 
 using Items = std::array<LinkEventItem, kMaxEventItems>;
-
-std::uint32_t Clock()
-{
-    return static_cast<std::uint32_t>(GameClockLow());
-}
-
-std::uint32_t Bit(std::uint32_t node)
-{
-    return 1u << node;
-}
 
 bool SameTournament(std::uint32_t node)
 {
@@ -82,7 +73,7 @@ void TakeTrackSelectReply(std::uint32_t n, const Items& items)
     }
     RaceSlot& slot = gRaceSlot[n];
     slot.track = static_cast<std::uint8_t>(U(items, 1));
-    slot.joined_at = Clock();
+    slot.joined_at = LinkClock();
     slot.flags = static_cast<std::uint8_t>(U(items, 2) | kFlagJoined);
     if ((U(items, 2) & kFlagTrackChosen) != 0) {
         SetNodeAlive(n, kNodeTrackChosen);
@@ -166,7 +157,7 @@ void TakeTrackChoice(std::uint32_t n, const Items& items)
             continue;
         }
         if (slot.track == gRaceSlot[gLocalSlot].track) {
-            gLinkNodeMask |= Bit(k);
+            gLinkNodeMask |= NodeBit(k);
         } else {
             slot.flags = static_cast<std::uint8_t>(slot.flags & ~kFlagJoined);
         }
@@ -181,7 +172,7 @@ void TakeCarChoice(std::uint32_t n, const Items& items, std::uint32_t count)
         return;
     }
     RaceSlot& slot = gRaceSlot[n];
-    if ((gLinkNodeMask & Bit(n)) == 0) {
+    if ((gLinkNodeMask & NodeBit(n)) == 0) {
         slot.flags = static_cast<std::uint8_t>(slot.flags & ~kFlagJoined);
         return;
     }
@@ -214,7 +205,7 @@ void TakeCarChoice(std::uint32_t n, const Items& items, std::uint32_t count)
     }
     const std::uint8_t f = all & kReadyBits;
     if ((f & kFlagCarChosen) != 0 && gReadySince == 0) {
-        gReadySince = Clock();
+        gReadySince = LinkClock();
     }
 }
 
@@ -222,7 +213,7 @@ void TakeCountdownStatus(std::uint32_t n, const Items& items)
 {
     SetNodeAlive(n, kNodeCommitted);
     const bool mode = gGameMode == 2 || gGameMode == 7 || gGameMode == 9;
-    if (gDemoRace != 0 || (gLinkNodeMask & Bit(n)) == 0 || gRaceStartPhase < 2 ||
+    if (gDemoRace != 0 || (gLinkNodeMask & NodeBit(n)) == 0 || gRaceStartPhase < 2 ||
         items[1].value != gTrackIndex || !mode || !SameTournament(n)) {
         return;
     }
@@ -262,8 +253,8 @@ void TakeSelectReport(std::uint32_t n, const Items& items, std::uint8_t& state, 
     if (state != kSyncWaiting && state != kSyncExchanging) {
         return;
     }
-    if (!IsLocal(n) &&
-        (items[1].value != gTrackIndex || !SameTournament(n) || (gLinkNodeMask & Bit(n)) == 0)) {
+    if (!IsLocal(n) && (items[1].value != gTrackIndex || !SameTournament(n) ||
+                        (gLinkNodeMask & NodeBit(n)) == 0)) {
         ClearReport(n, !carSelect);
         return;
     }
@@ -279,7 +270,7 @@ void TakeSelectReport(std::uint32_t n, const Items& items, std::uint8_t& state, 
         return;
     }
     gSyncValueA[n] = items[2].value;
-    gSyncTime[n] = static_cast<std::int32_t>(Clock());
+    gSyncTime[n] = static_cast<std::int32_t>(LinkClock());
     gSyncRound[n] = items[3].value;
     gSyncValueB[n] = items[4].value;
     if (!carSelect) {
@@ -396,14 +387,14 @@ void SetNodeAlive(std::uint32_t node, std::uint32_t state)
         return;
     }
     if (state != kNodeGone) {
-        gRaceSlot[node].heard_at = Clock();
-        gLinkAliveMask |= Bit(node);
+        gRaceSlot[node].heard_at = LinkClock();
+        gLinkAliveMask |= NodeBit(node);
         if (state == kNodeHeard) {
             UpdateAnyNodeReady();
             return;
         }
     } else {
-        gLinkAliveMask &= ~Bit(node);
+        gLinkAliveMask &= ~NodeBit(node);
     }
     gRaceSlot[node].link_state = std::min(state, kNodeCommitted);
     UpdateAnyNodeReady();
@@ -418,7 +409,7 @@ void SendLinkHeartbeat(bool)
     SendLinkEvent(kHeartbeat, items);
     for (std::uint32_t n = 0; n < kCarSlots; ++n) {
         const std::uint32_t heardAt = gRaceSlot[n].heard_at;
-        if ((gLinkAliveMask & Bit(n)) != 0 && Clock() - heardAt > kSilenceMs) {
+        if ((gLinkAliveMask & NodeBit(n)) != 0 && LinkClock() - heardAt > kSilenceMs) {
             DropLinkNode(heardAt, n);
         }
     }
@@ -426,12 +417,12 @@ void SendLinkHeartbeat(bool)
 
 void DropLinkNode(std::uint32_t, std::uint32_t node)
 {
-    if (node >= kCarSlots || IsLocal(node) || (gLinkAliveMask & Bit(node)) == 0 ||
+    if (node >= kCarSlots || IsLocal(node) || (gLinkAliveMask & NodeBit(node)) == 0 ||
         gGameMode > kCarSelectMode) {
         return;
     }
     gRaceSlot[node].flags = static_cast<std::uint8_t>(gRaceSlot[node].flags & ~kFlagJoined);
-    gLinkNodeMask &= ~Bit(node);
+    gLinkNodeMask &= ~NodeBit(node);
     SetNodeAlive(node, kNodeGone);
     RebuildLiveList();
 }
@@ -452,7 +443,7 @@ void ResetLinkSession()
         gRemoteCarState[k].fresh = 0;
     }
     for (std::uint32_t n = 0; n < kCarSlots; ++n) {
-        if ((gLinkNodeMask & Bit(n)) != 0) {
+        if ((gLinkNodeMask & NodeBit(n)) != 0) {
             SetNodeAlive(n, kNodePresent);
         }
     }
@@ -469,10 +460,10 @@ void MarkNodeReady(std::uint32_t node)
     gRaceSlot[node].flags = static_cast<std::uint8_t>(gRaceSlot[node].flags | kFlagAlone);
     if (IsLocal(node)) {
         ClearOthersJoined();
-        gLinkNodeMask = Bit(node);
+        gLinkNodeMask = NodeBit(node);
     } else {
         gRaceSlot[node].flags = static_cast<std::uint8_t>(gRaceSlot[node].flags & ~kFlagJoined);
-        gLinkNodeMask &= ~Bit(node);
+        gLinkNodeMask &= ~NodeBit(node);
     }
 }
 
@@ -503,10 +494,19 @@ void AssignDroneNumbers()
                 marked[static_cast<std::size_t>(count++)] = k;
             }
         }
-        // Latest joiner first; ties to the lower slot.
-        std::stable_sort(marked.begin(), marked.begin() + count, [&](int a, int b) {
-            return joined[static_cast<std::size_t>(a)] > joined[static_cast<std::size_t>(b)];
-        });
+        // Latest joiner first; ties to the lower slot (an insertion sort of
+        // slots in ascending order keeps them).
+        for (int i = 1; i < count; ++i) {
+            const int moving = marked[static_cast<std::size_t>(i)];
+            int j = i;
+            for (; j > 0 &&
+                   joined[static_cast<std::size_t>(moving)] >
+                       joined[static_cast<std::size_t>(marked[static_cast<std::size_t>(j - 1)])];
+                 --j) {
+                marked[static_cast<std::size_t>(j)] = marked[static_cast<std::size_t>(j - 1)];
+            }
+            marked[static_cast<std::size_t>(j)] = moving;
+        }
         std::uint8_t number = kHighestNumber;
         for (int i = 0; i < count; ++i) {
             const int k = marked[static_cast<std::size_t>(i)];

@@ -8,6 +8,7 @@
 #include "core/GameRandom.h"
 #include "core/GameTimer.h"
 #include "game/race/RaceState.h"
+#include "game/race/link/LinkClock.h"
 #include "game/race/link/LinkEvents.h"
 
 #include <algorithm>
@@ -29,17 +30,6 @@ constexpr std::uint32_t kRemovesAtMost = 7;
 
 std::uint32_t gPickTime = 0;
 std::uint32_t gSendTime = 0;
-
-std::uint32_t Clock()
-{
-    return static_cast<std::uint32_t>(GameClockLow());
-}
-
-// Signed: a time ahead of the clock gives a negative age.
-std::int32_t Age(std::uint32_t then)
-{
-    return static_cast<std::int32_t>(Clock() - then);
-}
 
 bool ClaimedByOther(std::uint32_t group)
 {
@@ -72,14 +62,14 @@ void Pick()
     const float draw = std::trunc(RandomFloat(static_cast<float>(k)));
     const auto index = std::min(static_cast<std::uint32_t>(draw), k - 1);
     gLinkGroupTable[kGroupPick] = candidates[index];
-    gPickTime = Clock();
+    gPickTime = LinkClock();
 }
 
 void Evaluate()
 {
     for (std::uint32_t n = 0; n < kCarSlots; ++n) {
         std::uint32_t& received = gLinkGroupTable[kGroupTimes + n];
-        if (received != 0 && Age(received) > kExpireMs) {
+        if (received != 0 && LinkAge(received) > kExpireMs) {
             gLinkGroupTable[n] = kNoLinkGroup;
             gLinkGroupTable[kGroupProposals + n] = kNoLinkGroup;
             received = 0;
@@ -104,7 +94,7 @@ void Evaluate()
         Pick();
     }
     const std::uint32_t picked = gLinkGroupTable[kGroupPick];
-    if (settle && picked != kNoLinkGroup && Age(gPickTime) >= 0) {
+    if (settle && picked != kNoLinkGroup && LinkAge(gPickTime) >= 0) {
         if (ClaimedByOther(picked)) {
             gLinkGroupTable[kGroupPick] = kNoLinkGroup;
             gPickTime = 0;
@@ -117,7 +107,7 @@ void Evaluate()
         {kKeyWord, static_cast<std::int32_t>(gLinkGroup)},
         {kKeyWord, static_cast<std::int32_t>(gLinkGroupTable[kOwnProposal])}};
     SendLinkEvent(kGroupProposal, items);
-    gSendTime = Clock();
+    gSendTime = LinkClock();
 }
 
 } // namespace
@@ -138,7 +128,7 @@ std::uint32_t UpdateLinkGroup(std::int32_t op, std::int32_t value)
         gLinkGroupTable[kGroupPick] = kNoLinkGroup;
         gPickTime = 0;
         // Ahead of the clock: nodes start staggered.
-        gSendTime = Clock() + kFirstDelayMs + kStaggerMs * gLocalSlot;
+        gSendTime = LinkClock() + kFirstDelayMs + kStaggerMs * gLocalSlot;
         break;
     case kPropose:
         gLinkGroupTable[kOwnProposal] = static_cast<std::uint32_t>(value);
@@ -147,7 +137,7 @@ std::uint32_t UpdateLinkGroup(std::int32_t op, std::int32_t value)
         if (gSendTime == 0) {
             Evaluate();
         }
-        if (gSendTime != 0 && Age(gSendTime) > kSendEveryMs) {
+        if (gSendTime != 0 && LinkAge(gSendTime) > kSendEveryMs) {
             gSendTime = 0;
         }
         break;

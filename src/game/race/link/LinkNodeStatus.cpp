@@ -1,4 +1,5 @@
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/link/LinkClock.h"
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
@@ -39,16 +40,6 @@ struct StatusState
 
 StatusState gStatus{};
 
-std::uint32_t Clock()
-{
-    return static_cast<std::uint32_t>(GameClockLow());
-}
-
-std::int32_t Since(std::uint32_t then)
-{
-    return static_cast<std::int32_t>(Clock() - then);
-}
-
 std::array<std::uint8_t, kStatusBlockSize> BlockBytes(const LinkNode& node)
 {
     std::array<std::uint8_t, kStatusBlockSize> block{};
@@ -80,7 +71,7 @@ bool LocalNode(std::uint32_t node)
 
 void CountDownNodeTimers()
 {
-    const std::uint32_t now = Clock();
+    const std::uint32_t now = LinkClock();
     if (gStatus.counted_down) {
         const std::uint32_t d = now - gStatus.last_countdown;
         for (std::uint32_t n = 0; n < kLinkNodeCount; ++n) {
@@ -115,9 +106,9 @@ void SendStatusIfChanged()
         }
     }
     const bool unanswered =
-        gStatus.sequence != gStatus.local->last_sequence && Since(gStatus.last_send) > kResendMs;
-    if (Since(gStatus.last_check) > kPeriodicMs || unanswered || changed) {
-        gStatus.last_check = Clock();
+        gStatus.sequence != gStatus.local->last_sequence && LinkAge(gStatus.last_send) > kResendMs;
+    if (LinkAge(gStatus.last_check) > kPeriodicMs || unanswered || changed) {
+        gStatus.last_check = LinkClock();
         BroadcastNodeStatus();
     }
 }
@@ -182,7 +173,7 @@ std::int32_t LinkNodeTimeLeft(std::uint32_t node)
         return 0;
     }
     const LinkNode& record = gLinkNodes[node];
-    const std::uint32_t nodeClock = Clock() + static_cast<std::uint32_t>(record.clock_offset);
+    const std::uint32_t nodeClock = LinkClock() + static_cast<std::uint32_t>(record.clock_offset);
     const auto left =
         static_cast<std::int32_t>(record.timer_start + record.timer_duration - nodeClock);
     return std::max(left, 0);
@@ -213,7 +204,7 @@ void BroadcastNodeStatus()
     std::uint8_t* m = FirstMessage(*packet);
     m[0] = kStatusPacketType;
     m[kStSender] = gLocalSlot;
-    WriteU32(m + kStClock, Clock());
+    WriteU32(m + kStClock, LinkClock());
     gStatus.sequence += 1;
     WriteU32(m + kStSequence, gStatus.sequence);
     for (std::uint32_t n = 0; n < kLinkNodeCount; ++n) {
@@ -224,7 +215,7 @@ void BroadcastNodeStatus()
     const auto block = BlockBytes(*gStatus.local);
     std::copy(block.begin(), block.end(), m + kStBlock);
     const std::uint32_t result = SendPacket(kNetHandle, kBroadcast, *packet);
-    gStatus.last_send = Clock();
+    gStatus.last_send = LinkClock();
     if (result != kNetSent) {
         ++gStatus.counters.send_failed;
     }
@@ -239,7 +230,7 @@ std::int32_t AcceptStatusPacket(const std::uint8_t* message, NetPacket** out, st
         length > kFirstMessageCapacity || message[kStSender] >= kLinkNodeCount) {
         return kOfferRejected;
     }
-    gStatus.received_at[message[kStSender]] = Clock();
+    gStatus.received_at[message[kStSender]] = LinkClock();
     if (AllocPacket(out, length) != kNetOk) {
         ++gStatus.counters.alloc_failed;
         return kOfferRejected;

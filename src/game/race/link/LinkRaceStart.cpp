@@ -10,6 +10,7 @@
 #include "game/race/RaceOrder.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkAgreementBlock.h"
+#include "game/race/link/LinkClock.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
@@ -42,16 +43,6 @@ constexpr std::uint32_t kNibble = 0xF;
 
 std::uint32_t gLastBroadcast = 0;
 
-std::uint32_t Clock()
-{
-    return static_cast<std::uint32_t>(GameClockLow());
-}
-
-std::uint32_t Bit(std::uint32_t node)
-{
-    return 1u << node;
-}
-
 bool IsMaster()
 {
     return LinkMasterNode() == gLocalSlot;
@@ -59,8 +50,7 @@ bool IsMaster()
 
 bool BroadcastDue()
 {
-    return gLastBroadcast == 0 ||
-           static_cast<std::int32_t>(Clock() - gLastBroadcast) > kBroadcastEveryMs;
+    return gLastBroadcast == 0 || LinkAge(gLastBroadcast) > kBroadcastEveryMs;
 }
 
 bool SettingsMode()
@@ -93,7 +83,7 @@ void PlanRace()
     std::uint32_t any = 0;
     std::uint32_t all = 0xFF;
     for (std::uint32_t n = 0; n < kCarSlots; ++n) {
-        if ((gLinkNodeMask & Bit(n)) != 0) {
+        if ((gLinkNodeMask & NodeBit(n)) != 0) {
             any |= gRaceSlot[n].flags & kFlagOptions;
             all &= gRaceSlot[n].flags;
         }
@@ -137,7 +127,7 @@ void PlanRace()
 
 void TakeRaceSettings(std::uint32_t n, const std::array<LinkEventItem, kMaxEventItems>& items)
 {
-    if (gRaceSettingsApplied != 0 || gDemoRace != 0 || (gLinkNodeMask & Bit(n)) == 0 ||
+    if (gRaceSettingsApplied != 0 || gDemoRace != 0 || (gLinkNodeMask & NodeBit(n)) == 0 ||
         gRaceStartPhase != 1 || items[1].value != gTrackIndex || !SettingsMode() ||
         IsNodeInTournament(static_cast<int>(n)) != IsTournamentMode()) {
         return;
@@ -179,7 +169,7 @@ std::int32_t OnAgreementEvent(const std::uint8_t* message, std::uint16_t length)
     if (event == kGroupProposal) {
         gLinkGroupTable[n] = static_cast<std::uint32_t>(items[1].value);
         gLinkGroupTable[kGroupProposals + n] = static_cast<std::uint32_t>(items[2].value);
-        gLinkGroupTable[kGroupTimes + n] = Clock();
+        gLinkGroupTable[kGroupTimes + n] = LinkClock();
         if (static_cast<std::uint32_t>(items[2].value) != kNoLinkGroup) {
             gRaceSlot[n].link_state = kNodeCommitted;
         }
@@ -195,7 +185,7 @@ std::int16_t LinkMasterNode()
         return gLocalSlot;
     }
     for (std::int16_t n = 0; n < kCarSlots; ++n) {
-        if ((gLinkNodeMask & Bit(static_cast<std::uint32_t>(n))) != 0) {
+        if ((gLinkNodeMask & NodeBit(static_cast<std::uint32_t>(n))) != 0) {
             return n;
         }
     }
@@ -241,7 +231,7 @@ void BroadcastRaceSettings()
                                    {kKeySlotNodes, static_cast<std::int32_t>(gSlotNodeWord)},
                                    {kKeyDroneNumbers, static_cast<std::int32_t>(gDroneNumberWord)}};
     SendLinkEvent(kRaceSettings, items);
-    gLastBroadcast = Clock();
+    gLastBroadcast = LinkClock();
 }
 
 void BroadcastRaceStatus()
@@ -259,7 +249,7 @@ void BroadcastRaceStatus()
                                    {kKeyTrack, gTrackIndex},
                                    {kKeySeconds, GetTimerRemaining() / 1000}};
     SendLinkEvent(kRaceCountdownStatus, items);
-    gLastBroadcast = Clock();
+    gLastBroadcast = LinkClock();
 }
 
 void OnCarFinished(std::uint32_t slot, std::uint32_t time, std::uint32_t flag)
@@ -288,8 +278,9 @@ void OnCarFinished(std::uint32_t slot, std::uint32_t time, std::uint32_t flag)
             order[static_cast<std::size_t>(count++)] = active;
         }
     }
-    // Finished cars first, each group by finish time (unsigned), ties to the lower slot.
-    std::sort(order.begin(), order.begin() + count, [](std::int16_t a, std::int16_t b) {
+    // Finished cars first, each group by finish time (unsigned), ties to the
+    // lower slot. At most eight: an insertion sort.
+    const auto before = [](std::int16_t a, std::int16_t b) {
         const CarView& va = gCarView[a];
         const CarView& vb = gCarView[b];
         if (va.finished != vb.finished) {
@@ -298,7 +289,15 @@ void OnCarFinished(std::uint32_t slot, std::uint32_t time, std::uint32_t flag)
         const auto ta = static_cast<std::uint32_t>(va.finish_time);
         const auto tb = static_cast<std::uint32_t>(vb.finish_time);
         return ta != tb ? ta < tb : a < b;
-    });
+    };
+    for (int i = 1; i < count; ++i) {
+        const std::int16_t moving = order[static_cast<std::size_t>(i)];
+        int j = i;
+        for (; j > 0 && before(moving, order[static_cast<std::size_t>(j - 1)]); --j) {
+            order[static_cast<std::size_t>(j)] = order[static_cast<std::size_t>(j - 1)];
+        }
+        order[static_cast<std::size_t>(j)] = moving;
+    }
     int humansFinished = 0;
     for (int place = 0; place < count; ++place) {
         const std::int16_t s = order[static_cast<std::size_t>(place)];
