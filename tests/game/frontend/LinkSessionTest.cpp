@@ -99,6 +99,7 @@ protected:
 
         // Car select: both choose, then agree.
         gGameMode = 2;
+        gChosenCar = 5;
         SendLinkEvent(kCarChoice, std::vector<LinkEventItem>{
                                       {1, Local()}, {4, 5}, {5, 0x20}, {17, 3}, {21, 1}, {22, 4}});
         bus_.PeerSendsEvent(peer_, kCarChoice,

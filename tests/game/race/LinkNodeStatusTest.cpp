@@ -132,10 +132,11 @@ TEST_F(LinkNodeStatusTest, SequenceGapsAndBadSenders)
     EXPECT_EQ(gLinkNodes[1].status_count, 3u);
 
     // Sequence 0 is never sent: dropped. Sender 200 and short packets are refused.
+    const std::uint32_t queued = RingCount(gStatusRing); // our own echo
     test::Inject(test::StatusBytes({.sender = 1, .sequence = 0}), test::NodeAddress(1));
     test::Inject(test::StatusBytes({.sender = 200, .sequence = 7}), test::NodeAddress(1));
     test::Inject(test::StatusBytes({.sender = 1, .sequence = 8}), test::NodeAddress(1), 127);
-    EXPECT_EQ(RingCount(gStatusRing), 0u);
+    EXPECT_EQ(RingCount(gStatusRing), queued);
     driver_.Tick();
     EXPECT_EQ(gLinkNodes[1].status_count, 3u);
     EXPECT_EQ(LivePacketCount(),
