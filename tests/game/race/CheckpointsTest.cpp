@@ -167,6 +167,7 @@ TEST_F(CheckpointsTest, FinalStretchAndFinishTimeInsideTheFrame)
 
     // The finish is sent until its event comes back.
     test::LinkBus bus;
+    test::StartLink(gLocalSlot);
     DetectCheckpointCrossings();
     const auto finishes = bus.SentEvents(kCarFinishedEvent);
     ASSERT_FALSE(finishes.empty());
