@@ -83,8 +83,9 @@ TEST_F(LinkEventsTest, EventSchemaRows)
         bad.push_back({"count 17", test::EventBytes(4000, many, 1)});
     }
     {
-        Bytes b = heartbeat(1);
-        WriteU32(b.data() + kEvCount, 4); // one more than the length covers
+        // Four good items of which the header's length covers three.
+        Bytes b = test::EventBytes(4000, {{1, 1}, {22, 1}, {22, 1}, {22, 1}}, 1);
+        WriteU16(b.data() + kMsgLength, static_cast<std::uint16_t>(b.size() - kEvItemSize));
         bad.push_back({"count past length", b});
     }
     bad.push_back(
