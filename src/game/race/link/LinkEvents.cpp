@@ -335,6 +335,9 @@ std::int32_t OnLinkEvent(const std::uint8_t* message, std::uint16_t length)
         return kLinkBadMessage;
     }
     const auto n = static_cast<std::uint32_t>(items[0].value);
+    if (n >= kCarSlots) { // the unpack's checks hold this; the tables need it
+        return kLinkBadMessage;
+    }
     switch (event) {
     case kTrackSelectJoin:
         TakeTrackSelectJoin(n, items);

@@ -166,6 +166,9 @@ std::int32_t OnAgreementEvent(const std::uint8_t* message, std::uint16_t length)
         return kLinkBadMessage;
     }
     const auto n = static_cast<std::uint32_t>(items[0].value);
+    if (n >= kCarSlots) { // the unpack's checks hold this; the tables need it
+        return kLinkBadMessage;
+    }
     if (event == kGroupProposal) {
         gLinkGroupTable[n] = static_cast<std::uint32_t>(items[1].value);
         gLinkGroupTable[kGroupProposals + n] = static_cast<std::uint32_t>(items[2].value);
