@@ -66,6 +66,9 @@ void ClearOthersJoined()
 
 void TakeTrackSelectReply(std::uint32_t n, const Items& items)
 {
+    if (n >= kCarSlots) {
+        return;
+    }
     SetNodeAlive(n, kNodeInTrackSelect);
     SetNodeTournament(static_cast<int>(n), items[3].value != 0);
     if (gGameMode != kTrackSelectMode || !SameTournament(n)) {
@@ -89,6 +92,9 @@ void TakeTrackSelectReply(std::uint32_t n, const Items& items)
 
 void TakeTrackSelectJoin(std::uint32_t n, const Items& items)
 {
+    if (n >= kCarSlots) {
+        return;
+    }
     SetNodeAlive(n, kNodeInTrackSelect);
     SetNodeTournament(static_cast<int>(n), items[3].value != 0);
     if (gGameMode != kTrackSelectMode || !SameTournament(n)) {
@@ -107,6 +113,9 @@ void TakeTrackSelectJoin(std::uint32_t n, const Items& items)
 
 void TakeTrackChoice(std::uint32_t n, const Items& items)
 {
+    if (n >= kCarSlots) {
+        return;
+    }
     SetNodeAlive(n, (gRaceSlot[n].flags & kFlagAlone) != 0 ? kNodeCommitted : kNodeTrackChosen);
     if (gTrackSyncState > kSyncWaiting || gGameMode != kTrackSelectMode || !SameTournament(n)) {
         return;
@@ -167,6 +176,9 @@ void TakeTrackChoice(std::uint32_t n, const Items& items)
 
 void TakeCarChoice(std::uint32_t n, const Items& items, std::uint32_t count)
 {
+    if (n >= kCarSlots) {
+        return;
+    }
     SetNodeAlive(n, kNodeCommitted);
     if (gCarSyncState > kSyncWaiting) {
         return;
@@ -211,6 +223,9 @@ void TakeCarChoice(std::uint32_t n, const Items& items, std::uint32_t count)
 
 void TakeCountdownStatus(std::uint32_t n, const Items& items)
 {
+    if (n >= kCarSlots) {
+        return;
+    }
     SetNodeAlive(n, kNodeCommitted);
     const bool mode = gGameMode == 2 || gGameMode == 7 || gGameMode == 9;
     if (gDemoRace != 0 || (gLinkNodeMask & NodeBit(n)) == 0 || gRaceStartPhase < 2 ||
@@ -226,6 +241,9 @@ void TakeCountdownStatus(std::uint32_t n, const Items& items)
 
 void TakeTimerReply(std::uint32_t n, const Items& items)
 {
+    if (n >= kCarSlots) {
+        return;
+    }
     SetNodeAlive(n, items[1].value == 0 ? kNodeCommitted : kNodeTrackChosen);
     if (gGameMode != kAttractMode || !SameTournament(n) || gNameEntryActive != 0) {
         return;
@@ -250,6 +268,9 @@ void ClearReport(std::uint32_t n, bool group)
 // 262 and 263: a report of node n for the agreement whose state is given.
 void TakeSelectReport(std::uint32_t n, const Items& items, std::uint8_t& state, bool carSelect)
 {
+    if (n >= kCarSlots) {
+        return;
+    }
     if (state != kSyncWaiting && state != kSyncExchanging) {
         return;
     }
@@ -287,6 +308,9 @@ void TakeSelectReport(std::uint32_t n, const Items& items, std::uint8_t& state, 
 
 void TakeViewChange(std::uint32_t n, const Items& items)
 {
+    if (n >= kCarSlots) {
+        return;
+    }
     SetNodeAlive(n, kNodeHeard);
     gViewOption = static_cast<std::int16_t>(items[1].value);
     const bool tournament = IsTournamentMode();
