@@ -15,6 +15,8 @@
 #include "scene/TextureBanks.h"
 #include "scene/WorldObjects.h"
 
+#include <spdlog/spdlog.h>
+
 #include <numbers>
 
 namespace cvn {
@@ -69,6 +71,11 @@ std::vector<std::int32_t> TakeAndInstall(std::int32_t id)
     LoadJobService& jobs = GetLoadJobService();
     std::unique_ptr<LoadResult> result = jobs.Take(id);
     if (!result) {
+        return {};
+    }
+    if (result->failed) {
+        // Whatever the job read before it failed stays unregistered.
+        spdlog::warn("Load job {} failed; its folders are not used: {}", id, result->error);
         return {};
     }
     return jobs.Install(*result);

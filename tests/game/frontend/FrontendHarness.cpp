@@ -5,6 +5,7 @@
 #include "core/GameClock.h"
 #include "core/GameClockWait.h"
 #include "core/SimulationThread.h"
+#include "fixtures/DroneWeightsWriter.h"
 #include "fixtures/TexturesRomWriter.h"
 #include "fixtures/TrackBuilder.h"
 #include "game/frontend/Attract.h"
@@ -150,12 +151,13 @@ std::unique_ptr<LoadResult> FakeLoadJobs::Take(std::int32_t id)
     result->failed = it->second.failed;
     if (result->failed) {
         result->error = "synthetic failure";
-    } else {
-        for (const std::string& folder : it->second.folders) {
-            LoadedAsset asset;
-            asset.loader = std::make_unique<ObjectLoader>(0, folder, false);
-            result->assets.push_back(std::move(asset));
-        }
+    }
+    // A failed job keeps what it read before it failed, so the game must not
+    // register it.
+    for (const std::string& folder : it->second.folders) {
+        LoadedAsset asset;
+        asset.loader = std::make_unique<ObjectLoader>(0, folder, false);
+        result->assets.push_back(std::move(asset));
     }
     jobs.erase(it);
     return result;
@@ -164,9 +166,6 @@ std::unique_ptr<LoadResult> FakeLoadJobs::Take(std::int32_t id)
 std::vector<std::int32_t> FakeLoadJobs::Install(LoadResult& result)
 {
     std::vector<std::int32_t> indices;
-    if (result.failed) {
-        return indices;
-    }
     for (LoadedAsset& asset : result.assets) {
         indices.push_back(AddObjectLoader(std::move(asset.loader)));
     }
@@ -201,6 +200,9 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
     track.Oval({.straight = 500, .radius = 150});
     track.AddWorld({"TEMP", {{.object = "TREE"}}});
     track.Write(sandbox.Root(), "TRACKS/TRACK1");
+    std::filesystem::create_directories(sandbox / "DRONETEST");
+    std::ofstream(sandbox / "DRONETEST/temp0.rom", std::ios::binary)
+        << fixtures::DroneWeightsFile({});
     SetScreenLayout(options.width, options.height, 0.0f);
     ResetObjects();
     gHarnessNow = static_cast<double>(kGameClockResetMs);

@@ -15,7 +15,9 @@
 //   Options::missing leaves textures out, so the lookups' missing paths run
 //   (SetTexture(..., true) throws for a missing one); Options::extra adds some.
 // - a screen layout of 1280x720 (gScreenLayout43: left 160, scale 1.875);
-// - a track "TRACKS/TRACK1" (an oval) so races load through the real race code;
+// - a track "TRACKS/TRACK1" (an oval) and the drones' weights file, so races
+//   load through the real race code;
+// - one 1920x1080 display for the configuration to look at;
 // - fake controls (FakeControls) in place of the input manager;
 // - a fake load worker (FakeLoadJobs) in place of the TransferManager;
 // - a sound recorder and a clock-stamped link log;
@@ -59,6 +61,7 @@
 #include "fixtures/AssetFolderFixture.h"
 #include "game/frontend/LoadJobs.h"
 #include "input/CabinetInputs.h"
+#include "support/FakeDisplays.h"
 #include "support/SoundWordRecorder.h"
 
 #include <cstdint>
@@ -109,7 +112,8 @@ private:
 };
 
 // Load jobs that finish when the test says so, with synthetic results: one
-// unread loader per folder, registered at the next index when installed.
+// unread loader per folder (a failed job's too), registered at the next index
+// when installed.
 class FakeLoadJobs final : public LoadJobService
 {
 public:
@@ -188,6 +192,8 @@ public:
 
     static constexpr double kFrameMs = 1000.0 / 60.0;
 
+    // Before the configuration, which looks at the displays.
+    FakeDisplays displays{OneHdDisplay()};
     fixtures::AssetSandbox sandbox;
     FakeControls controls;
     FakeLoadJobs loads;

@@ -29,6 +29,8 @@ namespace cvn {
 namespace {
 
 // The flow's own sound words (the music and car sound words left out).
+constexpr std::int16_t kHumanDriverWord = 2;
+
 const std::set<std::uint16_t> kFlowSounds{0x8000, 0x8002, 0x8048, 0x805c, 0x8092, 0x8093,
                                           0x8094, 0x8095, 0x809a, 0x809b, 0x80d3};
 
@@ -112,7 +114,10 @@ TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
               (std::vector<std::string>{"InitLink", "SetNodeAlive 0 1", "BeginLinkRace",
                                         "ResetLinkSession"}));
     const auto& calls = FrontendStandInCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "SubmitHighScore 0 0 0 0 0"), calls.end());
+    EXPECT_NE(std::find_if(
+                  calls.begin(), calls.end(),
+                  [](const std::string& call) { return call.starts_with("SubmitHighScore 0 "); }),
+              calls.end());
     EXPECT_EQ(gRaceRunning, 0);
 }
 
@@ -158,7 +163,11 @@ TEST_F(GameModesTest, RadioStationsStepAsAnUnsignedByte)
 TEST_F(GameModesTest, TimeUpWithAMovingCarStaysInTheRace)
 {
     RunToRace();
-    gCarState[gLocalSlot].speed = 50.0f;
+    // A human car of the race still drives (the stand-in screens joined none).
+    ASSERT_GT(gCarCount, 0);
+    CarState& car = gCarState[gCarState[0].active_car];
+    car.driver = kHumanDriverWord;
+    car.speed = 50.0f;
     harness.sounds.Take();
     SetTimer(0);
     Step();
