@@ -68,8 +68,9 @@ protected:
             UpdateCarSelectConfirm();
         };
     }
-    // A game up to its race (GameMode 3), every load done at once.
-    void RunToRace()
+    // A game up to a mode of its race start (GameMode 9 or 3), every load
+    // done at once.
+    void RunTo(std::uint16_t mode)
     {
         ScriptScreens();
         Step();
@@ -77,8 +78,9 @@ protected:
         ASSERT_TRUE(StepUntil(kModeCarSelect));
         Step();
         harness.loads.FinishAll();
-        ASSERT_TRUE(StepUntil(kModeRace));
+        ASSERT_TRUE(StepUntil(mode));
     }
+    void RunToRace() { RunTo(kModeRace); }
     std::vector<std::uint16_t> FlowSounds()
     {
         std::vector<std::uint16_t> words;
@@ -123,14 +125,9 @@ TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
 
 TEST_F(GameModesTest, TheRaceStartsWithItsCountdownSounds)
 {
-    ScriptScreens();
-    Step();
-    EXPECT_EQ(harness.sounds.Words().front(), 0x8002) << "the first frame enables sound";
-    harness.loads.FinishAll();
-    ASSERT_TRUE(StepUntil(kModeCarSelect));
-    Step();
-    harness.loads.FinishAll();
-    ASSERT_TRUE(StepUntil(kModeRace));
+    RunToRace();
+    // The first frame enables sound; then the game start, the race load, the
+    // race set-up, the countdown and the start.
     EXPECT_EQ(FlowSounds(), (std::vector<std::uint16_t>{0x8002, 0x8002, 0x80d3, 0x80d3, 0x8000,
                                                         0x8048, 0x8092, 0x8093, 0x8094, 0x8095}));
     EXPECT_EQ(gRadioStation, gTrackIndex % 7);
@@ -221,13 +218,7 @@ TEST_F(GameModesTest, ASilentNodeDoesNotHoldTheCountdown)
     GetFlowLinkStandIn().alive_time[0] = 1000;
     GetFlowLinkStandIn().alive_time[1] = 1000;
     gLinkNodes[0].game_mode = kModeRaceCountdown;
-    ScriptScreens();
-    Step();
-    harness.loads.FinishAll();
-    ASSERT_TRUE(StepUntil(kModeCarSelect));
-    Step();
-    harness.loads.FinishAll();
-    ASSERT_TRUE(StepUntil(kModeRaceCountdown));
+    RunTo(kModeRaceCountdown);
     // Node 1 is alive and not counting down yet: the countdown is held full.
     for (int frame = 0; frame < 30; ++frame) {
         Step(100.0);
