@@ -19,6 +19,7 @@
 #include "game/race/FlowLinkStandIn.h"
 #include "game/race/FlowRaceStandIn.h"
 #include "game/race/GameCameras.h"
+#include "game/race/GameSoundDriver.h"
 #include "game/race/LinkEvents.h"
 #include "game/race/LinkMessages.h"
 #include "game/race/RaceFrame.h"

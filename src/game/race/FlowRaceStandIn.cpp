@@ -38,24 +38,6 @@ void HideCar(std::int16_t slot)
     Record(fmt::format("HideCar {}", slot));
 }
 
-// STAND-IN for the game sound driver's reset (see the header).
-void ResetSoundDriver()
-{
-    Record("ResetSoundDriver");
-}
-
-// STAND-IN for the game sound driver's schedule (see the header).
-void ScheduleSoundUpdates(int mode)
-{
-    Record(fmt::format("ScheduleSoundUpdates {}", mode));
-}
-
-// STAND-IN for stopping the cars' engine sounds (see the header).
-void StopCarEngineSounds()
-{
-    Record("StopCarEngineSounds");
-}
-
 FlowRaceStandIn& GetFlowRaceStandIn()
 {
     return gStandIn;

@@ -1,7 +1,7 @@
 #pragma once
 // STAND-IN for the race-side calls of the game flow that other work provides:
-// the effect nodes, the car visuals' set-up and hiding, and the game sound driver's reset, update
-// schedule and engine stop. Each records its call so tests see what the flow asked.
+// the effect nodes and the car visuals' set-up and hiding. Each records its call so tests see what
+// the flow asked.
 
 #include <cstdint>
 #include <string>
@@ -13,9 +13,6 @@ void RunEffectNodes();
 void ReleaseAllEffectNodes();
 void InitCarVisuals();
 void HideCar(std::int16_t slot);
-void ResetSoundDriver();
-void ScheduleSoundUpdates(int mode);
-void StopCarEngineSounds();
 
 struct FlowRaceStandIn
 {
