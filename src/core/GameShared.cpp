@@ -30,7 +30,7 @@ bool IsSoloPractice()
 std::optional<FogZone> gFogZone;
 std::uint8_t gViewedRoadFlag = 0;
 std::int16_t gHudMessageId = 0;
-std::uint8_t gAttractFlag = 0;
+std::uint8_t gAttractRaceRunning = 0;
 GameHost* gApplication = nullptr;
 
 void ResetGameShared()
@@ -53,7 +53,7 @@ void ResetGameShared()
     gFogZone.reset();
     gViewedRoadFlag = 0;
     gHudMessageId = 0;
-    gAttractFlag = 0;
+    gAttractRaceRunning = 0;
     gApplication = nullptr;
 }
 

@@ -83,8 +83,8 @@ extern std::uint8_t gViewedRoadFlag;
 // message set it again.
 extern std::int16_t gHudMessageId;
 
-// The attract sequence's state byte.
-extern std::uint8_t gAttractFlag;
+// The attract race runs (the attract sequence sets it while its race is up).
+extern std::uint8_t gAttractRaceRunning;
 
 // The program running the game, kept by the game reset for the cabinet input reset.
 extern GameHost* gApplication;

@@ -4,6 +4,7 @@ namespace cvn {
 namespace {
 
 RaceFrontendStandIn gStandIn;
+RaceFrontendHooks gHooks{};
 
 } // namespace
 
@@ -34,12 +35,18 @@ void ShowGameOverScreen(int mode)
 // STAND-IN for the game options (see the header).
 bool IsTournamentMode()
 {
+    if (gHooks.isTournamentMode != nullptr) {
+        return gHooks.isTournamentMode();
+    }
     return gStandIn.tournament;
 }
 
 // STAND-IN for the game options (see the header).
 std::int32_t TournamentLapsOption()
 {
+    if (gHooks.tournamentLapsOption != nullptr) {
+        return gHooks.tournamentLapsOption();
+    }
     return gStandIn.laps_option;
 }
 
@@ -48,9 +55,15 @@ RaceFrontendStandIn& GetRaceFrontendStandIn()
     return gStandIn;
 }
 
+void SetRaceFrontendHooks(const RaceFrontendHooks& hooks)
+{
+    gHooks = hooks;
+}
+
 void ResetRaceFrontendStandIn()
 {
     gStandIn = RaceFrontendStandIn{};
+    gHooks = RaceFrontendHooks{};
 }
 
 } // namespace cvn

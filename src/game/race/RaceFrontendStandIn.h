@@ -24,6 +24,15 @@ void ShowGameOverScreen(int mode);
 // The tournament's laps option (0: the track's own).
 [[nodiscard]] std::int32_t TournamentLapsOption();
 
+// The front end's real answers, installed at game start; a null member keeps
+// the stand-in's recorded value below.
+struct RaceFrontendHooks
+{
+    bool (*isTournamentMode)();
+    std::int32_t (*tournamentLapsOption)();
+};
+void SetRaceFrontendHooks(const RaceFrontendHooks& hooks);
+
 struct FinishFlagCall
 {
     Vec3 position;
