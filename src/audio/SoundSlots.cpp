@@ -159,12 +159,18 @@ void SoundSlotList::MoveToBack(const SoundSlot& slot)
 
 void SoundSlotList::Move(std::size_t from, std::size_t to)
 {
-    auto* first = order_.begin();
-    if (from < to) {
-        std::rotate(first + from, first + from + 1, first + to + 1);
-    } else if (to < from) {
-        std::rotate(first + to, first + from, first + from + 1);
+    // Every slot is in the order exactly once; a position past it moves nothing.
+    if (from >= kSoundSlotCount || to >= kSoundSlotCount) {
+        return;
     }
+    const std::uint8_t moving = order_[from];
+    for (; from < to; ++from) {
+        order_[from] = order_[from + 1];
+    }
+    for (; from > to; --from) {
+        order_[from] = order_[from - 1];
+    }
+    order_[to] = moving;
 }
 
 } // namespace cvn

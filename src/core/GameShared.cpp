@@ -30,9 +30,9 @@ bool IsSoloPractice()
 std::optional<FogZone> gFogZone;
 std::uint8_t gViewedRoadFlag = 0;
 std::int16_t gHudMessageId = 0;
-std::uint8_t gAttractFlag = 0;
+std::uint8_t gAttractRaceRunning = 0;
 GameHost* gApplication = nullptr;
-std::uint32_t gTournamentMask = 0;
+std::uint32_t TournamentMask = 0;
 std::uint8_t gOptionMode = 0;
 std::uint8_t gTournamentStartPending = 0;
 std::uint8_t gNameEntryActive = 0;
@@ -50,12 +50,12 @@ std::uint32_t NodeBit(int node)
 
 bool IsNodeInTournament(int node)
 {
-    return (gTournamentMask & NodeBit(node)) != 0;
+    return (TournamentMask & NodeBit(node)) != 0;
 }
 
 void SetNodeTournament(int node, bool on)
 {
-    gTournamentMask = on ? gTournamentMask | NodeBit(node) : gTournamentMask & ~NodeBit(node);
+    TournamentMask = on ? TournamentMask | NodeBit(node) : TournamentMask & ~NodeBit(node);
 }
 
 void ResetGameShared()
@@ -78,9 +78,9 @@ void ResetGameShared()
     gFogZone.reset();
     gViewedRoadFlag = 0;
     gHudMessageId = 0;
-    gAttractFlag = 0;
+    gAttractRaceRunning = 0;
     gApplication = nullptr;
-    gTournamentMask = 0;
+    TournamentMask = 0;
     gOptionMode = 0;
     gTournamentStartPending = 0;
     gNameEntryActive = 0;

@@ -83,12 +83,12 @@ extern std::uint8_t gViewedRoadFlag;
 // message set it again.
 extern std::int16_t gHudMessageId;
 
-// The attract sequence's state byte.
-extern std::uint8_t gAttractFlag;
+// The attract race runs (the attract sequence sets it while its race is up).
+extern std::uint8_t gAttractRaceRunning;
 
 // Tournament play: bit n set while linked node n plays in tournament mode
 // (set by the link's events and the game options).
-extern std::uint32_t gTournamentMask;
+extern std::uint32_t TournamentMask;
 [[nodiscard]] bool IsNodeInTournament(int node);
 void SetNodeTournament(int node, bool on);
 // The game options' tournament rules: 0 none, 2 the kind that starts games by itself.

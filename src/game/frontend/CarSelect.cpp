@@ -1,42 +1,37 @@
 #include "game/frontend/CarSelect.h"
 
-#include "game/race/link/LinkAgreementBlock.h"
-
-#include <algorithm>
-#include <iterator>
+#include "core/GameShared.h"
+#include "game/frontend/LoadingScreen.h"
+#include "game/frontend/StandInCalls.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
 
 namespace cvn {
 namespace {
 
-std::uint32_t gEnterCalls = 0;
+constexpr std::uint16_t kRaceLoadMode = 7;
 
 } // namespace
 
-// STAND-IN for car select's entry: only the agreement block is reset as car
-// select will (its own state and screen come with car select) and the call
-// is recorded.
-void EnterCarSelect()
+std::function<void()> gCarSelectStandInStep;
+
+// STAND-IN for the car select frame (see the header).
+void UpdateCarSelect()
 {
-    ++gEnterCalls;
-    gCarSyncState = kSyncIdle;
-    gTrackSyncState = kSyncAgreed;
-    gSyncSendTime = 0;
-    gSyncWaitStart = 0;
-    gSyncBehind = 0;
-    std::fill(std::begin(gSyncValueA), std::end(gSyncValueA), 0);
-    std::fill(std::begin(gSyncTime), std::end(gSyncTime), 0);
-    std::fill(std::begin(gSyncRound), std::end(gSyncRound), 0);
-    std::fill(std::begin(gSyncValueB), std::end(gSyncValueB), 0);
+    ++GetFrontendStandInFrames().car_select;
+    if (gCarSelectStandInStep) {
+        gCarSelectStandInStep();
+    }
 }
 
-std::uint32_t EnterCarSelectCalls()
+// STAND-IN for the car select confirmation (see the header).
+void UpdateCarSelectConfirm()
 {
-    return gEnterCalls;
-}
-
-void ResetCarSelectStandIn()
-{
-    gEnterCalls = 0;
+    FrontendStandInCalls().emplace_back("UpdateCarSelectConfirm");
+    BeginLinkRace();
+    ShowLogoScreen(true, true);
+    gGameMode = kRaceLoadMode;
 }
 
 } // namespace cvn

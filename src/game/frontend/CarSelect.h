@@ -1,16 +1,18 @@
 #pragma once
-// Car select (the parts other screens call).
+// STAND-IN for car select (GameMode 2): the screen, its carousel and the car
+// choice come with the car select work. UpdateCarSelect runs what a test
+// scripts; UpdateCarSelectConfirm does what the confirmed choice leads to:
+// the link race start, the loading screen of the race (which submits the
+// race's load job) and GameMode 7.
 
-#include <cstdint>
+#include <functional>
 
 namespace cvn {
 
-// Leaves track select for car select: resets the car-select agreement
-// (keeping the reported groups) and shows the screen.
-void EnterCarSelect();
+void UpdateCarSelect();
+void UpdateCarSelectConfirm();
 
-// STAND-IN record of EnterCarSelect calls, for tests until car select comes.
-[[nodiscard]] std::uint32_t EnterCarSelectCalls();
-void ResetCarSelectStandIn();
+// What each UpdateCarSelect frame does; empty does nothing.
+extern std::function<void()> gCarSelectStandInStep;
 
 } // namespace cvn

@@ -212,12 +212,6 @@ void UpdateOtherCars(bool racing, const Listener& l)
 
 } // namespace
 
-std::int32_t SoundClockSince(std::int32_t then)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(GameClockLow()) -
-                                     static_cast<std::uint32_t>(then));
-}
-
 std::int16_t ViewedSoundSlot()
 {
     return gViewedSlot >= 0 && gViewedSlot < kCarSlots ? gViewedSlot : std::int16_t{0};
@@ -252,7 +246,7 @@ void ResetSoundDriver()
 void UpdateSounds(bool racing, bool skip)
 {
     CollectImpacts();
-    if (SoundClockSince(gSoundDriver.clock) < kUpdateIntervalMs) {
+    if (GameClockSince(gSoundDriver.clock) < kUpdateIntervalMs) {
         return;
     }
     gSoundDriver.clock = GameClockLow();

@@ -118,7 +118,7 @@ void CollectSlot(ImpactSlot& slot, const Vec3& force, std::int32_t now)
     if (slot.time != 0 && slot.magnitude == 0.0f) {
         if (!IsZero(force)) {
             slot.time = now;
-        } else if (SoundClockSince(slot.time) >= kCoolDownMs) {
+        } else if (GameClockSince(slot.time) >= kCoolDownMs) {
             slot.time = 0;
         }
         return;
@@ -131,7 +131,7 @@ void CollectSlot(ImpactSlot& slot, const Vec3& force, std::int32_t now)
             slot.time = now;
         }
     }
-    if (slot.time != 0 && SoundClockSince(slot.time) > kLatchMs) {
+    if (slot.time != 0 && GameClockSince(slot.time) > kLatchMs) {
         slot.latched = true;
         slot.time = now;
     }
@@ -171,7 +171,7 @@ void ScrapeTest(const CarState& car, std::int32_t now)
             Send(kThudWord, pan, kScrapeLevel);
         });
     } else if (state <= kScrapeLooping && r != 0 &&
-               SoundClockSince(gSoundDriver.scrape_time) >= kScrapeLoopMs) {
+               GameClockSince(gSoundDriver.scrape_time) >= kScrapeLoopMs) {
         state += kScrapeLooping;
         sides([](std::uint16_t pan) { Send(kScrapeLoopWord, pan, kScrapeLevel); });
     } else if (r == 0) {
@@ -257,7 +257,7 @@ void UpdateImpactSounds(bool racing)
     }
     const std::int32_t now = Now();
     if (gSoundDriver.impact_time != 0 &&
-        SoundClockSince(gSoundDriver.impact_time) > kRepeatImpactMs) {
+        GameClockSince(gSoundDriver.impact_time) > kRepeatImpactMs) {
         gSoundDriver.impact_time = 0;
     }
     float biggest = 0.0f;

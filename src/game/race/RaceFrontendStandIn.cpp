@@ -7,6 +7,7 @@ namespace cvn {
 namespace {
 
 RaceFrontendStandIn gStandIn;
+RaceFrontendHooks gHooks{};
 
 } // namespace
 
@@ -34,16 +35,12 @@ void ShowGameOverScreen(int mode)
     gStandIn.game_over_screens.push_back(mode);
 }
 
-// STAND-IN for the game options (see the header): this node's bit of the
-// shared tournament mask.
-bool IsTournamentMode()
-{
-    return IsNodeInTournament(gLocalSlot);
-}
-
 // STAND-IN for the game options (see the header).
 std::int32_t TournamentLapsOption()
 {
+    if (gHooks.tournamentLapsOption != nullptr) {
+        return gHooks.tournamentLapsOption();
+    }
     return gStandIn.laps_option;
 }
 
@@ -52,9 +49,15 @@ RaceFrontendStandIn& GetRaceFrontendStandIn()
     return gStandIn;
 }
 
+void SetRaceFrontendHooks(const RaceFrontendHooks& hooks)
+{
+    gHooks = hooks;
+}
+
 void ResetRaceFrontendStandIn()
 {
     gStandIn = RaceFrontendStandIn{};
+    gHooks = RaceFrontendHooks{};
 }
 
 } // namespace cvn

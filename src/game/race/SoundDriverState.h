@@ -102,8 +102,6 @@ struct SoundDriverState
 
 extern SoundDriverState gSoundDriver;
 
-// Clock - then on the low 32 bits of the game clock (wraps safely).
-[[nodiscard]] std::int32_t SoundClockSince(std::int32_t then);
 // The car the camera and the sounds follow (slot 0 when gViewedSlot is out of range).
 [[nodiscard]] std::int16_t ViewedSoundSlot();
 // The viewed car's sounds are heard: outside the attract race, or in the

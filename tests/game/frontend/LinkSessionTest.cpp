@@ -6,8 +6,9 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/CarSelect.h"
 #include "game/frontend/SelectAgreement.h"
+#include "game/frontend/StandInCalls.h"
+#include "game/frontend/TrackSelect.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
@@ -29,7 +30,7 @@ protected:
         local_ = local;
         peer_ = peer;
         test::StartLink(local);
-        ResetCarSelectStandIn();
+        ResetFrontendStandInCalls();
         bus_.AddPeer(peer);
         gTrackIndex = kTrack;
         driver_.SetFrameHook([this] { Frame(); });
@@ -93,7 +94,7 @@ protected:
         gTrackSyncState = kSyncWaiting;
         driver_.Run(1000);
         ASSERT_EQ(gTrackSyncState, kSyncAgreed);
-        ASSERT_EQ(EnterCarSelectCalls(), 1u);
+        ASSERT_EQ(CountFrontendStandInCalls("EnterCarSelect"), 1u);
         EXPECT_EQ(gSyncGroup[peer_], kPeerGroup);
         EXPECT_EQ(gSyncGroup[local_], static_cast<std::int32_t>(gLinkGroup));
 

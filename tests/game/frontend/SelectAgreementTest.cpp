@@ -2,8 +2,9 @@
 #include "RaceTestSupport.h"
 
 #include "core/GameShared.h"
-#include "game/frontend/CarSelect.h"
 #include "game/frontend/SelectAgreement.h"
+#include "game/frontend/StandInCalls.h"
+#include "game/frontend/TrackSelect.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
@@ -20,7 +21,7 @@ protected:
     SelectAgreementTest()
     {
         test::StartLink(0);
-        ResetCarSelectStandIn();
+        ResetFrontendStandInCalls();
         gGameMode = 1;
         gTrackIndex = 2;
         gLinkGroup = 4;
@@ -68,7 +69,7 @@ TEST_F(SelectAgreementTest, OneNodeAgreesOnItsSecondReport)
     const auto sent = bus_.SentEvents(262);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].Items()[2].value, 1);
-    EXPECT_EQ(EnterCarSelectCalls(), 1u);
+    EXPECT_EQ(CountFrontendStandInCalls("EnterCarSelect"), 1u);
     EXPECT_EQ(gLinkNodeMask, 1u);
 }
 

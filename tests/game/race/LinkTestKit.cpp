@@ -198,6 +198,11 @@ std::vector<LinkEventItem> SentMessage::Items() const
 
 LinkBus::LinkBus()
 {
+    Install();
+}
+
+void LinkBus::Install()
+{
     gBus = this;
     SetNetDriver(&LinkBus::Drive);
 }
@@ -320,13 +325,18 @@ private:
 
 } // namespace
 
-void LinkDriver::Tick()
+void RunLinkTick()
 {
-    DriverLock lock(mutex_);
     UpdateLinkStatus();
     static_cast<void>(UpdateLinkGroup(2, -1));
     BroadcastRaceSettings();
     static_cast<void>(ProcessLinkMessages(true));
+}
+
+void LinkDriver::Tick()
+{
+    DriverLock lock(mutex_);
+    RunLinkTick();
 }
 
 void LinkDriver::Frame()

@@ -127,6 +127,9 @@ public:
     LinkBus(const LinkBus&) = delete;
     LinkBus& operator=(const LinkBus&) = delete;
 
+    // Installs the bus as the packet driver again (after a transport reset).
+    void Install();
+
     // A scripted peer with its node number (also its sender word >> 4).
     void AddPeer(std::uint32_t node);
     // What the real node sent, in order (every peer gets the same).
@@ -194,6 +197,10 @@ private:
     std::function<void()> hook_;
     std::mutex mutex_;
 };
+
+// The link calls of one simulation tick (status, group agreement, race
+// settings, car-state drain); the caller holds the simulation mutex.
+void RunLinkTick();
 
 // Every link module reset and InitLink run for node local (the group reset
 // with op 0 too); the world-item stand-in cleared. An installed bus stays.
