@@ -86,6 +86,18 @@ extern std::int16_t gHudMessageId;
 // The attract race runs (the attract sequence sets it while its race is up).
 extern std::uint8_t gAttractRaceRunning;
 
+// Tournament play: bit n set while linked node n plays in tournament mode
+// (set by the link's events and the game options).
+extern std::uint32_t TournamentMask;
+[[nodiscard]] bool IsNodeInTournament(int node);
+void SetNodeTournament(int node, bool on);
+// The game options' tournament rules: 0 none, 2 the kind that starts games by itself.
+extern std::uint8_t gOptionMode;
+// A tournament start was announced over the link while this cabinet waited in attract.
+extern std::uint8_t gTournamentStartPending;
+// The high-score name entry runs inside the attract mode.
+extern std::uint8_t gNameEntryActive;
+
 // The program running the game, kept by the game reset for the cabinet input reset.
 extern GameHost* gApplication;
 

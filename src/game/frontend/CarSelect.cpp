@@ -3,7 +3,9 @@
 #include "core/GameShared.h"
 #include "game/frontend/LoadingScreen.h"
 #include "game/frontend/StandInCalls.h"
-#include "game/race/FlowLinkStandIn.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
 
 namespace cvn {
 namespace {

@@ -16,13 +16,14 @@
 #include "game/frontend/SelectFlags.h"
 #include "game/race/CarLevels.h"
 #include "game/race/CarSets.h"
-#include "game/race/FlowLinkStandIn.h"
 #include "game/race/GameCameras.h"
-#include "game/race/LinkEvents.h"
 #include "game/race/RaceFrontendStandIn.h"
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
 #include "game/race/TrackLoad.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
 #include "input/CabinetInputs.h"
 #include "input/WheelPosition.h"
 #include "scene/Blits.h"
@@ -62,7 +63,7 @@ void ShowLogoScreenForScene(std::uint8_t show, std::uint8_t race)
 // What the race and the scene call up into the game flow.
 void InstallFlowHooks()
 {
-    SetRaceFrontendHooks({IsLocalNodeInTournament, TournamentLaps});
+    SetRaceFrontendHooks({TournamentLaps});
     SetSceneGameHooks({nullptr, LoadAllCarSets, ShowLogoScreenForScene, nullptr});
 }
 
@@ -130,7 +131,7 @@ void InitGame(GameHost& host)
 
 void UpdateGame(GameHost&)
 {
-    std::lock_guard lock(*gSimulationMutex);
+    SimulationLock lock(*gSimulationMutex);
     UpdateGameMode();
     gFrameCounter.fetch_add(1, std::memory_order_relaxed);
 }

@@ -15,7 +15,6 @@ constexpr std::uint8_t kDefaultDroneSetting = 2;
 
 } // namespace
 
-std::uint8_t gNameEntryActive = 0;
 std::int64_t gRaceStartTime = 0;
 std::uint8_t gRadioStation = 0;
 std::uint8_t gNextRadioStation = 0;

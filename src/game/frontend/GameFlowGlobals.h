@@ -13,8 +13,6 @@ class Config;
 inline constexpr std::uint8_t kLanguageJapanese = 1;
 inline constexpr std::uint8_t kNoStation = 255;
 
-// The high-score name entry runs inside attract mode.
-extern std::uint8_t gNameEntryActive;
 // gGameClockMs when the race was set up; 0 once the radio lamp window closed.
 extern std::int64_t gRaceStartTime;
 extern std::uint8_t gRadioStation;

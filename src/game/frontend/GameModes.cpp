@@ -16,15 +16,15 @@
 #include "game/race/CarModelInstances.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/CrashWatch.h"
-#include "game/race/FlowLinkStandIn.h"
 #include "game/race/FlowRaceStandIn.h"
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
-#include "game/race/LinkEvents.h"
-#include "game/race/LinkMessages.h"
 #include "game/race/RaceFrame.h"
 #include "game/race/RaceSetup.h"
 #include "game/race/RaceState.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
 #include "input/CabinetInputs.h"
 #include "input/LampBlink.h"
 #include "scene/Blits.h"
@@ -129,7 +129,7 @@ bool AllNodesReady()
         if ((gLinkNodeMask & bit) == 0) {
             continue;
         }
-        if (LinkNodeAliveTime(node) == 0 || gLinkNodes[node].game_mode == kModeRaceCountdown) {
+        if (gLinkNodes[node].timer == 0 || gLinkNodes[node].game_mode == kModeRaceCountdown) {
             ready |= bit;
         }
     }

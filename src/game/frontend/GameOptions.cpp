@@ -1,7 +1,7 @@
 #include "game/frontend/GameOptions.h"
 
-#include "game/race/LinkEvents.h"
 #include "game/race/RaceState.h"
+#include "game/race/link/LinkEvents.h"
 #include "input/CabinetInputs.h"
 
 #include <algorithm>
@@ -43,15 +43,12 @@ std::uint8_t Field(std::uint32_t word, std::uint32_t shift, std::uint32_t mask)
 
 } // namespace
 
-std::uint8_t gOptionMode = 0;
 std::uint8_t gOptionTrack = 0;
 std::uint8_t gOptionCar = 0;
 std::uint8_t gOptionTransmission = 0;
 std::uint8_t gOptionDrones = 0;
 std::uint8_t gOptionFlag = 0;
 std::uint16_t gOptionLaps = 0;
-std::uint32_t TournamentMask = 0;
-std::uint8_t gTournamentStartPending = 0;
 
 void DecodeGameOptions(std::uint32_t word, std::int16_t count)
 {
@@ -65,22 +62,6 @@ void DecodeGameOptions(std::uint32_t word, std::int16_t count)
     gOptionFlag = (word & kNoFlagBit) != 0 ? kOptionNotForced : Field(word, kFlagShift, 3);
     TournamentMask = (word >> kMaskShift) & 0xffu;
     gOptionLaps = static_cast<std::uint16_t>(std::clamp<std::int16_t>(count, 0, kMaxLaps));
-}
-
-bool IsNodeInTournament(int node)
-{
-    return ((TournamentMask >> (static_cast<std::uint32_t>(node) % 32u)) & 1u) != 0;
-}
-
-bool IsLocalNodeInTournament()
-{
-    return IsNodeInTournament(gLocalSlot);
-}
-
-void SetNodeTournament(int node, bool on)
-{
-    const std::uint32_t bit = 1u << (static_cast<std::uint32_t>(node) % 32u);
-    TournamentMask = on ? (TournamentMask | bit) : (TournamentMask & ~bit);
 }
 
 void UpdateViewSelect()

@@ -1,7 +1,8 @@
 #pragma once
-// The game options a tournament controller sends over the link, the mask of
-// linked nodes playing in tournament mode, and the view selection read from
-// the cabinet switches each frame. (The game timer itself is core/GameTimer.h.)
+// The game options a tournament controller sends over the link and the view
+// selection read from the cabinet switches each frame. (The game timer is
+// core/GameTimer.h; the option mode and the mask of nodes in tournament play
+// are shared words in core/GameShared.h, as the link reads them too.)
 //
 // Kept from the arcade: the forced-choice bytes use 255 for "not forced" and
 // their readers test them as signed bytes.
@@ -12,24 +13,15 @@ namespace cvn {
 
 inline constexpr std::uint8_t kOptionNotForced = 255;
 
-extern std::uint8_t gOptionMode;
 extern std::uint8_t gOptionTrack;
 extern std::uint8_t gOptionCar;
 extern std::uint8_t gOptionTransmission;
 extern std::uint8_t gOptionDrones;
 extern std::uint8_t gOptionFlag;
 extern std::uint16_t gOptionLaps;
-// Bit n: linked node n plays in tournament mode.
-extern std::uint32_t TournamentMask;
-// A tournament start was announced while this node waited in attract mode.
-extern std::uint8_t gTournamentStartPending;
 
 // The option word of the link's options event and its lap count.
 void DecodeGameOptions(std::uint32_t word, std::int16_t count);
-[[nodiscard]] bool IsNodeInTournament(int node);
-// This cabinet's node (gLocalSlot) plays in tournament mode.
-[[nodiscard]] bool IsLocalNodeInTournament();
-void SetNodeTournament(int node, bool on);
 
 // Every frame after ReadSwitches: the view from the switch words, and link
 // event 270 when a tournament asks for it or the latched view changed.

@@ -7,8 +7,11 @@
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameOptions.h"
 #include "game/frontend/SelectFlags.h"
-#include "game/race/FlowLinkStandIn.h"
 #include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceState.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
 
 #include <algorithm>
 #include <iterator>

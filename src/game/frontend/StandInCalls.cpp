@@ -1,5 +1,7 @@
 #include "game/frontend/StandInCalls.h"
 
+#include <algorithm>
+
 namespace cvn {
 
 namespace {
@@ -12,6 +14,11 @@ FrontendStandInFrames gFrames;
 std::vector<std::string>& FrontendStandInCalls()
 {
     return gCalls;
+}
+
+std::size_t CountFrontendStandInCalls(std::string_view name)
+{
+    return static_cast<std::size_t>(std::count(gCalls.begin(), gCalls.end(), name));
 }
 
 FrontendStandInFrames& GetFrontendStandInFrames()

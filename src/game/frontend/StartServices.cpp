@@ -4,7 +4,9 @@
 #include "core/GameClock.h"
 #include "core/GameClockWait.h"
 #include "core/GameTimer.h"
-#include "game/race/FlowLinkStandIn.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
 #include "input/CabinetInputs.h"
 #include "scene/ScreenLayout.h"
 

@@ -8,6 +8,10 @@
 #include "game/frontend/LoadingScreen.h"
 #include "game/frontend/StandInCalls.h"
 #include "game/race/CarSets.h"
+#include "game/race/link/LinkAgreementBlock.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace cvn {
 namespace {
@@ -54,10 +58,20 @@ void InitCarSelectScene()
     FrontendStandInCalls().emplace_back("InitCarSelectScene");
 }
 
-// STAND-IN for the move on to car select (see the header).
+// STAND-IN for the move on to car select (see the header): the car-select
+// agreement is reset as car select's entry will (keeping the reported groups).
 void EnterCarSelect()
 {
     FrontendStandInCalls().emplace_back("EnterCarSelect");
+    gCarSyncState = kSyncIdle;
+    gTrackSyncState = kSyncAgreed;
+    gSyncSendTime = 0;
+    gSyncWaitStart = 0;
+    gSyncBehind = 0;
+    std::fill(std::begin(gSyncValueA), std::end(gSyncValueA), 0);
+    std::fill(std::begin(gSyncTime), std::end(gSyncTime), 0);
+    std::fill(std::begin(gSyncRound), std::end(gSyncRound), 0);
+    std::fill(std::begin(gSyncValueB), std::end(gSyncValueB), 0);
     gGameMode = kCarSelectMode;
 }
 

@@ -1,5 +1,8 @@
 #include "game/race/RaceFrontendStandIn.h"
 
+#include "core/GameShared.h"
+#include "game/race/RaceState.h"
+
 namespace cvn {
 namespace {
 
@@ -30,15 +33,6 @@ void ShowTimeExtension(std::int32_t ms)
 void ShowGameOverScreen(int mode)
 {
     gStandIn.game_over_screens.push_back(mode);
-}
-
-// STAND-IN for the game options (see the header).
-bool IsTournamentMode()
-{
-    if (gHooks.isTournamentMode != nullptr) {
-        return gHooks.isTournamentMode();
-    }
-    return gStandIn.tournament;
 }
 
 // STAND-IN for the game options (see the header).

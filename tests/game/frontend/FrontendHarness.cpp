@@ -20,9 +20,11 @@
 #include "game/frontend/StartServices.h"
 #include "game/frontend/Text.h"
 #include "game/frontend/TrackSelect.h"
-#include "game/race/FlowLinkStandIn.h"
 #include "game/race/FlowRaceStandIn.h"
-#include "game/race/LinkEvents.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessageFormat.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
 #include "scene/Blits.h"
 #include "scene/Instances.h"
 #include "scene/ObjectLoaderRegistry.h"
@@ -33,6 +35,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -77,7 +80,6 @@ void ResetFrontendModules()
     ResetStartServices();
     ResetSelectFlags();
     ResetFrontendStandInCalls();
-    ResetFlowLinkStandIn();
     ResetFlowRaceStandIn();
     gAttractStandInStep = {};
     gTrackSelectStandInStep = {};
@@ -193,6 +195,7 @@ FrontendHarness::FrontendHarness() : FrontendHarness(Options{}) {}
 FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "corvane.toml")
 {
     ResetFrontendModules();
+    link.Install();
     sandbox.Write(kFrontendFolder, FrontendFolder(options));
     GetOrCreateObjectLoader(kFrontendFolder)->LoadDirectory();
     PinObjectLoaders();
@@ -251,7 +254,13 @@ void FrontendHarness::InitGame()
 
 void FrontendHarness::Frame(double ms)
 {
-    Advance(ms);
+    // The simulation thread's link calls every 5 ms of the frame.
+    constexpr double kTickMs = 5.0;
+    for (double left = ms; left > 0.0; left -= kTickMs) {
+        Advance(std::min(left, kTickMs));
+        SimulationLock lock(simulationMutex_);
+        RunLinkTick();
+    }
     UpdateGame(*this);
     controls.EndFrame();
     NoteLinkEvents();
@@ -277,9 +286,13 @@ bool FrontendHarness::RunUntil(const std::function<bool()>& done, int limit, dou
 
 void FrontendHarness::NoteLinkEvents()
 {
-    const std::vector<SentLinkEvent>& sent = SentLinkEvents();
+    const std::vector<SentMessage>& sent = link.Sent();
     for (; linkEventsSeen_ < sent.size(); ++linkEventsSeen_) {
-        links_.push_back({Now(), sent[linkEventsSeen_].event});
+        const SentMessage& message = sent[linkEventsSeen_];
+        const bool event = message.Id() == kEventId || message.Id() == kAgreementId;
+        if (event && message.Event() != kHeartbeat) {
+            links_.push_back({Now(), static_cast<std::uint16_t>(message.Event())});
+        }
     }
 }
 

@@ -20,7 +20,9 @@
 // - one 1920x1080 display for the configuration to look at;
 // - fake controls (FakeControls) in place of the input manager;
 // - a fake load worker (FakeLoadJobs) in place of the TransferManager;
-// - a sound recorder and a clock-stamped link log;
+// - a sound recorder, and a link bus in place of the packet driver (the real
+//   link runs; what it sends comes back to it as the loopback does) with a
+//   clock-stamped log of the events sent;
 // - the game-clock wait replaced by one that moves the harness clock on.
 //
 // Time: the clocks move only when the test says so. SetClock sets both
@@ -42,9 +44,9 @@
 //
 // What the test sees: sounds.Take() / sounds.Words() (the sound words sent),
 // TimedSounds() (each with the game clock when it was sent), LinkEvents()
-// (the link events sent, each with the clock of its frame), the link and race
-// stand-ins' records (GetFlowLinkStandIn, GetFlowRaceStandIn,
-// FrontendStandInCalls), and DumpBlits(): one line per live blit in list
+// (the link events sent but heartbeats, each with the clock of its frame),
+// link.Sent() (every message, with its items), the race stand-ins' records
+// (GetFlowRaceStandIn, FrontendStandInCalls), and DumpBlits(): one line per live blit in list
 // order with texture, x, y, w, h, hidden, fade, mirror, depth, the source
 // rectangle, user and cache words. ExpectGolden(name, text) compares text
 // with tests/game/frontend/golden/<name>.txt; CVN_UPDATE_GOLDEN=1 rewrites it.
@@ -55,6 +57,8 @@
 //   harness.Frame();
 //   EXPECT_EQ(harness.sounds.Words(), ...);
 //   harness.ExpectGolden("radio_overlay", harness.DumpBlits());
+
+#include "LinkTestKit.h"
 
 #include "core/Config.h"
 #include "core/GameHost.h"
@@ -198,6 +202,7 @@ public:
     FakeControls controls;
     FakeLoadJobs loads;
     SoundWordRecorder sounds;
+    LinkBus link;
     Config config;
 
 private:

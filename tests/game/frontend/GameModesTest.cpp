@@ -13,10 +13,11 @@
 #include "game/frontend/LoadingScreen.h"
 #include "game/frontend/StandInCalls.h"
 #include "game/frontend/TrackSelect.h"
-#include "game/race/FlowLinkStandIn.h"
 #include "game/race/FlowRaceStandIn.h"
-#include "game/race/LinkEvents.h"
 #include "game/race/RaceState.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
 #include "scene/Blits.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,10 @@ protected:
             ShowLogoScreen(true, false);
         };
         gTrackSelectStandInStep = [] {
+            // A lone cabinet's track agreement: it joined, chose its track
+            // and races alone.
+            gRaceSlot[gLocalSlot].flags |= kFlagJoined | kFlagTrackChosen;
+            gLinkNodeMask = 1u << gLocalSlot;
             EnterCarSelect();
         };
         gCarSelectStandInStep = [] {
@@ -106,15 +111,13 @@ TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
     ASSERT_TRUE(StepUntil(kModeAttract, 2000));
     EXPECT_EQ(modes, (std::vector<std::uint16_t>{0, 1, 2, 7, 9, 8, 3, 4, 5, 6, 0}));
     EXPECT_EQ(FlowSounds(), (std::vector<std::uint16_t>{0x809a, 0x8000, 0x805c}));
-    ASSERT_EQ(harness.LinkEvents().size(), 1u);
-    EXPECT_EQ(harness.LinkEvents()[0].event, kCarFinishedEvent);
-    const SentLinkEvent& end = SentLinkEvents().back();
-    ASSERT_EQ(end.items.size(), 4u);
-    EXPECT_EQ(end.items[3].id, 9);
-    EXPECT_EQ(end.items[3].value, 1);
-    EXPECT_EQ(GetFlowLinkStandIn().calls,
-              (std::vector<std::string>{"InitLink", "SetNodeAlive 0 1", "BeginLinkRace",
-                                        "ResetLinkSession"}));
+    const std::vector<test::SentMessage> finished = harness.link.SentEvents(kCarFinishedEvent);
+    ASSERT_EQ(finished.size(), 1u);
+    const std::vector<LinkEventItem> items = finished[0].Items();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[3].key, 9u);
+    EXPECT_EQ(items[3].value, 1);
+    EXPECT_EQ(gLinkSession, 0) << "the link session ended with the game";
     const auto& calls = FrontendStandInCalls();
     EXPECT_NE(std::find_if(
                   calls.begin(), calls.end(),
@@ -136,13 +139,14 @@ TEST_F(GameModesTest, TheRaceStartsWithItsCountdownSounds)
 
 TEST_F(GameModesTest, HeartbeatAtMostOncePerSecond)
 {
+    const std::size_t before = harness.link.SentEvents(kHeartbeat).size();
     Step();
-    const std::uint64_t first = GetFlowLinkStandIn().heartbeats;
-    EXPECT_EQ(first, 1u);
+    const std::size_t first = harness.link.SentEvents(kHeartbeat).size();
+    EXPECT_EQ(first, before + 1);
     Step(1000.0);
-    EXPECT_EQ(GetFlowLinkStandIn().heartbeats, first) << "exactly 1000 ms: none";
+    EXPECT_EQ(harness.link.SentEvents(kHeartbeat).size(), first) << "exactly 1000 ms: none";
     Step(1.0);
-    EXPECT_EQ(GetFlowLinkStandIn().heartbeats, first + 1) << "1001 ms: one";
+    EXPECT_EQ(harness.link.SentEvents(kHeartbeat).size(), first + 1) << "1001 ms: one";
 }
 
 TEST_F(GameModesTest, RadioStationsStepAsAnUnsignedByte)
@@ -160,7 +164,7 @@ TEST_F(GameModesTest, RadioStationsStepAsAnUnsignedByte)
 TEST_F(GameModesTest, TimeUpWithAMovingCarStaysInTheRace)
 {
     RunToRace();
-    // A human car of the race still drives (the stand-in screens joined none).
+    // The race's human car still drives.
     ASSERT_GT(gCarCount, 0);
     CarState& car = gCarState[gCarState[0].active_car];
     car.driver = kHumanDriverWord;
@@ -177,7 +181,7 @@ TEST_F(GameModesTest, TimeUpWithAMovingCarStaysInTheRace)
     Step();
     EXPECT_EQ(gTimeUp, 0);
     EXPECT_EQ(FlowSounds(), (std::vector<std::uint16_t>{0x809a, 0x809b}));
-    EXPECT_TRUE(harness.LinkEvents().empty());
+    EXPECT_TRUE(harness.link.SentEvents(kCarFinishedEvent).empty()) << "no car finished";
 }
 
 TEST_F(GameModesTest, IdleRunsOnlyTheSharedServices)
@@ -214,20 +218,19 @@ TEST_F(GameModesTest, AnInvalidModeThrowsAndSkipsTheSharedServices)
 
 TEST_F(GameModesTest, ASilentNodeDoesNotHoldTheCountdown)
 {
-    gLinkNodeMask = 0x3; // this node and node 1
-    GetFlowLinkStandIn().alive_time[0] = 1000;
-    GetFlowLinkStandIn().alive_time[1] = 1000;
-    gLinkNodes[0].game_mode = kModeRaceCountdown;
     RunTo(kModeRaceCountdown);
-    // Node 1 is alive and not counting down yet: the countdown is held full.
+    gLinkNodeMask = 0x3; // this node and node 1
+    // Node 1 is alive (its statuses keep coming) and not counting down yet:
+    // the countdown is held full.
     for (int frame = 0; frame < 30; ++frame) {
+        gLinkNodes[1].timer = 8000;
         Step(100.0);
     }
     EXPECT_EQ(gGameMode, kModeRaceCountdown);
     EXPECT_EQ(gRaceReady, 0);
     EXPECT_EQ(GetTimerRemaining(), 10000);
     // It goes silent: the race starts without it.
-    GetFlowLinkStandIn().alive_time[1] = 0;
+    gLinkNodes[1].timer = 0;
     ASSERT_TRUE(StepUntil(kModeRace));
     EXPECT_EQ(gRaceReady, 1);
 }

@@ -3,7 +3,8 @@
 #include "game/frontend/GameOptions.h"
 #include "FrontendHarness.h"
 #include "core/GameTimer.h"
-#include "game/race/LinkEvents.h"
+#include "game/race/RaceState.h"
+#include "game/race/link/LinkEvents.h"
 #include "input/CabinetInputs.h"
 
 #include <gtest/gtest.h>
@@ -97,26 +98,29 @@ TEST_F(GameOptionsTest, TournamentMask)
     SetNodeTournament(3, true);
     EXPECT_EQ(TournamentMask, 0x08u);
     EXPECT_TRUE(IsNodeInTournament(35)) << "node taken modulo 32";
-    EXPECT_FALSE(IsLocalNodeInTournament());
+    EXPECT_FALSE(IsTournamentMode());
     SetNodeTournament(0, true);
-    EXPECT_TRUE(IsLocalNodeInTournament());
+    EXPECT_TRUE(IsTournamentMode());
 }
 
 TEST_F(GameOptionsTest, ViewSelectSendsNothingWithTheCabinetSwitchesAtZero)
 {
+    harness.InitGame();
+    harness.link.ClearSent();
     for (int frame = 0; frame < 3; ++frame) {
         ReadSwitches(2);
         UpdateViewSelect();
     }
-    EXPECT_TRUE(SentLinkEvents().empty());
+    EXPECT_TRUE(harness.link.Sent().empty());
     // A tournament that asks for the view gets it every frame.
     gOptionMode = 1;
     gSwitchWord1 = 0x8000;
     UpdateViewSelect();
-    ASSERT_EQ(SentLinkEvents().size(), 1u);
-    EXPECT_EQ(SentLinkEvents()[0].event, 270);
-    ASSERT_EQ(SentLinkEvents()[0].items.size(), 3u);
-    EXPECT_EQ(SentLinkEvents()[0].items[2].value, 1);
+    const std::vector<test::SentMessage> sent = harness.link.SentEvents(270);
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<LinkEventItem> items = sent[0].Items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2].value, 1);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "core/GameShared.h"
 #include "core/SimulationThread.h"
 #include "game/frontend/GameFlowGlobals.h"
-#include "game/race/FlowLinkStandIn.h"
 #include "game/race/FlowRaceStandIn.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +76,6 @@ TEST(GameUpdate, AnInvalidModeLeavesTheMutexFreeForTheSimulation)
     gGameMode = 0;
     gSimulationMutex = nullptr;
     ResetGameFlowState();
-    ResetFlowLinkStandIn();
     ResetFlowRaceStandIn();
 }
 

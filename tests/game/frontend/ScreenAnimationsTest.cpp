@@ -7,6 +7,7 @@
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/SelectFlags.h"
 #include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceState.h"
 #include "scene/Blits.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ TEST_F(ScreenAnimationsTest, TimerDigits)
     Remaining(9000);
     animation.Animate(*units);
     EXPECT_EQ(units->hidden, 1);
-    GetRaceFrontendStandIn().tournament = true;
+    SetNodeTournament(gLocalSlot, true);
     animation.Animate(*units);
     EXPECT_EQ(units->hidden, 0);
 }

@@ -17,9 +17,6 @@
 #include "game/race/EffectTextures.h"
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
-#include "game/race/LinkEvents.h"
-#include "game/race/LinkMessages.h"
-#include "game/race/LinkNodeStatus.h"
 #include "game/race/RaceFrontendStandIn.h"
 #include "game/race/RaceOrder.h"
 #include "game/race/RaceSetup.h"
@@ -28,6 +25,13 @@
 #include "game/race/RoadData.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
+#include "game/race/WorldItemHitStandIn.h"
+#include "game/race/link/CarStateMessage.h"
+#include "game/race/link/LinkAgreementBlock.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
+#include "game/race/link/LinkTransport.h"
 #include "input/CabinetInputs.h"
 #include "scene/Instances.h"
 #include "scene/SceneGameHooks.h"
@@ -89,12 +93,21 @@ void ResetRaceModules()
     ResetGameSoundDriver();
     ResetCarRecovery();
     ResetCrashWatch();
-    ResetLinkMessages();
-    ResetLinkEvents();
-    std::fill(std::begin(gLinkNodes), std::end(gLinkNodes), LinkNode{});
+    ResetNetTransport();
+    ResetLinkModules();
     std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
     std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
     InitCarLevels();
+}
+
+void ResetLinkModules()
+{
+    ResetLinkMessages();
+    ResetLinkStatus();
+    ResetLinkEvents();
+    ResetCarStateMessages();
+    ResetAgreementBlock();
+    ResetWorldItemHitStandIn();
 }
 
 void SetIdentityPose(CarState& car)
