@@ -171,7 +171,9 @@ bool RacePositionBlitAnimation::Animate(Blit& blit)
                        !CarIsActive(static_cast<std::int16_t>(viewed)))) {
         return true;
     }
-    if (blit.user_word != kPlaceLampUser) {
+    // The picture beside the digit does nothing more (the digit's shown bit
+    // sits above its low byte).
+    if ((blit.user_word & 0xff) != kPlaceLampUser) {
         return true;
     }
     const std::int32_t place = std::clamp<std::int32_t>(gCarView[viewed].place + 1, 1, kLastPlace);
