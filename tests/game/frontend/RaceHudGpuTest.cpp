@@ -3,6 +3,7 @@
 // back through the X server. Every texture cell has its own colour, so centre
 // pixels tell which cell an element shows.
 
+#include "FramePictures.h"
 #include "HudTestScene.h"
 #include "SceneFrameRig.h"
 #include "SceneGpuFixture.h"
@@ -10,7 +11,6 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "fixtures/PngWriter.h"
 #include "fixtures/TexturesRomWriter.h"
 #include "game/frontend/DigitSheets.h"
 #include "game/frontend/GameFlowGlobals.h"
@@ -97,57 +97,13 @@ fixtures::RomFolder HudFolder()
     folder.textures.push_back(CellTexture("TMAPDOT", 64, 8, 7, [](int column) {
         return column == 1 + kOwnColour ? kRed565 : kBlack565;
     }));
-    folder.textures.push_back(Solid("TIMETOP", 256, 32, kWhite565));
+    folder.textures.push_back(Solid("TIMETOP", 128, 32, kWhite565));
     for (const auto& [name, width, height] : test::HudTextures()) {
         if (name != "TMAPDOT" && name != "TIMETOP") {
             folder.textures.push_back(Solid(name, width, height, kBlack565));
         }
     }
     return folder;
-}
-
-std::uint8_t Channel(std::uint32_t rgb, int shift)
-{
-    return static_cast<std::uint8_t>((rgb >> shift) & 0xFF);
-}
-
-bool Near(std::uint32_t rgb, std::uint32_t expected)
-{
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(Channel(rgb, shift) - Channel(expected, shift)) > 4) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A linear value as the sRGB swap chain stores it.
-std::uint32_t Encode(float linear)
-{
-    const float c = std::clamp(linear, 0.0f, 1.0f);
-    const float s = c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-    return static_cast<std::uint32_t>(std::lround(s * 255.0f));
-}
-
-void SavePicture(const test::WindowImage& image, const std::filesystem::path& file)
-{
-    fixtures::PngPicture picture{.width = static_cast<std::uint32_t>(image.width),
-                                 .height = static_cast<std::uint32_t>(image.height),
-                                 .bitDepth = 8,
-                                 .colourType = fixtures::kPngRgb,
-                                 .rows = {},
-                                 .palette = {},
-                                 .transparency = {}};
-    for (int y = 0; y < image.height; ++y) {
-        std::vector<std::uint16_t> row;
-        for (int x = 0; x < image.width; ++x) {
-            for (int shift : {16, 8, 0}) {
-                row.push_back(Channel(image.At(x, y), shift));
-            }
-        }
-        picture.rows.push_back(std::move(row));
-    }
-    test::WriteFile(file, fixtures::WritePng(picture));
 }
 
 class RaceHudGpuTest : public test::SceneGpuTest
@@ -189,7 +145,8 @@ protected:
 
 TEST_F(RaceHudGpuTest, ThreeCarRaceHudOverTheScene)
 {
-    ASSERT_FLOAT_EQ(gScreenLayoutHud.width, static_cast<float>(kWidth));
+    ASSERT_FLOAT_EQ(gScreenLayoutFull.width, static_cast<float>(kWidth));
+    ASSERT_FLOAT_EQ(gScreenLayoutHud.scale_x, 1.875f);
     gGameClockMs.store(kClockMs);
     SetClearColor(0.0f, 0.0f, 1.0f);
     constexpr float kCamera[3] = {0.0f, 0.0f, -100.0f};
@@ -220,10 +177,10 @@ TEST_F(RaceHudGpuTest, ThreeCarRaceHudOverTheScene)
         rig->Frame().Render();
         device->WaitIdle();
         image = x11.ReadImage();
-    } while ((image.pixels.empty() || image.At(ownDotX, ownDotY) != kRed) &&
+    } while ((image.pixels.empty() || !test::Near(image.At(ownDotX, ownDotY), kRed)) &&
              std::chrono::steady_clock::now() < deadline);
     ASSERT_FALSE(image.pixels.empty());
-    SavePicture(image, test::TestOutputFolder() / "race_hud.png");
+    test::SavePicture(image, test::TestOutputFolder() / "race_hud.png");
 
     struct Probe
     {
@@ -233,21 +190,21 @@ TEST_F(RaceHudGpuTest, ThreeCarRaceHudOverTheScene)
         std::uint32_t expected;
     };
     const float fade = 128.0f / 255.0f;
-    const std::uint32_t halfWhiteOverBlue =
-        Encode(1.0f - fade) << 16 | Encode(1.0f - fade) << 8 | 0xFF;
+    const std::uint32_t halfWhiteOverBlue = test::EncodeRgb(1.0f - fade, 1.0f - fade, 1.0f);
     const std::vector<Probe> probes{
         {"speed hundreds (1)", 598, 21, kYellow},
         {"speed tens (6)", 640, 21, kMagenta},
         {"speed units (1)", 681, 21, kYellow},
         {"the viewed car's map dot", ownDotX, ownDotY, kRed},
         {"hidden wrong-way text leaves the ground", 410, 340, kGreen},
-        {"TIMETOP at fade 128 over the sky", 450, 20, halfWhiteOverBlue},
+        {"TIMETOP at fade 128 over the sky", 330, 20, halfWhiteOverBlue},
         {"sky", 700, 150, kBlue},
     };
     for (const Probe& p : probes) {
         const std::uint32_t seen = image.At(p.x, p.y);
-        EXPECT_TRUE(Near(seen, p.expected)) << p.what << " at " << p.x << ", " << p.y << ": "
-                                            << std::hex << seen << ", expected " << p.expected;
+        EXPECT_TRUE(test::Near(seen, p.expected))
+            << p.what << " at " << p.x << ", " << p.y << ": " << std::hex << seen << ", expected "
+            << p.expected;
     }
     EXPECT_EQ(test::HudElement(55).hidden, 1);
     EXPECT_EQ(gSpeedDisplay, 161);
