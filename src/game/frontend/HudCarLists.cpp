@@ -35,6 +35,8 @@ constexpr float kMarkerHeight = 16.0f;
 constexpr std::int32_t kMarkerCell = 16;
 constexpr float kMarkerMargin = 32.0f;
 constexpr float kMarkerNearest = 3.3f;
+constexpr float kMarkerRight = 544.0f;
+constexpr float kMarkerBottom = 416.0f;
 constexpr std::int16_t kHumanDriver = 2;
 constexpr std::int16_t kComputerDriver = 1;
 constexpr std::int16_t kRacingPlace = -1;
@@ -150,8 +152,8 @@ bool MarkerShown(std::int8_t q)
     const float s = HudScaleX();
     const float t = HudScaleY();
     const HudScreenPos& pos = gCarScreenPos[static_cast<std::size_t>(q)];
-    const bool onScreen = -kMarkerMargin * s <= pos.x && pos.x <= 544.0f * s &&
-                          -kMarkerMargin * t <= pos.y && pos.y <= 416.0f * t &&
+    const bool onScreen = -kMarkerMargin * s <= pos.x && pos.x <= kMarkerRight * s &&
+                          -kMarkerMargin * t <= pos.y && pos.y <= kMarkerBottom * t &&
                           pos.depth > kMarkerNearest;
     return onScreen && gRaceOption != 0 && gCarState[q].driver == kHumanDriver && gSoloRace == 0 &&
            gHudListsReady != 0;
