@@ -13,6 +13,7 @@
 #include "game/frontend/RaceHudGeometry.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/CrashWatch.h"
+#include "game/race/GameCameras.h"
 #include "game/race/RaceState.h"
 #include "game/race/TrackLoad.h"
 #include "input/CabinetInputs.h"
@@ -398,6 +399,40 @@ TEST_F(HudAnimationsTest, PlacesNobodyHoldsNeverOverrunTheDotList)
         test::PlaceHudCars(c.cars);
         UpdateBlits();
         EXPECT_EQ(gMapDotCars, c.dots);
+    }
+}
+
+TEST_F(HudAnimationsTest, DotsBlinkForCarsNotRacingNormally)
+{
+    test::PlaceHudCars({{0, 0, 0, 2, 0}, {1, 0, 10, 1, 1}, {2, 0, 20, 2, 2}});
+    ShowRaceHud();
+    std::int64_t lit = harness.Now();
+    while ((lit & 0x100) == 0) {
+        ++lit;
+    }
+    harness.SetClock(lit);
+    struct Case
+    {
+        std::int16_t place_state;
+        std::uint8_t crashed;
+        std::uint8_t scripted;
+        std::uint8_t fade;
+    };
+    // The dot order: the computer car, the other human, the viewed car.
+    for (const Case c : {Case{-1, 0, 0, 0}, Case{0, 0, 0, 160}, Case{0, 0, 1, 0},
+                         Case{0, 1, 1, 160}, Case{-1, 1, 0, 160}}) {
+        for (const std::int16_t slot : {1, 2}) {
+            gCarState[slot].place_state = c.place_state;
+            gCarState[slot].crashed = c.crashed;
+        }
+        gScriptedCamera = c.scripted;
+        UpdateBlits();
+        EXPECT_EQ(gMapDotCars, (std::array<std::int8_t, 8>{1, 2, 0, -1, -1, -1, -1, -1}));
+        EXPECT_EQ(test::HudElement(kDot0).fade, c.fade) << c.place_state << int{c.crashed};
+        EXPECT_EQ(test::HudElement(kDot0 + 1).fade, c.fade) << c.place_state << int{c.crashed};
+        EXPECT_EQ(test::HudElement(kDot0 + 2).fade, 160) << "the viewed car always blinks";
+        EXPECT_EQ(test::ShownCell(test::HudElement(kDot0), 7, 7), 0);
+        EXPECT_EQ(test::ShownCell(test::HudElement(kDot0 + 1), 7, 7), 3);
     }
 }
 
