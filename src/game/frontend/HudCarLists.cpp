@@ -37,15 +37,12 @@ constexpr float kMarkerMargin = 32.0f;
 constexpr float kMarkerNearest = 3.3f;
 constexpr float kMarkerRight = 544.0f;
 constexpr float kMarkerBottom = 416.0f;
-constexpr std::int16_t kHumanDriver = 2;
-constexpr std::int16_t kComputerDriver = 1;
 constexpr std::int16_t kRacingPlace = -1;
 constexpr std::int32_t kDotCell = 7;
 constexpr std::uint32_t kBlinkBit = 0x100;
 constexpr std::uint8_t kBlinkFade = 160;
 constexpr float kOtherHumanDotDepth = 0.1f;
 constexpr float kComputerDotDepth = 0.2f;
-constexpr float kWorldToMap = 40.0f;
 
 void UpdateSpeedAndTimes()
 {
@@ -211,8 +208,9 @@ bool DotBlitAnimation::Animate(Blit& blit)
         return true;
     }
     const Vec3& p = gCarView[q].position;
-    blit.x = kWorldToMap * p.x * gTrackMapScaleX + gTrackMapOffsetX;
-    blit.y = kWorldToMap * p.z * gTrackMapScaleY + gTrackMapOffsetY;
+    const MapPoint at = TrackMapPoint(p.x, p.z);
+    blit.x = at.x;
+    blit.y = at.y;
     const bool blinking = !CarIsActive(q) && !OnlyBeingPlaced(q);
     const bool phase = ClockBit(kBlinkBit);
     const bool human = gCarState[q].driver == kHumanDriver;

@@ -10,6 +10,10 @@
 
 namespace cvn {
 
+// CarState::driver of a computer car and of a human one.
+inline constexpr std::int16_t kComputerDriver = 1;
+inline constexpr std::int16_t kHumanDriver = 2;
+
 [[nodiscard]] float HudScaleX();
 [[nodiscard]] float HudScaleY();
 // A car slot 0..7.

@@ -38,7 +38,6 @@ constexpr float kFirstDotRow = 63.0f;
 constexpr std::int32_t kCellsPerRow = 9;
 constexpr std::int32_t kStraightClass = 3;
 constexpr std::int32_t kFlipClass = 7;
-constexpr std::int16_t kComputerDriver = 1;
 constexpr double kClass3 = 0.966;
 constexpr double kClass2 = 0.707;
 constexpr double kClass1 = 0.259;

@@ -68,7 +68,6 @@ constexpr float kMirroredTrack2Shift = 5.0f;
 constexpr float kMirroredTrack0SecondShift = 4.0f;
 constexpr std::uint8_t kMapFade = 128;
 constexpr float kMapDepth = 0.3f;
-constexpr float kWorldToMap = 40.0f;
 constexpr std::int32_t kFlagCellWidth = 15;
 constexpr std::int32_t kFlagCellHeight = 16;
 constexpr std::int32_t kFlagCells = 5;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* kFirstMapName = "TRACK1_1";
 constexpr float kFlagHalf = 14.0f;
-constexpr float kWorldToMap = 40.0f;
 
 struct Place
 {
@@ -212,8 +211,15 @@ void SetHudFinishFlagMarker(const float position[3], std::uint8_t hidden)
     const float s = gScreenLayoutHud.scale_x;
     const float t = gScreenLayoutHud.scale_y;
     gFinishFlagHidden = hidden;
-    gFinishFlagX = kWorldToMap * position[0] * gTrackMapScaleX + gTrackMapOffsetX - kFlagHalf * s;
-    gFinishFlagY = kWorldToMap * position[2] * gTrackMapScaleY + gTrackMapOffsetY - kFlagHalf * t;
+    const MapPoint at = TrackMapPoint(position[0], position[2]);
+    gFinishFlagX = at.x - kFlagHalf * s;
+    gFinishFlagY = at.y - kFlagHalf * t;
+}
+
+MapPoint TrackMapPoint(float worldX, float worldZ)
+{
+    return {kWorldToMap * worldX * gTrackMapScaleX + gTrackMapOffsetX,
+            kWorldToMap * worldZ * gTrackMapScaleY + gTrackMapOffsetY};
 }
 
 void ResetTrackMapName()

@@ -28,6 +28,9 @@ inline constexpr std::int16_t kHudMessageGameOverPlace = 2;
 inline constexpr std::int16_t kHudMessageRadio = 6;
 inline constexpr std::int32_t kHudShowMs = 3000;
 
+// The track map's world-to-pixel transform counts 40 map steps per foot.
+inline constexpr float kWorldToMap = 40.0f;
+
 struct HudScreenPos
 {
     float x;
@@ -65,6 +68,14 @@ extern std::int32_t gBonusShowUntil;
 extern std::uint32_t gRadioOverlayUntil;
 // The wrong-way lamp is being blinked.
 extern std::uint8_t gWrongWayLamp;
+
+struct MapPoint
+{
+    float x;
+    float y;
+};
+// Where a world position (x and z, feet) lies on the track map.
+[[nodiscard]] MapPoint TrackMapPoint(float worldX, float worldZ);
 
 // The two layout lists over the current HUD layout.
 [[nodiscard]] std::vector<BlitDescriptor> RaceHudLayout();
