@@ -15,6 +15,7 @@
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameOptions.h"
 #include "game/frontend/LoadingScreen.h"
+#include "game/frontend/RaceHud.h"
 #include "game/frontend/SelectFlags.h"
 #include "game/frontend/StandInCalls.h"
 #include "game/frontend/StartServices.h"
@@ -75,6 +76,7 @@ void ResetFrontendModules()
     ResetGameOptions();
     ClearBlits();
     ResetText();
+    ResetRaceHud();
     ResetDigitSheets();
     ResetLoadingScreen();
     ResetStartServices();
