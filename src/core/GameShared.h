@@ -56,6 +56,8 @@ extern std::uint8_t gRaceOption;
 extern std::uint8_t gRaceSoundsEnabled;
 // The race's game timer ran out.
 extern std::uint8_t gTimeUp;
+// The show-damage setting (1: damaged cars show their dented panels).
+extern std::uint8_t gShowDamage;
 
 // The player races alone without computer cars.
 [[nodiscard]] bool IsSoloPractice();

@@ -6,8 +6,10 @@
 #include "core/GameTimer.h"
 #include "core/Saturate.h"
 #include "game/race/RaceState.h"
+#include "game/race/WorldItems.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace cvn {
@@ -27,6 +29,18 @@ struct SendRecord
 };
 
 SendRecord gSendRecords[kCarSlots];
+
+// STAND-IN for the loopback of object-hit messages (see SendObjectHit).
+struct QueuedObjectHit
+{
+    std::uint16_t item_word;
+    std::uint32_t flags;
+    std::uint32_t car;
+    std::uint32_t value;
+};
+constexpr std::size_t kObjectHitQueue = 512;
+std::array<QueuedObjectHit, kObjectHitQueue> gObjectHits;
+std::size_t gObjectHitCount = 0;
 
 bool ValidSlot(std::int16_t slot)
 {
@@ -51,11 +65,43 @@ std::int32_t PackLinkBits(const CarState& car)
 RemoteCarState gRemoteCarState[8];
 std::int32_t gLinkSession = 0;
 
-// STAND-IN for the link message layer: with no transport yet no message is
-// ever received, so there is nothing to drain.
-std::int32_t ProcessLinkMessages(bool)
+// STAND-IN for the link message layer: with no transport yet only the object
+// hits this cabinet queued come back, through the message drain of the game
+// update, as the loopback will bring them.
+std::int32_t ProcessLinkMessages(bool carStates)
 {
+    if (!carStates) {
+        // A hit handler may queue more hits: those wait for the next drain.
+        const std::size_t count = gObjectHitCount;
+        for (std::size_t i = 0; i < count; ++i) {
+            const QueuedObjectHit& hit = gObjectHits[i];
+            if ((hit.item_word & kObjectHitItemBit) != 0) {
+                RunWorldItemCallback(hit.item_word & ~kObjectHitItemBit, hit.car);
+            }
+        }
+        std::copy(gObjectHits.begin() + static_cast<std::ptrdiff_t>(count),
+                  gObjectHits.begin() + static_cast<std::ptrdiff_t>(gObjectHitCount),
+                  gObjectHits.begin());
+        gObjectHitCount -= count;
+    }
     return 0;
+}
+
+// STAND-IN for the object-hit message: the hit is queued for the next message
+// drain; a full queue drops it.
+std::int32_t SendObjectHit(std::uint16_t itemWord, std::uint32_t flags, std::uint32_t car,
+                           std::uint32_t value)
+{
+    if (gObjectHitCount >= gObjectHits.size()) {
+        return -1;
+    }
+    gObjectHits[gObjectHitCount++] = {itemWord, flags, car, value};
+    return 0;
+}
+
+std::size_t QueuedObjectHitCount()
+{
+    return gObjectHitCount;
 }
 
 // STAND-IN for the link message layer (see ProcessLinkMessages).
@@ -162,6 +208,7 @@ void ResetLinkMessages()
     std::fill(std::begin(gRemoteCarState), std::end(gRemoteCarState), RemoteCarState{});
     std::fill(std::begin(gSendRecords), std::end(gSendRecords), SendRecord{});
     gLinkSession = 0;
+    gObjectHitCount = 0;
 }
 
 } // namespace cvn

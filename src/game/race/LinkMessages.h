@@ -6,6 +6,7 @@
 
 #include "core/GameVector.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace cvn {
@@ -43,6 +44,13 @@ extern std::int32_t gLinkSession;
 // Drains the car-state ring (true, simulation tick) or the message ring (false,
 // game update) through the handlers; the last non-zero handler result.
 std::int32_t ProcessLinkMessages(bool carStates);
+// An object-hit message (item word, flags, car, value) to the link
+// destination; its handler runs RunWorldItemCallback for an item word with
+// bit 15 set. 0 when sent.
+std::int32_t SendObjectHit(std::uint16_t itemWord, std::uint32_t flags, std::uint32_t car,
+                           std::uint32_t value);
+// Object hits sent and not yet handled.
+[[nodiscard]] std::size_t QueuedObjectHitCount();
 // The destination of this cabinet's messages: a link group, 255 broadcast.
 void SetLinkDestination(std::uint32_t group);
 

@@ -6,6 +6,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/CarLevels.h"
+#include "game/race/CarModelInstances.h"
 #include "game/race/CarPhysics.h"
 #include "game/race/CarRecovery.h"
 #include "game/race/CarSets.h"
@@ -14,8 +15,10 @@
 #include "game/race/CrashWatch.h"
 #include "game/race/DroneDriving.h"
 #include "game/race/DronePathFile.h"
+#include "game/race/EffectNodes.h"
 #include "game/race/EffectTextures.h"
 #include "game/race/GameCameras.h"
+#include "game/race/GameSoundDriver.h"
 #include "game/race/LinkEvents.h"
 #include "game/race/LinkMessages.h"
 #include "game/race/LinkNodeStatus.h"
@@ -25,8 +28,10 @@
 #include "game/race/RaceState.h"
 #include "game/race/RespawnSection.h"
 #include "game/race/RoadData.h"
+#include "game/race/SkidMarks.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
+#include "game/race/WorldItems.h"
 #include "input/CabinetInputs.h"
 #include "scene/Instances.h"
 #include "scene/SceneGameHooks.h"
@@ -92,6 +97,12 @@ void ResetRaceModules()
     std::fill(std::begin(gLinkNodes), std::end(gLinkNodes), LinkNode{});
     std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
     std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
+    std::fill(std::begin(ModelIdTable), std::end(ModelIdTable), kNoObjectHandle);
+    InitEffectNodePool();
+    ResetSkidMarks();
+    ClearCarInstances();
+    ResetWorldItems();
+    ResetGameSoundDriverStandIn();
     InitCarLevels();
 }
 
