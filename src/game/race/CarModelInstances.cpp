@@ -435,8 +435,9 @@ void RegisterFinishObject(ObjectHandle model, std::int16_t selector)
 void ApplyFinishTexture()
 {
     ObjectHandle finish = 0;
-    FindTexture("FINISH", &finish);
-    for (int k = 0; k < gFinishCount; ++k) {
+    // Without the texture the faces keep theirs.
+    const int count = FindTexture("FINISH", &finish) != nullptr ? gFinishCount : 0;
+    for (int k = 0; k < count; ++k) {
         static_cast<void>(SetModelFaceTexture(gFinishObjects[k].model, 0,
                                               gFinishObjects[k].selector,
                                               static_cast<std::uint16_t>(GetHandleIndex(finish))));

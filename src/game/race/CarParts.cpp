@@ -10,6 +10,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/CarModelInstances.h"
+#include "game/race/ClockStamps.h"
 #include "game/race/EffectTextures.h"
 #include "game/race/GameCameras.h"
 #include "game/race/RaceState.h"
@@ -123,12 +124,6 @@ void EndPart(CarPart& part)
 std::int16_t SlotOf(const CarPart& part)
 {
     return static_cast<std::int16_t>(part.slot);
-}
-
-std::int32_t Since(std::int32_t stamp)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(GameClockLow()) -
-                                     static_cast<std::uint32_t>(stamp));
 }
 
 bool Wrecked(const CarView& view)
@@ -306,7 +301,7 @@ void WheelPartCallback(CarPart& part, int alive)
     if (std::fabs(s) < kStillSpin) {
         s = 0.0f;
     }
-    const auto elapsed = static_cast<float>(Since(part.stamp));
+    const auto elapsed = static_cast<float>(MsSince(part.stamp));
     part.stamp = GameClockLow();
     const float angle = WheelAngle(part) + elapsed * s / (odd ? kMsPerSecond : -kMsPerSecond);
     SetWheelAngle(part, angle);
@@ -480,7 +475,7 @@ void BlastPartCallback(CarPart& part, int alive)
         return;
     }
     const std::int16_t slot = SlotOf(part);
-    const std::int32_t target = std::min(Since(part.stamp) / kBlastFrameMs, kBlastEnd);
+    const std::int32_t target = std::min(MsSince(part.stamp) / kBlastFrameMs, kBlastEnd);
     while (part.value < target) {
         ++part.value;
         if (part.value == kBlastWreckFrame) {

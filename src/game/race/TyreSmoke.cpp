@@ -11,6 +11,7 @@
 #include "core/GameTimer.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/CarParts.h"
+#include "game/race/ClockStamps.h"
 #include "game/race/EffectTextures.h"
 #include "game/race/GameSoundDriver.h"
 #include "game/race/RaceState.h"
@@ -56,12 +57,6 @@ constexpr std::array<std::uint8_t, 32> kDarkSmokeFade = {0,  1,  2,  3,  4,  5, 
 // Per wheel its lateral and longitudinal squeal groups.
 constexpr std::array<int, 4> kLateralGroup = {1, 0, 1, 0};
 constexpr std::array<int, 4> kLongGroup = {2, 2, 3, 3};
-
-std::int32_t Since(std::int32_t stamp)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(GameClockLow()) -
-                                     static_cast<std::uint32_t>(stamp));
-}
 
 } // namespace
 
@@ -112,7 +107,7 @@ void SpawnTyreParticles(std::int16_t slot, int wheel, bool shortLife)
     Vec3 position = view.position;
     if (wheel == kBodySmoke) {
         growth = static_cast<std::uint64_t>(
-            std::clamp(Since(view.crash_time_ms) / kGrowthMs + 1, 1, kMaxGrowth));
+            std::clamp(MsSince(view.crash_time_ms) / kGrowthMs + 1, 1, kMaxGrowth));
     } else {
         const std::int16_t surface = car.surface_class[wheel];
         if (surface == kWetClass) {
@@ -142,7 +137,7 @@ void TyreParticleCallback(EffectNode& node, int alive)
         ReleaseEffectNode(node, true);
         return;
     }
-    const float d = static_cast<float>(Since(node.stamp)) / kFadeMs;
+    const float d = static_cast<float>(MsSince(node.stamp)) / kFadeMs;
     node.stamp = GameClockLow();
     const std::int32_t v = node.value;
     const std::int32_t n = v + 1;

@@ -11,6 +11,7 @@
 #include "game/race/CarModelInstances.h"
 #include "game/race/CarParts.h"
 #include "game/race/Checkpoints.h"
+#include "game/race/ClockStamps.h"
 #include "game/race/GameSoundDriver.h"
 #include "game/race/LinkMessages.h"
 #include "game/race/RaceState.h"
@@ -69,12 +70,6 @@ constexpr std::uint16_t kStationSoundBase = 0x805e;
 constexpr std::uint16_t kStationSoundOther = 0x805f;
 constexpr std::int16_t kNoStationGroup = 5;
 constexpr float kStationRadius = 1000.0f;
-
-std::int32_t Since(std::int32_t stamp)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(GameClockLow()) -
-                                     static_cast<std::uint32_t>(stamp));
-}
 
 int Mod(int value, int n)
 {
@@ -405,7 +400,7 @@ void BonusTimeCallback(int index, std::int16_t)
 void ConeFlightCallback(EffectNode& node, int alive)
 {
     WorldItem* item = NodeItem(node);
-    if (alive == 0 || item == nullptr || Since(node.stamp) >= kItemLifeMs) {
+    if (alive == 0 || item == nullptr || MsSince(node.stamp) >= kItemLifeMs) {
         EndItemNode(node, false);
         return;
     }
@@ -438,7 +433,7 @@ void StepFrames(EffectNode& node, WorldItem& item, bool reset)
 void AnimateFrames(EffectNode& node, int alive, bool reset)
 {
     WorldItem* item = NodeItem(node);
-    if (alive == 0 || item == nullptr || Since(node.stamp) >= kItemLifeMs) {
+    if (alive == 0 || item == nullptr || MsSince(node.stamp) >= kItemLifeMs) {
         EndItemNode(node, false);
         return;
     }
@@ -460,11 +455,11 @@ void AnimateMeterFrames(EffectNode& node, int alive)
 void WindowCallback(EffectNode& node, int alive)
 {
     WorldItem* item = NodeItem(node);
-    if (alive == 0 || item == nullptr || Since(node.stamp) >= kItemLifeMs) {
+    if (alive == 0 || item == nullptr || MsSince(node.stamp) >= kItemLifeMs) {
         EndItemNode(node, false);
         return;
     }
-    if (static_cast<float>(Since(node.stamp)) >=
+    if (static_cast<float>(MsSince(node.stamp)) >=
         static_cast<float>(node.value + 1) * kWindowFrameMs) {
         StepFrames(node, *item, false);
     }
@@ -477,7 +472,7 @@ void CrowdCallback(EffectNode& node, int alive)
         EndItemNode(node, true);
         return;
     }
-    const std::int32_t frame = Since(node.stamp) / kCrowdFrameMs;
+    const std::int32_t frame = MsSince(node.stamp) / kCrowdFrameMs;
     if (frame < item->frames) {
         ShowItemModel(*item, static_cast<std::int16_t>(item->base + std::max(frame, 0)));
         return;
@@ -501,7 +496,7 @@ void FlagCallback(EffectNode& node, int alive)
         EndItemNode(node, true);
         return;
     }
-    const std::int32_t frame = Mod(Since(node.stamp) / kFlagFrameMs, item->frames);
+    const std::int32_t frame = Mod(MsSince(node.stamp) / kFlagFrameMs, item->frames);
     ShowItemModel(*item, static_cast<std::int16_t>(item->base + frame));
 }
 
