@@ -15,11 +15,24 @@
 
 namespace cvn::test {
 
+namespace {
+
+fixtures::RomLod SquareLevel()
+{
+    fixtures::RomLod level;
+    level.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    level.faces = {{0, 1, 2, 0}, {1, 3, 2, 0}, {0, 2, 3, 0}, {0, 1, 3, 0}};
+    level.normals = {{}, {}, {}, {}};
+    return level;
+}
+
+} // namespace
+
 fixtures::RomFolder CarPartsFolder()
 {
     fixtures::RomFolder folder;
     for (int p = 0; p < kCarModelParts; ++p) {
-        folder.objects.push_back({.name = ModelName(p)});
+        folder.objects.push_back({.name = ModelName(p), .lods = {SquareLevel()}});
     }
     return folder;
 }
@@ -27,10 +40,7 @@ fixtures::RomFolder CarPartsFolder()
 fixtures::RomFolder EffectsFolder(const std::set<std::string>& missing)
 {
     fixtures::RomFolder folder;
-    fixtures::RomLod level;
-    level.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-    level.faces = {{0, 1, 2, 0}, {1, 3, 2, 0}, {0, 2, 3, 0}, {0, 1, 3, 0}};
-    level.normals = {{}, {}, {}, {}};
+    const fixtures::RomLod level = SquareLevel();
     for (int i = kFirstEffectModel; i < kModelIdCount; ++i) {
         if (!missing.contains(ModelName(i))) {
             folder.objects.push_back({.name = ModelName(i), .lods = {level}});
@@ -45,6 +55,11 @@ fixtures::RomFolder EffectsFolder(const std::set<std::string>& missing)
 
 void RaceWorldTest::LoadModels(bool race, int cars, const std::set<std::string>& missing)
 {
+    // Handle 0 means "not found": loader 0's first object must be none of ours.
+    fixtures::RomFolder pinned;
+    pinned.objects = {{.name = "PINNED"}};
+    sandbox_.Write("PINNED", pinned);
+    GetOrCreateObjectLoader("PINNED")->LoadDirectory();
     for (int k = 0; k < cars; ++k) {
         const std::string name = "CARS/CAR" + std::to_string(k + 1);
         sandbox_.Write(name, CarPartsFolder());
@@ -52,6 +67,8 @@ void RaceWorldTest::LoadModels(bool race, int cars, const std::set<std::string>&
         loader->LoadDirectory();
         gCarSetIds[k] = loader->GetIndex();
     }
+    // The cars not asked for share the first car's folder.
+    std::fill(std::begin(gCarSetIds) + cars, std::end(gCarSetIds), gCarSetIds[0]);
     sandbox_.Write("EFFECTS", EffectsFolder(missing));
     GetOrCreateObjectLoader("EFFECTS")->LoadDirectory();
     LoadEffectTextures(race);

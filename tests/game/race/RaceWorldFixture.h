@@ -25,8 +25,9 @@ fixtures::RomFolder EffectsFolder(const std::set<std::string>& missing = {});
 class RaceWorldTest : public RaceTest
 {
 protected:
-    // Registers car folders for cars 0..cars-1 (gCarSetIds) and the effects
-    // folder, then loads the model table and the effect textures.
+    // Registers car folders for cars 0..cars-1 (gCarSetIds; the other cars
+    // share car 0's) and the effects folder, then loads the model table and
+    // the effect textures.
     void LoadModels(bool race, int cars, const std::set<std::string>& missing = {});
     // A live racing car at the origin with a valid pose, facing +x (sim).
     void PlaceCar(std::int16_t slot);
