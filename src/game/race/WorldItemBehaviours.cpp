@@ -32,6 +32,7 @@ constexpr std::size_t kSelectorField = 1;
 constexpr std::size_t kGroupField = 4;
 constexpr std::size_t kParameterField = 5;
 
+constexpr std::int16_t kNoModel = -1;
 constexpr std::int16_t kConeBase = 452;
 constexpr std::int16_t kFlyingCone = 453;
 constexpr std::int16_t kMeterBase = 454;
@@ -142,21 +143,11 @@ WorldItem* NodeItem(const EffectNode& node)
 
 void NoBehaviour(ObjectHandle, std::int32_t, const SubObjectRecord*) {}
 
-void ConeBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* record)
+// An item of one base model and frame count.
+template <std::int16_t Base, std::int16_t Frames, ItemHitCallback Hit, EffectCallback Animation>
+void ItemBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* record)
 {
-    AddItem(handle, instance, record, kConeBase, kTwoFrames, KnockConeCallback, ConeFlightCallback);
-}
-
-void MeterBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* record)
-{
-    AddItem(handle, instance, record, kMeterBase, kMeterFrames, KnockPropCallback,
-            AnimateMeterFrames);
-}
-
-void FenceBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* record)
-{
-    AddItem(handle, instance, record, kFenceBase, kFenceFrames, StartItemAnimation,
-            AnimateItemFrames);
+    AddItem(handle, instance, record, Base, Frames, Hit, Animation);
 }
 
 void TurnedPropBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* record)
@@ -184,23 +175,6 @@ void CrowdBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectR
             kCrowdFrames, StartItemAnimation, CrowdCallback);
 }
 
-void WindowABehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* record)
-{
-    AddItem(handle, instance, record, kWindowABase, kWindowFrames, StartItemAnimation,
-            WindowCallback);
-}
-
-void WindowBBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* record)
-{
-    AddItem(handle, instance, record, kWindowBBase, kWindowFrames, StartItemAnimation,
-            WindowCallback);
-}
-
-void FogZoneBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* record)
-{
-    AddItem(handle, instance, record, -1, 0, nullptr, nullptr);
-}
-
 void HeadingBehaviour(ObjectHandle, std::int32_t instance, const SubObjectRecord*)
 {
     SetObjectFlags(instance, GetObjectFlags(instance) | kObjectFaceHeading);
@@ -224,19 +198,9 @@ void StationBehaviour(ObjectHandle, std::int32_t instance, const SubObjectRecord
     AddSoundSource(word, InstancePosition(instance), kStationRadius);
 }
 
-void TriggerBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* record)
-{
-    AddItem(handle, instance, record, -1, 0, TriggerCallback, nullptr);
-}
-
 void FinishBehaviour(ObjectHandle handle, std::int32_t, const SubObjectRecord* record)
 {
     RegisterFinishObject(handle, record->values[kSelectorField]);
-}
-
-void BonusBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* record)
-{
-    AddItem(handle, instance, record, -1, 0, BonusTimeCallback, nullptr);
 }
 
 void FlagBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* record)
@@ -248,31 +212,31 @@ void FlagBehaviour(ObjectHandle handle, std::int32_t instance, const SubObjectRe
 }
 
 constexpr std::array<InstanceCallback, kWorldBehaviourCount> kBehaviours = {
-    NoBehaviour,                  // 0
-    ConeBehaviour,                // 1
-    MeterBehaviour,               // 2
-    FenceBehaviour,               // 3
-    TurnedPropBehaviour,          // 4
-    TreeBehaviour,                // 5
-    CrowdBehaviour,               // 6
-    WindowABehaviour,             // 7
-    WindowBBehaviour,             // 8
-    FogZoneBehaviour,             // 9
-    HeadingBehaviour,             // 10
-    SoundBehaviour<0x8066, 400>,  // 11
-    StationBehaviour,             // 12
-    SoundBehaviour<0x8067, 400>,  // 13
-    SoundBehaviour<0x8068, 200>,  // 14
-    SoundBehaviour<0x8069, 200>,  // 15
-    TriggerBehaviour,             // 16
-    SoundBehaviour<0x8065, 800>,  // 17
-    SoundBehaviour<0x8065, 600>,  // 18
-    NoBehaviour,                  // 19
-    NoBehaviour,                  // 20
-    FinishBehaviour,              // 21
-    BonusBehaviour,               // 22
-    FlagBehaviour,                // 23
-    SoundBehaviour<0x806a, 800>}; // 24
+    NoBehaviour,                                                                    // 0
+    ItemBehaviour<kConeBase, kTwoFrames, KnockConeCallback, ConeFlightCallback>,    // 1
+    ItemBehaviour<kMeterBase, kMeterFrames, KnockPropCallback, AnimateMeterFrames>, // 2
+    ItemBehaviour<kFenceBase, kFenceFrames, StartItemAnimation, AnimateItemFrames>, // 3
+    TurnedPropBehaviour,                                                            // 4
+    TreeBehaviour,                                                                  // 5
+    CrowdBehaviour,                                                                 // 6
+    ItemBehaviour<kWindowABase, kWindowFrames, StartItemAnimation, WindowCallback>, // 7
+    ItemBehaviour<kWindowBBase, kWindowFrames, StartItemAnimation, WindowCallback>, // 8
+    ItemBehaviour<kNoModel, 0, nullptr, nullptr>,                                   // 9
+    HeadingBehaviour,                                                               // 10
+    SoundBehaviour<0x8066, 400>,                                                    // 11
+    StationBehaviour,                                                               // 12
+    SoundBehaviour<0x8067, 400>,                                                    // 13
+    SoundBehaviour<0x8068, 200>,                                                    // 14
+    SoundBehaviour<0x8069, 200>,                                                    // 15
+    ItemBehaviour<kNoModel, 0, TriggerCallback, nullptr>,                           // 16
+    SoundBehaviour<0x8065, 800>,                                                    // 17
+    SoundBehaviour<0x8065, 600>,                                                    // 18
+    NoBehaviour,                                                                    // 19
+    NoBehaviour,                                                                    // 20
+    FinishBehaviour,                                                                // 21
+    ItemBehaviour<kNoModel, 0, BonusTimeCallback, nullptr>,                         // 22
+    FlagBehaviour,                                                                  // 23
+    SoundBehaviour<0x806a, 800>};                                                   // 24
 
 bool IsLooping(EffectCallback animation)
 {
