@@ -114,6 +114,19 @@ void EndParts(std::int16_t slot)
 std::int32_t CarInstances[kCarInstanceSlots][kCarInstanceCount];
 float gBodyBounce = 0.0f;
 
+namespace {
+
+// No car has objects before the first load clears the table.
+const bool gNoInstancesYet = [] {
+    for (auto& car : CarInstances) {
+        std::fill(std::begin(car), std::end(car), -1);
+        car[kInstPuffIndex] = 0;
+    }
+    return true;
+}();
+
+} // namespace
+
 void ClearCarInstances()
 {
     for (auto& car : CarInstances) {
