@@ -6,6 +6,7 @@
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "fixtures/TexturesRomWriter.h"
+#include "game/race/CarModelInstances.h"
 #include "game/race/CarSets.h"
 #include "game/race/DronePathFile.h"
 #include "game/race/EffectTextures.h"
@@ -236,6 +237,14 @@ TEST_F(TrackLoadTest, EffectTexturesAreLookedUpInOrder)
     sandbox_.Write("EFFECTS", effects);
     GetOrCreateObjectLoader("NONE")->LoadDirectory();
     GetOrCreateObjectLoader("EFFECTS")->LoadDirectory();
+    // The model table looks every car part up in the car's own folder.
+    fixtures::RomFolder parts;
+    for (int p = 0; p < kCarModelParts; ++p) {
+        parts.objects.push_back({.name = ModelName(p)});
+    }
+    sandbox_.Write("CARPARTS", parts);
+    GetOrCreateObjectLoader("CARPARTS")->LoadDirectory();
+    std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 2);
     gEffectTextures[0] = 1234;
     LoadEffectTextures(true);
     EXPECT_EQ(gEffectTextures[0], 0u); // SPARK01A: in no loader
