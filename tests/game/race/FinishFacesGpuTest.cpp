@@ -32,6 +32,9 @@ protected:
         folder.textures = {fixtures::MakeTexture("ROAD", 3, 8, 8),
                            fixtures::MakeTexture("FINISH", 3, 8, 8)};
         sandbox.Write("FINISHLINE", folder);
+        // Handle 0 means none: the object must not be loader 0's first.
+        sandbox.Write("PAD", {});
+        GetOrCreateObjectLoader("PAD")->LoadDirectory();
         loader_ = LoadObjectLoader("FINISHLINE");
         model_ = FindObject("LINE");
         ClearFinishObjects();
