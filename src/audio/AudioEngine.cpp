@@ -40,7 +40,12 @@ AudioEngine::AudioEngine(const AssetFolder& assets, AudioCommandDispatcher& disp
                          AudioWakeSignal wake, ThreadClock& clock)
     : rom(LoadAudioRom(assets)), registry(dispatcher), tickTimer(clock),
       mixer(rom, mixerState, voices), output(mixerState, mixer, clock),
-      outputHandler(mixerState, mixer, output), wake_(wake), notify_(dispatcher)
+      outputHandler(mixerState, mixer, output), effectHandler(rom, voices),
+      carSoundHandler(rom, mixerState, voices, effectHandler.Effects()),
+      musicHandler(rom, voices, tickTimer),
+      controlHandler({mixerState, tickTimer, output, voices, mixer, musicHandler.Sequencer(),
+                      effectHandler.Effects(), carSoundHandler.Sounds()}),
+      wake_(wake), notify_(dispatcher)
 {
     mixerState.fourChannel.store(true);
     output.SetBlockCallback([this] { Wake({&outputHandler}); });

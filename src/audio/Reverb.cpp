@@ -51,6 +51,12 @@ void Reverb::Select(int preset)
     activity_ = 1;
 }
 
+void Reverb::Silence()
+{
+    std::lock_guard lock(lock_);
+    activity_ = 0;
+}
+
 void Reverb::SetWetTargets(float target1, float target2)
 {
     std::lock_guard lock(lock_);

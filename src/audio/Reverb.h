@@ -34,6 +34,9 @@ public:
     void Reset();
     // 0: off. 1..12: the preset on clean lines. Other numbers change nothing.
     void Select(int preset);
+    // Activity 0: no wet signal until the next preset is selected; the
+    // preset number stays.
+    void Silence();
     void SetWetTargets(float target1, float target2);
     ReverbLevels Levels() const;
 

@@ -2,10 +2,10 @@
 
 #include "audio/AudioCommandDispatcher.h"
 #include "core/GameClock.h"
+#include "core/GameClockWait.h"
 #include "input/CabinetInputs.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 namespace cvn {
@@ -160,10 +160,7 @@ int SendSoundCommand(uint16_t word)
     SendSoundCommand(kSoundStopAllEffects);
     const int result = SoundCall(kSoundResetAll);
     // Gives the audio thread time to reset before the next screen's sounds.
-    const int64_t until = gGameClockMs.load(std::memory_order_relaxed) + kResetWaitMs;
-    while (gGameClockMs.load(std::memory_order_relaxed) < until) {
-        std::this_thread::yield();
-    }
+    WaitGameClock(gGameClockMs.load(std::memory_order_relaxed) + kResetWaitMs);
     return result;
 }
 

@@ -22,6 +22,7 @@ std::uint8_t gRaceOption = 0;
 std::uint8_t gRaceSoundsEnabled = 1;
 std::uint8_t gTimeUp = 0;
 std::uint8_t gShowDamage = 1;
+std::uint8_t gWrongWayActive = 0;
 
 bool IsSoloPractice()
 {
@@ -30,8 +31,33 @@ bool IsSoloPractice()
 std::optional<FogZone> gFogZone;
 std::uint8_t gViewedRoadFlag = 0;
 std::int16_t gHudMessageId = 0;
-std::uint8_t gAttractFlag = 0;
+std::uint8_t gAttractRaceRunning = 0;
 GameHost* gApplication = nullptr;
+std::uint32_t TournamentMask = 0;
+std::uint8_t gOptionMode = 0;
+std::uint8_t gTournamentStartPending = 0;
+std::uint8_t gNameEntryActive = 0;
+
+namespace {
+
+constexpr unsigned kMaskBits = 32;
+
+std::uint32_t NodeBit(int node)
+{
+    return 1u << (static_cast<unsigned>(node) % kMaskBits);
+}
+
+} // namespace
+
+bool IsNodeInTournament(int node)
+{
+    return (TournamentMask & NodeBit(node)) != 0;
+}
+
+void SetNodeTournament(int node, bool on)
+{
+    TournamentMask = on ? TournamentMask | NodeBit(node) : TournamentMask & ~NodeBit(node);
+}
 
 void ResetGameShared()
 {
@@ -50,11 +76,16 @@ void ResetGameShared()
     gRaceSoundsEnabled = 1;
     gTimeUp = 0;
     gShowDamage = 1;
+    gWrongWayActive = 0;
     gFogZone.reset();
     gViewedRoadFlag = 0;
     gHudMessageId = 0;
-    gAttractFlag = 0;
+    gAttractRaceRunning = 0;
     gApplication = nullptr;
+    TournamentMask = 0;
+    gOptionMode = 0;
+    gTournamentStartPending = 0;
+    gNameEntryActive = 0;
 }
 
 } // namespace cvn

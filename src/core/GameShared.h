@@ -58,6 +58,10 @@ extern std::uint8_t gRaceSoundsEnabled;
 extern std::uint8_t gTimeUp;
 // The show-damage setting (1: damaged cars show their dented panels).
 extern std::uint8_t gShowDamage;
+// The viewed car drives the wrong way (the race HUD sets it; the road reverb
+// swaps its two levels while it is set). STAND-IN: nothing sets it until the
+// HUD's wrong-way check comes.
+extern std::uint8_t gWrongWayActive;
 
 // The player races alone without computer cars.
 [[nodiscard]] bool IsSoloPractice();
@@ -81,8 +85,20 @@ extern std::uint8_t gViewedRoadFlag;
 // message set it again.
 extern std::int16_t gHudMessageId;
 
-// The attract sequence's state byte.
-extern std::uint8_t gAttractFlag;
+// The attract race runs (the attract sequence sets it while its race is up).
+extern std::uint8_t gAttractRaceRunning;
+
+// Tournament play: bit n set while linked node n plays in tournament mode
+// (set by the link's events and the game options).
+extern std::uint32_t TournamentMask;
+[[nodiscard]] bool IsNodeInTournament(int node);
+void SetNodeTournament(int node, bool on);
+// The game options' tournament rules: 0 none, 2 the kind that starts games by itself.
+extern std::uint8_t gOptionMode;
+// A tournament start was announced over the link while this cabinet waited in attract.
+extern std::uint8_t gTournamentStartPending;
+// The high-score name entry runs inside the attract mode.
+extern std::uint8_t gNameEntryActive;
 
 // The program running the game, kept by the game reset for the cabinet input reset.
 extern GameHost* gApplication;

@@ -22,6 +22,11 @@ std::int32_t GameClockLow()
     return Wrap(static_cast<std::uint32_t>(gGameClockMs.load(std::memory_order_relaxed)));
 }
 
+std::int32_t GameClockSince(std::int32_t then)
+{
+    return Wrap(static_cast<std::uint32_t>(GameClockLow()) - static_cast<std::uint32_t>(then));
+}
+
 void SetTimer(std::int32_t ms)
 {
     gTimerDuration = ms;

@@ -13,6 +13,8 @@ extern std::int32_t gTimerStart;
 
 // The low 32 bits of the game clock.
 [[nodiscard]] std::int32_t GameClockLow();
+// Milliseconds from a GameClockLow() stamp to now, across a wrap.
+[[nodiscard]] std::int32_t GameClockSince(std::int32_t then);
 
 void SetTimer(std::int32_t ms);
 void RestartTimer();

@@ -1,6 +1,6 @@
 #pragma once
-// Little-endian field reads from a byte buffer of the arcade's files and drive. Callers
-// pass a pointer into a record whose size they have already checked.
+// Little-endian field reads and writes on a byte buffer (the arcade's files and drive,
+// link packets). Callers pass a pointer into a record whose size they have already checked.
 
 #include <bit>
 #include <cstdint>
@@ -33,6 +33,24 @@ inline std::int32_t ReadI32(const std::uint8_t* p)
 inline float ReadF32(const std::uint8_t* p)
 {
     return std::bit_cast<float>(ReadU32(p));
+}
+
+inline void WriteU16(std::uint8_t* p, std::uint16_t value)
+{
+    p[0] = static_cast<std::uint8_t>(value);
+    p[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void WriteU32(std::uint8_t* p, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+inline void WriteF32(std::uint8_t* p, float value)
+{
+    WriteU32(p, std::bit_cast<std::uint32_t>(value));
 }
 
 // Text of a fixed-size field up to its first NUL, or the whole field when it

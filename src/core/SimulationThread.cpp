@@ -4,6 +4,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
+
 namespace cvn {
 
 std::mutex* gSimulationMutex = nullptr;
@@ -12,7 +14,34 @@ namespace {
 
 constexpr double kStartDelayMicros = 50000.0;
 
+thread_local int tHeldDepth = 0;
+
 } // namespace
+
+SimulationLock::SimulationLock(std::mutex& mutex) : lock_(mutex)
+{
+    ++tHeldDepth;
+}
+
+SimulationLock::~SimulationLock()
+{
+    --tHeldDepth;
+}
+
+bool SimulationMutexHeldHere()
+{
+    return tHeldDepth > 0;
+}
+
+void AssertSimulationMutexHeld()
+{
+#ifndef NDEBUG
+    if (gSimulationMutex != nullptr && !SimulationMutexHeldHere()) {
+        spdlog::critical("Game code ran without the simulation mutex");
+        std::abort();
+    }
+#endif
+}
 
 SimulationThread::SimulationThread(std::mutex* mutex, TickFunction tick, ThreadClock& clock)
     : mutex_(mutex), tick_(std::move(tick)), clock_(clock)
@@ -36,7 +65,7 @@ void SimulationThread::ThreadLoop(std::stop_token stop)
     while (!stop.stop_requested()) {
         int64_t tickStart = clock_.NowNs();
         try {
-            std::lock_guard lock(*mutex_);
+            SimulationLock lock(*mutex_);
             tickStart = clock_.NowNs();
             tick_();
         } catch (const std::exception& e) {

@@ -13,6 +13,26 @@ namespace cvn {
 // update, which holds it for the whole update.
 extern std::mutex* gSimulationMutex;
 
+// Holds a simulation mutex and marks the calling thread as its holder, so
+// game code can check that it runs under the mutex.
+class SimulationLock
+{
+public:
+    explicit SimulationLock(std::mutex& mutex);
+    ~SimulationLock();
+    SimulationLock(const SimulationLock&) = delete;
+    SimulationLock& operator=(const SimulationLock&) = delete;
+
+private:
+    std::lock_guard<std::mutex> lock_;
+};
+
+// Whether this thread holds a simulation mutex through a SimulationLock.
+[[nodiscard]] bool SimulationMutexHeldHere();
+// Debug builds: stops the program when a simulation mutex exists and this
+// thread does not hold it (code that both threads run must hold it).
+void AssertSimulationMutexHeld();
+
 class SimulationThread
 {
 public:

@@ -12,9 +12,39 @@ constexpr int16_t kReadSwitchesMode = 2;
 
 // A game call made before the game published the manager finds no device: it
 // answers like the fallback device.
+namespace {
+
+const ControlSource* gControlSource = nullptr;
+
+} // namespace
+
+void SetControlSource(const ControlSource* source)
+{
+    gControlSource = source;
+}
+
 bool IsControlHeld(ControlBits mask)
 {
+    if (gControlSource != nullptr) {
+        return (gControlSource->Held() & mask) != 0;
+    }
     return gInputManager != nullptr && gInputManager->IsHeld(mask);
+}
+
+bool IsControlPressed(ControlBits mask)
+{
+    if (gControlSource != nullptr) {
+        return (gControlSource->Pressed() & mask) != 0;
+    }
+    return gInputManager != nullptr && gInputManager->IsPressed(mask);
+}
+
+bool IsControlReleased(ControlBits mask)
+{
+    if (gControlSource != nullptr) {
+        return (gControlSource->Released() & mask) != 0;
+    }
+    return gInputManager != nullptr && gInputManager->IsReleased(mask);
 }
 
 InputManager* gInputManager = nullptr;
@@ -67,6 +97,10 @@ int SampleClutch()
 
 void ReadGearSelection()
 {
+    if (gControlSource != nullptr) {
+        gGearSelection = gControlSource->Gear();
+        return;
+    }
     if (gInputManager == nullptr) {
         gGearSelection = 0;
         return;
@@ -143,6 +177,7 @@ uint32_t SetLamps(int32_t bits)
 void ResetCabinetInputState()
 {
     gInputManager = nullptr;
+    gControlSource = nullptr;
     gAccelerator.store(0.0f);
     gAccelerator4096.store(0);
     gBrakeValue.store(0.0f);

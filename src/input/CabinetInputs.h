@@ -77,8 +77,28 @@ void ReadSwitches(int16_t mode);
 // controller LED on or off, whether the lamp changed or not. Returns the word.
 uint32_t SetLamps(int32_t bits);
 
-// The active device holds a control of mask; false before ResetCabinetInputs.
+// What the game reads of the controls: the active device of gInputManager
+// unless a test puts its own source in.
+class ControlSource
+{
+public:
+    [[nodiscard]] virtual ControlBits Held() const = 0;
+    [[nodiscard]] virtual ControlBits Pressed() const = 0;
+    [[nodiscard]] virtual ControlBits Released() const = 0;
+    // What ReadGearSelection takes as the selected gear.
+    [[nodiscard]] virtual uint8_t Gear() const = 0;
+
+protected:
+    ~ControlSource() = default;
+};
+// Null returns to the active device.
+void SetControlSource(const ControlSource* source);
+
+// The active device holds a control of mask, pressed one this frame or
+// released one this frame; false before ResetCabinetInputs.
 [[nodiscard]] bool IsControlHeld(ControlBits mask);
+[[nodiscard]] bool IsControlPressed(ControlBits mask);
+[[nodiscard]] bool IsControlReleased(ControlBits mask);
 
 // Everything back to the state at program start (for tests).
 void ResetCabinetInputState();

@@ -29,10 +29,10 @@ class BlitAnimation
 {
 public:
     virtual ~BlitAnimation() = default;
-    // Called by the game when it attaches the animation.
-    virtual void Begin(Blit& blit) = 0;
-    // After the drawable size changed.
-    virtual void Reset(Blit& blit) = 0;
+    // Called by the game when it attaches the animation; the base does nothing.
+    virtual void Begin(Blit& /*blit*/) {}
+    // After the drawable size changed; the base does nothing.
+    virtual void Reset(Blit& /*blit*/) {}
     // Once per frame; false takes the blit out of BlitList.
     virtual bool Animate(Blit& blit) = 0;
 };

@@ -101,7 +101,7 @@ bool LoadPhaseTextures(std::int32_t phase)
         hooks.loadAllCarSets();
         LoadTextureBank("SELECT", false);
         LoadTextureBank("REFLECT", false);
-        gAttractFlag = 0;
+        gAttractRaceRunning = 0;
         TextureBank = kBankNone;
         hooks.showLogoScreen(0, 0);
         return true;

@@ -8,6 +8,7 @@
 #include "fixtures/AssetFolderFixture.h"
 #include "fixtures/AudioRomFiles.h"
 #include "fixtures/SampleAudioSet.h"
+#include "fixtures/SoundProgram.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace cvn {
 namespace {
@@ -268,6 +270,84 @@ TEST_F(DiskOutput, ALoopedSineSevenSemitonesUpPlaysAt660Hz)
                       static_cast<double>(lastCrossing - firstCrossing);
     // 441 Hz * 2^(7/12).
     EXPECT_NEAR(hz, 660.8, 6.6);
+}
+
+// The frequency of each sounding tenth of a second of the channel, from its
+// upward zero crossings; 0 for a window without sound.
+std::vector<double> WindowFrequencies(const std::vector<float>& samples)
+{
+    constexpr std::size_t kWindow = 2205;
+    std::vector<double> found;
+    for (std::size_t start = 0; start + kWindow <= samples.size(); start += kWindow) {
+        std::size_t crossings = 0;
+        std::size_t first = 0;
+        std::size_t last = 0;
+        for (std::size_t i = start + 1; i < start + kWindow; ++i) {
+            if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+                first = crossings == 0 ? i : first;
+                last = i;
+                ++crossings;
+            }
+        }
+        found.push_back(crossings < 10 ? 0.0
+                                       : static_cast<double>(crossings - 1) * kAudioSampleRate /
+                                             static_cast<double>(last - first));
+    }
+    return found;
+}
+
+TEST_F(DiskOutput, MusicAndEffectWordsPlayTheirPitchesAndResetFallsSilent)
+{
+    fixtures::AudioRomImage image = fixtures::SampleAudioImage();
+    // Effect 142 (0x80FD) plays sample 119: point it at the sine.
+    image.Patch(kSamplePointerTable + 119, image.Read(kSamplePointerTable + fixtures::kKitSine16));
+    // Sequence 14 (0x8052): a phrase of notes 60, 67 and 72 on list 1.
+    fixtures::SoundProgram phrase;
+    phrase.Op(sound_op::kSample, fixtures::kKitSine16)
+        .Op(sound_op::kLevel, 255)
+        .Op(sound_op::kVolumeScale, 127)
+        .Note(49, 7)
+        .Note(56, 7)
+        .Note(61, 7)
+        .End();
+    fixtures::SoundProgramPlacer placer(image);
+    placer.Place(0xEFA0E5, phrase);
+    placer.Place(0xEFA12B, fixtures::SoundProgram().End());
+    placer.Place(0xEFA1BD, fixtures::SoundProgram().End());
+    fixtures::WriteAudioRoms(sandbox.Root(), image);
+    {
+        SdlAudio sdl;
+        ASSERT_TRUE(sdl.Ok()) << SDL_GetError();
+        AudioThread audio(sandbox.Folder(), dispatcher);
+        dispatcher.Send(0x8052);
+        std::this_thread::sleep_for(1200ms);
+        dispatcher.Send(0x80FD);
+        std::this_thread::sleep_for(400ms);
+        dispatcher.Send(0x8000);
+        std::this_thread::sleep_for(400ms);
+        audio.Stop();
+    }
+    const std::vector<float> left = ReadChannel(output / "out.raw", 0);
+    const std::vector<double> windows = WindowFrequencies(left);
+    // 441 Hz at note 60; then 7 and 12 semitones up; then the effect at its
+    // base note. The output thread may leave gaps on a busy machine, which
+    // lower a window's count, so each pitch is looked for within 8 % and in
+    // order.
+    const std::vector<double> expected = {441.0, 660.8, 882.0, 441.0};
+    std::size_t window = 0;
+    for (double pitch : expected) {
+        while (window < windows.size() && std::fabs(windows[window] - pitch) > pitch * 0.08) {
+            ++window;
+        }
+        ASSERT_LT(window, windows.size())
+            << pitch << " Hz in " << ::testing::PrintToString(windows);
+        ++window;
+    }
+    // After the reset: the last tenth of a second is silent.
+    ASSERT_GT(left.size(), 2205u);
+    for (std::size_t i = left.size() - 2205; i < left.size(); ++i) {
+        ASSERT_EQ(left[i], 0.0f) << i;
+    }
 }
 
 } // namespace

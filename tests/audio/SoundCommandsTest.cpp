@@ -1,6 +1,7 @@
 // The game's sound words as they reach the dispatcher.
 #include "audio/SoundCommands.h"
 #include "core/GameClock.h"
+#include "core/GameClockWait.h"
 #include "input/CabinetInputs.h"
 
 #include "support/LogCapture.h"
@@ -8,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-#include <thread>
 #include <vector>
 
 namespace cvn {
@@ -161,33 +159,28 @@ TEST_F(SoundCommands, KeysComeFromOneWrappingCounter)
     EXPECT_EQ(NextSoundKey(), key) << "256 keys later the same key again";
 }
 
+int64_t gWaitTarget = -1;
+size_t gWordsBeforeWait = 0;
+test::SoundWordRecorder* gRecorder = nullptr;
+
 TEST_F(SoundCommands, TheResetWordStopsEffectsAndWaits100MsOfGameClock)
 {
     ResetGameClockState();
     gGameClockMs = kGameClockResetMs;
     EnableSound();
     sound.Take();
-    std::future<int> reset =
-        std::async(std::launch::async, [] { return SendSoundCommand(kSoundResetAll); });
-    // The clock stands still until the reset word has been handed over.
-    while (sound.Words().size() < 2) {
-        std::this_thread::yield();
-    }
-    const int64_t postedAt = gGameClockMs.load();
-    // The test drives the game clock one millisecond at a time.
-    int64_t readyAt = -1;
-    for (int ms = 0; ms < 200 && readyAt < 0; ++ms) {
-        if (reset.wait_for(std::chrono::milliseconds(ms < 95 ? 1 : 20)) ==
-            std::future_status::ready) {
-            readyAt = gGameClockMs.load();
-        } else {
-            gGameClockMs.fetch_add(1);
-        }
-    }
-    ASSERT_GE(readyAt, 0) << "the wait ends once the clock has moved on";
-    EXPECT_GE(readyAt - postedAt, 100) << "never before 100 ms of game clock";
-    EXPECT_LE(readyAt - postedAt, 120);
-    EXPECT_EQ(reset.get(), 1);
+    gWaitTarget = -1;
+    gRecorder = &sound;
+    // The wait moves the clock itself; the words must be out before it starts.
+    SetGameClockWait([](int64_t untilMs) {
+        gWaitTarget = untilMs;
+        gWordsBeforeWait = gRecorder->Words().size();
+        gGameClockMs.store(untilMs);
+    });
+    EXPECT_EQ(SendSoundCommand(kSoundResetAll), 1);
+    SetGameClockWait(nullptr);
+    EXPECT_EQ(gWaitTarget, kGameClockResetMs + 100) << "100 ms of game clock from the call";
+    EXPECT_EQ(gWordsBeforeWait, 2u) << "the stop and the reset go out before the wait";
     ExpectSent({{0x801a}, {0x8000}});
     ResetGameClockState();
 }

@@ -97,7 +97,7 @@ TEST_F(TextureBanksTest, AFailingBankIsLoggedAndKeepsTheCurrentOne)
 TEST_F(TextureBanksTest, PhasesLoadTheirFolders)
 {
     gTrackIndex = 4;
-    gAttractFlag = 1;
+    gAttractRaceRunning = 1;
     gHudMessageId = 3;
     TextureBank = kBankHud;
 
@@ -131,7 +131,7 @@ TEST_F(TextureBanksTest, PhasesLoadTheirFolders)
             c.phase == 6 ? kBankAttract : (c.phase == 7 ? kBankHud : kBankNone);
         EXPECT_EQ(TextureBank, bank) << "phase " << c.phase;
     }
-    EXPECT_EQ(gAttractFlag, 0);
+    EXPECT_EQ(gAttractRaceRunning, 0);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "audio/AudioCommandDispatcher.h"
 #include "audio/AudioCommandTable.h"
 #include "audio/SoundCommands.h"
+#include "core/GameClock.h"
 
 #include <cstdint>
 #include <mutex>
@@ -40,6 +41,7 @@ public:
             const std::optional<AudioCommand> command = dispatcher_.FindBuffer(id)->Pop();
             std::lock_guard lock(mutex_);
             commands_.push_back(ToWords(id, *command));
+            clocks_.push_back(gGameClockMs.load(std::memory_order_relaxed));
         });
     }
     ~SoundWordRecorder() { ResetSoundCommandState(); }
@@ -50,7 +52,20 @@ public:
     std::vector<Command> Take()
     {
         std::lock_guard lock(mutex_);
+        clocks_.clear();
         return std::exchange(commands_, {});
+    }
+    // The same, each with the game clock at the time it was sent.
+    std::vector<std::pair<std::int64_t, Command>> TakeTimed()
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<std::int64_t, Command>> timed;
+        for (std::size_t i = 0; i < commands_.size(); ++i) {
+            timed.emplace_back(clocks_[i], std::move(commands_[i]));
+        }
+        commands_.clear();
+        clocks_.clear();
+        return timed;
     }
     // The command words alone, without taking them.
     std::vector<std::uint16_t> Words() const
@@ -81,6 +96,7 @@ private:
     AudioCommandDispatcher dispatcher_;
     mutable std::mutex mutex_;
     std::vector<Command> commands_;
+    std::vector<std::int64_t> clocks_;
 };
 
 } // namespace cvn::test

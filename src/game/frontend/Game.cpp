@@ -1,44 +1,138 @@
 #include "game/frontend/Game.h"
 
+#include "assets/AssetFolder.h"
+#include "audio/SoundCommands.h"
 #include "core/GameClock.h"
 #include "core/GameHost.h"
 #include "core/GameShared.h"
 #include "core/SimulationThread.h"
+#include "game/frontend/Attract.h"
+#include "game/frontend/GameFlowGlobals.h"
+#include "game/frontend/GameModes.h"
+#include "game/frontend/GameOptions.h"
+#include "game/frontend/HighScores.h"
+#include "game/frontend/LoadingScreen.h"
+#include "game/frontend/RaceHud.h"
 #include "game/frontend/SelectFlags.h"
 #include "game/race/CarLevels.h"
+#include "game/race/CarSets.h"
+#include "game/race/GameCameras.h"
+#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceState.h"
+#include "game/race/RoadData.h"
+#include "game/race/TrackLoad.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
 #include "input/CabinetInputs.h"
+#include "input/WheelPosition.h"
+#include "scene/Blits.h"
+#include "scene/ResetWorld.h"
+#include "scene/SceneColours.h"
+#include "scene/SceneGameHooks.h"
 
+#include <spdlog/spdlog.h>
+
+#include <exception>
 #include <mutex>
 
 namespace cvn {
 namespace {
 
 constexpr int kGameInterruptLevel = 1;
+constexpr float kResetClearColour[3] = {0.5f, 0.5f, 0.5f};
+constexpr std::int16_t kReadAllSwitches = 2;
+constexpr std::int32_t kNoLinkGroupOp = 0;
 
-// The settings the game keeps for itself; it never reads the configuration again.
+bool DronesPresent()
+{
+    const AssetFolder* folder = AssetFolder::Get();
+    return folder != nullptr && folder->DronesPresent();
+}
+
+std::int32_t TournamentLaps()
+{
+    return gOptionLaps;
+}
+
+void ShowLogoScreenForScene(std::uint8_t show, std::uint8_t race)
+{
+    ShowLogoScreen(show != 0, race != 0);
+}
+
+// What the race and the scene call up into the game flow.
+void InstallFlowHooks()
+{
+    SetRaceFrontendHooks({TournamentLaps});
+    SetSceneGameHooks({nullptr, LoadAllCarSets, ShowLogoScreenForScene, nullptr});
+}
+
 void InitGameState(const Config& config)
 {
-    gCarColour = config.car_color;
-    gGameSettingsApplied = true;
+    InitGameSettings(config, DronesPresent());
+    ResetTrackMapName();
+    InitLink();
+    UpdateLinkGroup(kNoLinkGroupOp, static_cast<std::int32_t>(kNoLinkGroup));
+    LoadHighScores();
+}
+
+void ResetGameFlowGlobals()
+{
+    ReadSwitches(0);
+    ReadSwitches(kReadAllSwitches);
+    gLocalSlot = 0;
+}
+
+// Road queries need a road from the start; without the track's files the
+// attract sequence still runs, with the failure logged.
+void LoadStartRoad()
+{
+    try {
+        LoadFirstTrackRoadData();
+    } catch (const std::exception& e) {
+        spdlog::warn("The first track's road data could not be loaded: {}", e.what());
+    }
 }
 
 } // namespace
 
+void ResetGame(GameHost* host)
+{
+    ResetWorld(host);
+    SetClearColorForView(0, kResetClearColour);
+    ResetWheelPosition();
+    ResetCabinetInputs();
+    ResetGameFlowGlobals();
+    LoadStartRoad();
+    SetDefaultViewAndLight();
+    ResetRoadSectionRange();
+    ResetSelectFlags();
+    ResetCameraTransform();
+    ClearBlits();
+    ResetAttract();
+    AssignCarSoundKeys();
+    AssignLoopSoundKeys();
+    gGameMode = kModeAttract;
+}
+
 void InitGame(GameHost& host)
 {
+    InstallFlowHooks();
+    ResetWheelPosition();
     ResetGameClock();
     gFrameCounter.store(0);
     InitCarLevels();
+    ResetGame(&host);
+    gRaceRunning = 0;
     SetInterruptLevel(kGameInterruptLevel);
     host.StartClockThread();
     InitGameState(host.GetConfig());
-    ResetCabinetInputs();
-    ResetSelectFlags();
 }
 
 void UpdateGame(GameHost&)
 {
-    std::lock_guard lock(*gSimulationMutex);
+    SimulationLock lock(*gSimulationMutex);
+    UpdateGameMode();
     gFrameCounter.fetch_add(1, std::memory_order_relaxed);
 }
 

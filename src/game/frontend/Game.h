@@ -1,5 +1,5 @@
 #pragma once
-// The game's start-up and its per-frame update on the main thread.
+// The game's start-up, its reset and its per-frame update on the main thread.
 
 namespace cvn {
 
@@ -9,7 +9,12 @@ class GameHost;
 // starts the clock thread and takes the settings from the configuration.
 void InitGame(GameHost& host);
 
-// Once per frame, holding the simulation mutex for the whole update.
+// Every game module back to its start, in a fixed order, and attract mode.
+void ResetGame(GameHost* host);
+
+// Once per frame, holding the simulation mutex for the whole update: the mode
+// machine's frame, then the frame counter. An exception leaves the update
+// with the mutex free.
 void UpdateGame(GameHost& host);
 
 } // namespace cvn

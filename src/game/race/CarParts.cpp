@@ -10,7 +10,6 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/CarModelInstances.h"
-#include "game/race/ClockStamps.h"
 #include "game/race/EffectTextures.h"
 #include "game/race/GameCameras.h"
 #include "game/race/RaceState.h"
@@ -301,7 +300,7 @@ void WheelPartCallback(CarPart& part, int alive)
     if (std::fabs(s) < kStillSpin) {
         s = 0.0f;
     }
-    const auto elapsed = static_cast<float>(MsSince(part.stamp));
+    const auto elapsed = static_cast<float>(GameClockSince(part.stamp));
     part.stamp = GameClockLow();
     const float angle = WheelAngle(part) + elapsed * s / (odd ? kMsPerSecond : -kMsPerSecond);
     SetWheelAngle(part, angle);
@@ -475,7 +474,7 @@ void BlastPartCallback(CarPart& part, int alive)
         return;
     }
     const std::int16_t slot = SlotOf(part);
-    const std::int32_t target = std::min(MsSince(part.stamp) / kBlastFrameMs, kBlastEnd);
+    const std::int32_t target = std::min(GameClockSince(part.stamp) / kBlastFrameMs, kBlastEnd);
     while (part.value < target) {
         ++part.value;
         if (part.value == kBlastWreckFrame) {

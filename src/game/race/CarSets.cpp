@@ -5,8 +5,8 @@
 #include "core/GameShared.h"
 #include "core/Saturate.h"
 #include "game/race/CarLevels.h"
-#include "game/race/LinkNodeStatus.h"
 #include "game/race/RaceState.h"
+#include "game/race/link/LinkNodeStatus.h"
 #include "scene/TextureBanks.h"
 
 #include <algorithm>

@@ -16,12 +16,12 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/CarModelInstances.h"
-#include "game/race/LinkEvents.h"
 #include "game/race/RaceFrontendStandIn.h"
 #include "game/race/RaceOrder.h"
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
 #include "game/race/TrackLoad.h"
+#include "game/race/link/LinkEvents.h"
 
 #include <algorithm>
 #include <array>

@@ -53,12 +53,6 @@ bool SilentAttract()
     return gDemoRace != 0 && gRaceSoundsEnabled == 0;
 }
 
-std::int32_t Since(std::int32_t then)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(GameClockLow()) -
-                                     static_cast<std::uint32_t>(then));
-}
-
 // Cars of the live list, by slot.
 template <typename Visit> void ForEachLiveCar(Visit visit)
 {
@@ -106,7 +100,7 @@ void CheckStuck(CarState& car, CarView& view)
                            (IsControlHeld(kControlGearReverse) ? 1 : 0);
     if (n == kNeverStuck) {
         car.stuck_since_ms = GameClockLow();
-    } else if (Since(car.stuck_since_ms) > n * kStuckStepMs) {
+    } else if (GameClockSince(car.stuck_since_ms) > n * kStuckStepMs) {
         SendBack(car, view);
     }
 }
@@ -134,7 +128,7 @@ void WatchDirection()
         view.wrong_way_since_ms = GameClockLow();
         return;
     }
-    if (Since(view.wrong_way_since_ms) > kWrongWayAfterMs) {
+    if (GameClockSince(view.wrong_way_since_ms) > kWrongWayAfterMs) {
         const Vec3 ahead = LeaderPointPosition(view.follower.point + kWrongWayLookAhead);
         const Vec3 d = SimToRender(ahead) - view.position;
         Vec3 local{};
@@ -145,7 +139,7 @@ void WatchDirection()
 
 void Blink(std::int16_t slot, CarState& car, CarView& view)
 {
-    const std::int32_t age = Since(view.ghost_since_ms);
+    const std::int32_t age = GameClockSince(view.ghost_since_ms);
     if (age >= kGhostMs) {
         if (slot == gViewedSlot || IsLocalDrone(car)) {
             view.solid = 1;
@@ -208,7 +202,7 @@ void UpdateCrashTimer(std::int16_t slot)
     if (viewed) {
         BlinkLamp(kAbortLamp, kControlAbort);
     }
-    if (Since(view.crash_time_ms) > gCrashDelayMs) {
+    if (GameClockSince(view.crash_time_ms) > gCrashDelayMs) {
         view.out_of_race = 1;
         if (viewed) {
             SendSoundCommand(kOutOfRaceSound);

@@ -1,9 +1,13 @@
 #include "game/race/RaceFrontendStandIn.h"
 
+#include "core/GameShared.h"
+#include "game/race/RaceState.h"
+
 namespace cvn {
 namespace {
 
 RaceFrontendStandIn gStandIn;
+RaceFrontendHooks gHooks{};
 
 } // namespace
 
@@ -32,14 +36,11 @@ void ShowGameOverScreen(int mode)
 }
 
 // STAND-IN for the game options (see the header).
-bool IsTournamentMode()
-{
-    return gStandIn.tournament;
-}
-
-// STAND-IN for the game options (see the header).
 std::int32_t TournamentLapsOption()
 {
+    if (gHooks.tournamentLapsOption != nullptr) {
+        return gHooks.tournamentLapsOption();
+    }
     return gStandIn.laps_option;
 }
 
@@ -48,9 +49,15 @@ RaceFrontendStandIn& GetRaceFrontendStandIn()
     return gStandIn;
 }
 
+void SetRaceFrontendHooks(const RaceFrontendHooks& hooks)
+{
+    gHooks = hooks;
+}
+
 void ResetRaceFrontendStandIn()
 {
     gStandIn = RaceFrontendStandIn{};
+    gHooks = RaceFrontendHooks{};
 }
 
 } // namespace cvn

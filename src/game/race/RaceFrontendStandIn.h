@@ -1,9 +1,9 @@
 #pragma once
 // STAND-IN for the front end's calls that the race makes (the race HUD's
 // checkpoint time, finish flag and time extension, the game-over screen, the
-// tournament options). The front end sits above the race, so the real ones
-// come through hooks it installs; until then these record each call so tests
-// can see what the race asked, and tests choose the tournament options.
+// tournament's laps option). The front end sits above the race, so the real
+// ones come through hooks it installs; until then these record each call so
+// tests can see what the race asked, and tests choose the laps option.
 
 #include "core/GameVector.h"
 
@@ -19,10 +19,16 @@ void SetFinishFlagMarker(const Vec3& position, std::uint8_t hidden);
 // The HUD's time-extension display runs for ms.
 void ShowTimeExtension(std::int32_t ms);
 void ShowGameOverScreen(int mode);
-// This cabinet plays a linked tournament.
-[[nodiscard]] bool IsTournamentMode();
 // The tournament's laps option (0: the track's own).
 [[nodiscard]] std::int32_t TournamentLapsOption();
+
+// The front end's real answers, installed at game start; a null member keeps
+// the stand-in's recorded value below.
+struct RaceFrontendHooks
+{
+    std::int32_t (*tournamentLapsOption)();
+};
+void SetRaceFrontendHooks(const RaceFrontendHooks& hooks);
 
 struct FinishFlagCall
 {
@@ -36,7 +42,6 @@ struct RaceFrontendStandIn
     std::vector<FinishFlagCall> finish_flags;
     std::vector<std::int32_t> time_extensions;
     std::vector<int> game_over_screens;
-    bool tournament = false;
     std::int32_t laps_option = 0;
 };
 

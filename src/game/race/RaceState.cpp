@@ -1,5 +1,7 @@
 #include "game/race/RaceState.h"
 
+#include "core/GameShared.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -28,6 +30,11 @@ std::int16_t gEngineControl = 0;
 std::int16_t gCrashLimitWord = 0;
 std::int16_t gViewedTach = 0;
 std::int32_t gViewedSpeedSq = 0;
+
+bool IsTournamentMode()
+{
+    return IsNodeInTournament(gLocalSlot);
+}
 
 void ResetRaceState()
 {

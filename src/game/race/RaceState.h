@@ -22,6 +22,8 @@ extern RaceSlot gRaceSlot[kCarSlots];
 
 // This cabinet's node and car slot.
 extern std::uint8_t gLocalSlot;
+// This cabinet's node plays in the tournament (its bit of TournamentMask).
+[[nodiscard]] bool IsTournamentMode();
 // SimTick steps cars only while set.
 extern std::uint8_t gRaceRunning;
 // Number of live cars: the live slots are the active_car of records 0 .. gCarCount - 1.

@@ -11,7 +11,6 @@
 #include "core/GameTimer.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/CarParts.h"
-#include "game/race/ClockStamps.h"
 #include "game/race/EffectTextures.h"
 #include "game/race/GameSoundDriver.h"
 #include "game/race/RaceState.h"
@@ -107,7 +106,7 @@ void SpawnTyreParticles(std::int16_t slot, int wheel, bool shortLife)
     Vec3 position = view.position;
     if (wheel == kBodySmoke) {
         growth = static_cast<std::uint64_t>(
-            std::clamp(MsSince(view.crash_time_ms) / kGrowthMs + 1, 1, kMaxGrowth));
+            std::clamp(GameClockSince(view.crash_time_ms) / kGrowthMs + 1, 1, kMaxGrowth));
     } else {
         const std::int16_t surface = car.surface_class[wheel];
         if (surface == kWetClass) {
@@ -137,7 +136,7 @@ void TyreParticleCallback(EffectNode& node, int alive)
         ReleaseEffectNode(node, true);
         return;
     }
-    const float d = static_cast<float>(MsSince(node.stamp)) / kFadeMs;
+    const float d = static_cast<float>(GameClockSince(node.stamp)) / kFadeMs;
     node.stamp = GameClockLow();
     const std::int32_t v = node.value;
     const std::int32_t n = v + 1;

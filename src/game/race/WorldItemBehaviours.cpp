@@ -11,9 +11,8 @@
 #include "game/race/CarModelInstances.h"
 #include "game/race/CarParts.h"
 #include "game/race/Checkpoints.h"
-#include "game/race/ClockStamps.h"
 #include "game/race/GameSoundDriver.h"
-#include "game/race/LinkMessages.h"
+#include "game/race/link/LinkMessages.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
 #include "game/race/WorldItems.h"
@@ -266,6 +265,17 @@ bool StartItemNode(int index)
     return true;
 }
 
+namespace {
+
+// The hit sound of the item's model from where the item stands.
+void PlayItemHitSound(int index, std::int16_t slot)
+{
+    const WorldItem& item = gWorldItems[index];
+    PlayObjectHitSound(item.model, SimToRender(item.position), slot);
+}
+
+} // namespace
+
 void KnockConeCallback(int index, std::int16_t slot)
 {
     WorldItem& item = gWorldItems[index];
@@ -284,7 +294,7 @@ void KnockConeCallback(int index, std::int16_t slot)
     node->value = 0;
     node->callback = item.animation;
     StartEffectNode(*node);
-    PlayObjectHitSound(index, slot);
+    PlayItemHitSound(index, slot);
 }
 
 void KnockPropCallback(int index, std::int16_t slot)
@@ -296,7 +306,7 @@ void KnockPropCallback(int index, std::int16_t slot)
     }
     item.armed = 0;
     PlaceItem(item);
-    PlayObjectHitSound(index, slot);
+    PlayItemHitSound(index, slot);
 }
 
 void StartItemAnimation(int index, std::int16_t slot)
@@ -305,7 +315,7 @@ void StartItemAnimation(int index, std::int16_t slot)
         return;
     }
     gWorldItems[index].armed = 0;
-    PlayObjectHitSound(index, slot);
+    PlayItemHitSound(index, slot);
 }
 
 void TriggerCallback(int index, std::int16_t slot)
@@ -364,7 +374,7 @@ void BonusTimeCallback(int index, std::int16_t)
 void ConeFlightCallback(EffectNode& node, int alive)
 {
     WorldItem* item = NodeItem(node);
-    if (alive == 0 || item == nullptr || MsSince(node.stamp) >= kItemLifeMs) {
+    if (alive == 0 || item == nullptr || GameClockSince(node.stamp) >= kItemLifeMs) {
         EndItemNode(node, false);
         return;
     }
@@ -397,7 +407,7 @@ void StepFrames(EffectNode& node, WorldItem& item, bool reset)
 void AnimateFrames(EffectNode& node, int alive, bool reset)
 {
     WorldItem* item = NodeItem(node);
-    if (alive == 0 || item == nullptr || MsSince(node.stamp) >= kItemLifeMs) {
+    if (alive == 0 || item == nullptr || GameClockSince(node.stamp) >= kItemLifeMs) {
         EndItemNode(node, false);
         return;
     }
@@ -419,11 +429,11 @@ void AnimateMeterFrames(EffectNode& node, int alive)
 void WindowCallback(EffectNode& node, int alive)
 {
     WorldItem* item = NodeItem(node);
-    if (alive == 0 || item == nullptr || MsSince(node.stamp) >= kItemLifeMs) {
+    if (alive == 0 || item == nullptr || GameClockSince(node.stamp) >= kItemLifeMs) {
         EndItemNode(node, false);
         return;
     }
-    if (static_cast<float>(MsSince(node.stamp)) >=
+    if (static_cast<float>(GameClockSince(node.stamp)) >=
         static_cast<float>(node.value + 1) * kWindowFrameMs) {
         StepFrames(node, *item, false);
     }
@@ -436,7 +446,7 @@ void CrowdCallback(EffectNode& node, int alive)
         EndItemNode(node, true);
         return;
     }
-    const std::int32_t frame = MsSince(node.stamp) / kCrowdFrameMs;
+    const std::int32_t frame = GameClockSince(node.stamp) / kCrowdFrameMs;
     if (frame < item->frames) {
         ShowItemModel(*item, static_cast<std::int16_t>(item->base + std::max(frame, 0)));
         return;
@@ -460,7 +470,7 @@ void FlagCallback(EffectNode& node, int alive)
         EndItemNode(node, true);
         return;
     }
-    const std::int32_t frame = Mod(MsSince(node.stamp) / kFlagFrameMs, item->frames);
+    const std::int32_t frame = Mod(GameClockSince(node.stamp) / kFlagFrameMs, item->frames);
     ShowItemModel(*item, static_cast<std::int16_t>(item->base + frame));
 }
 

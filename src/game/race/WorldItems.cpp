@@ -3,7 +3,7 @@
 #include "core/GameMatrix.h"
 #include "core/GameShared.h"
 #include "game/race/CarModelInstances.h"
-#include "game/race/LinkMessages.h"
+#include "game/race/link/LinkMessages.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
 #include "game/race/WorldItemBehaviours.h"

@@ -4,10 +4,15 @@
 
 #include "core/GameClock.h"
 #include "core/GameHost.h"
+#include "core/GameShared.h"
 #include "core/SimulationThread.h"
+#include "game/frontend/GameFlowGlobals.h"
+#include "game/race/CarModelInstances.h"
+#include "game/race/EffectNodes.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -47,6 +52,31 @@ TEST(GameUpdate, WaitsForTheSimulationMutex)
     mutex.unlock();
     gSimulationMutex = nullptr;
     gFrameCounter = 0;
+}
+
+TEST(GameUpdate, AnInvalidModeLeavesTheMutexFreeForTheSimulation)
+{
+    std::mutex mutex;
+    gSimulationMutex = &mutex;
+    std::atomic<int> ticks{0};
+    SimulationThread simulation(&mutex, [&] { ++ticks; });
+    simulation.Start();
+    UnusedHost host;
+    gSoundStarted = 1;
+    gGameMode = 11;
+    EXPECT_THROW(UpdateGame(host), std::runtime_error);
+    // The simulation goes on ticking: the update's lock was released.
+    const int before = ticks.load();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (ticks.load() < before + 5 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GE(ticks.load(), before + 5);
+    simulation.Stop();
+    EXPECT_FALSE(simulation.IsRunning());
+    gGameMode = 0;
+    gSimulationMutex = nullptr;
+    ResetGameFlowState();
 }
 
 } // namespace

@@ -1,13 +1,14 @@
+#include "LinkTestKit.h"
 #include "RaceTestSupport.h"
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/Checkpoints.h"
-#include "game/race/LinkEvents.h"
 #include "game/race/RaceFrontendStandIn.h"
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
 #include "game/race/TrackLoad.h"
+#include "game/race/link/LinkEvents.h"
 #include "support/SoundWordRecorder.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST_F(CheckpointsTest, LapsByTrackAndTournament)
     ShowLapStatus(2, 2);
     EXPECT_EQ(gHudLaps, 2); // the flag went with the first banner
 
-    GetRaceFrontendStandIn().tournament = true;
+    SetNodeTournament(gLocalSlot, true);
     GetRaceFrontendStandIn().laps_option = 5;
     SetUpTrack(0, 3, 0);
     EXPECT_EQ(CurrentTrackTiming().laps, 5);
@@ -165,10 +166,14 @@ TEST_F(CheckpointsTest, FinalStretchAndFinishTimeInsideTheFrame)
     EXPECT_EQ(gCarView[0].finish_pending, 10000);
 
     // The finish is sent until its event comes back.
+    test::LinkBus bus;
+    test::StartLink(gLocalSlot);
     DetectCheckpointCrossings();
-    ASSERT_FALSE(SentLinkEvents().empty());
-    EXPECT_EQ(SentLinkEvents().back().event, kCarFinishedEvent);
-    EXPECT_EQ(SentLinkEvents().back().items[2].value, 10000);
+    const auto finishes = bus.SentEvents(kCarFinishedEvent);
+    ASSERT_FALSE(finishes.empty());
+    ASSERT_EQ(finishes.back().Items().size(), 4u);
+    EXPECT_EQ(finishes.back().Items()[2].value, 10000);
+    EXPECT_EQ(finishes.back().Items()[3].key, 11u);
 }
 
 TEST_F(CheckpointsTest, BonusesPaidOnceWithPickupsTakenOff)

@@ -19,9 +19,6 @@
 #include "game/race/EffectTextures.h"
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
-#include "game/race/LinkEvents.h"
-#include "game/race/LinkMessages.h"
-#include "game/race/LinkNodeStatus.h"
 #include "game/race/RaceFrontendStandIn.h"
 #include "game/race/RaceOrder.h"
 #include "game/race/RaceSetup.h"
@@ -32,6 +29,12 @@
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
 #include "game/race/WorldItems.h"
+#include "game/race/link/CarStateMessage.h"
+#include "game/race/link/LinkAgreementBlock.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
+#include "game/race/link/LinkTransport.h"
 #include "input/CabinetInputs.h"
 #include "scene/Instances.h"
 #include "scene/SceneGameHooks.h"
@@ -90,11 +93,11 @@ void ResetRaceModules()
     TextureBank = kBankNone;
     ResetGameCameras();
     ResetRaceFrontendStandIn();
+    ResetGameSoundDriver();
     ResetCarRecovery();
     ResetCrashWatch();
-    ResetLinkMessages();
-    ResetLinkEvents();
-    std::fill(std::begin(gLinkNodes), std::end(gLinkNodes), LinkNode{});
+    ResetNetTransport();
+    ResetLinkModules();
     std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
     std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
     std::fill(std::begin(ModelIdTable), std::end(ModelIdTable), kNoObjectHandle);
@@ -102,8 +105,16 @@ void ResetRaceModules()
     ResetSkidMarks();
     ClearCarInstances();
     ResetWorldItems();
-    ResetGameSoundDriverStandIn();
     InitCarLevels();
+}
+
+void ResetLinkModules()
+{
+    ResetLinkMessages();
+    ResetLinkStatus();
+    ResetLinkEvents();
+    ResetCarStateMessages();
+    ResetAgreementBlock();
 }
 
 void SetIdentityPose(CarState& car)

@@ -30,6 +30,10 @@ namespace cvn::test {
 // Every race module's state back to process start (car levels built).
 void ResetRaceModules();
 
+// The link's modules back to process start (rings emptied, packets freed);
+// the packet driver stays as installed.
+void ResetLinkModules();
+
 // The car's placement pose upright at the origin (before InitCarDynamics).
 void SetIdentityPose(CarState& car);
 

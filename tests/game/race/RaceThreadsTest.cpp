@@ -50,7 +50,7 @@ TEST_F(RaceThreadsTest, TheFrameAndTheTickShareTheCarsUnderTheMutex)
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
         gGameClockMs.store(kGameClockResetMs + elapsed.count());
-        std::lock_guard lock(mutex);
+        SimulationLock lock(mutex);
         UpdateRaceCars();
         ++frames;
     }

@@ -10,12 +10,13 @@
 #include "core/GameMatrix.h"
 #include "core/GameQuaternion.h"
 #include "core/GameShared.h"
-#include "game/race/LinkEvents.h"
-#include "game/race/LinkMessages.h"
 #include "game/race/RaceFrame.h"
 #include "game/race/RaceSetup.h"
 #include "game/race/RaceState.h"
 #include "game/race/SimTick.h"
+#include "game/race/link/CarStateMessage.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
 #include "input/CabinetInputs.h"
 
 #include <algorithm>

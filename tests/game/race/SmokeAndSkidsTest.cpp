@@ -10,6 +10,7 @@
 #include "game/race/EffectNodes.h"
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
+#include "game/race/SoundDriverState.h"
 #include "game/race/RaceState.h"
 #include "game/race/SkidMarks.h"
 #include "game/race/TyreSmoke.h"
@@ -29,6 +30,18 @@ namespace {
 class SmokeAndSkidsTest : public RaceWorldTest
 {
 protected:
+    // Every car squeals at full level unless a test says otherwise.
+    SmokeAndSkidsTest() { SetSquealLevel(255); }
+
+    // The level the sound driver reports for every car's squeal groups.
+    static void SetSquealLevel(std::int32_t level)
+    {
+        for (auto& groups : gSoundDriver.squeal) {
+            for (SquealRecord& group : groups) {
+                group.level = level;
+            }
+        }
+    }
     void BuildCarsLive(int cars)
     {
         for (std::int16_t slot = 0; slot < cars; ++slot) {
@@ -205,7 +218,7 @@ TEST_F(SmokeAndSkidsTest, FullStrengthQuadFadesOutOverTwoSecondsPlusTwentyPerFre
     EXPECT_EQ(record.vertex_count, 0) << "its polygon is given back";
     // The viewed car's marks take the squared squeal level.
     gViewedSlot = 0;
-    GetGameSoundDriverStandIn().squeal_level = 128;
+    SetSquealLevel(128);
     PutWheel(0.0f, 0.0f);
     UpdateSkidMark(0, 0, true);
     EXPECT_EQ(

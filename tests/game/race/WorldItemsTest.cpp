@@ -1,6 +1,7 @@
 // Track items from synthetic behaviour records: the item and group limits,
 // group bounds, hits that act when their message comes back, windows, crowds,
 // flags, triggers, bonus time, fog zones and bad words from a message.
+#include "LinkTestKit.h"
 #include "RaceWorldFixture.h"
 
 #include "audio/SoundCommands.h"
@@ -11,7 +12,8 @@
 #include "game/race/Checkpoints.h"
 #include "game/race/EffectNodes.h"
 #include "game/race/GameSoundDriver.h"
-#include "game/race/LinkMessages.h"
+#include "game/race/link/LinkMessageFormat.h"
+#include "game/race/link/LinkMessages.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
 #include "game/race/WorldItems.h"
@@ -51,7 +53,20 @@ protected:
         sandbox_.Write("ITEMS", items);
         GetOrCreateObjectLoader("ITEMS")->LoadDirectory();
         gViewedSlot = 0;
+        StartLink(0);
     }
+
+    // Object-hit messages sent so far (they come back through the loopback
+    // and act at the next message drain).
+    [[nodiscard]] std::size_t SentHits() const
+    {
+        std::size_t hits = 0;
+        for (const SentMessage& message : bus_.Sent()) {
+            hits += message.Id() == kObjectHitId ? 1 : 0;
+        }
+        return hits;
+    }
+    LinkBus bus_;
 
     // Runs the type's behaviour for a new instance of model at a simulation
     // position; the item made, or -1.
@@ -122,15 +137,12 @@ TEST_F(WorldItemsTest, ConeActsWhenItsHitComesBackAndFliesForOneSecond)
     EXPECT_EQ(ItemModel(cone), "CONE1L1");
     gCarView[0].world_vel_sim = {80.0f, 0.0f, 0.0f};
     CheckWorldTriggers(0);
-    EXPECT_EQ(QueuedObjectHitCount(), 1u);
+    EXPECT_EQ(SentHits(), 1u);
     EXPECT_EQ(gWorldItems[cone].armed, 1) << "nothing acts before the message returns";
     EXPECT_EQ(ActiveEffectNodeCount(), 0);
     static_cast<void>(ProcessLinkMessages(false));
-    EXPECT_EQ(QueuedObjectHitCount(), 0u);
     EXPECT_EQ(gWorldItems[cone].armed, 0);
     EXPECT_EQ(ActiveEffectNodeCount(), 1);
-    ASSERT_EQ(GetGameSoundDriverStandIn().hit_sounds.size(), 1u);
-    EXPECT_EQ(GetGameSoundDriverStandIn().hit_sounds[0].item, cone);
     RunEffectNodes();
     EXPECT_EQ(ItemModel(cone), "CONE2L1");
     EXPECT_GT(gWorldItems[cone].position.x, 3.0f) << "it flies off with the car";
@@ -142,7 +154,7 @@ TEST_F(WorldItemsTest, ConeActsWhenItsHitComesBackAndFliesForOneSecond)
     EXPECT_EQ(ActiveEffectNodeCount(), 0);
     EXPECT_TRUE(SelfHidden(gWorldItems[cone].instance));
     CheckWorldTriggers(0);
-    EXPECT_EQ(QueuedObjectHitCount(), 0u) << "a disarmed cone is not hit again";
+    EXPECT_EQ(SentHits(), 1u) << "a disarmed cone is not hit again";
 }
 
 TEST_F(WorldItemsTest, WindowIsHitWithinAThirdOfItsRadiusOutsideTheCarsBox)
@@ -178,7 +190,7 @@ TEST_F(WorldItemsTest, CrowdActsLocallyAndReArmsItsGroup)
     EXPECT_EQ(ItemModel(b), "CROWD2L1");
     EXPECT_EQ(ItemModel(c), "CROWD1L1");
     CheckWorldTriggers(0);
-    EXPECT_EQ(QueuedObjectHitCount(), 0u);
+    EXPECT_EQ(SentHits(), 0u);
     EXPECT_EQ(ActiveEffectNodeCount(), 3);
     for (const int item : {a, b, c}) {
         EXPECT_EQ(gWorldItems[item].armed, 0);
@@ -232,7 +244,7 @@ TEST_F(WorldItemsTest, TriggerKeysOnItsLastMemberThatIsNoTrigger)
     RunWorldItemCallback(static_cast<std::uint32_t>(second), 1);
     EXPECT_EQ(gWorldItems[second].armed, 0);
     EXPECT_EQ(gWorldItems[cone].armed, 1);
-    EXPECT_EQ(QueuedObjectHitCount(), 1u);
+    EXPECT_EQ(SentHits(), 1u);
     static_cast<void>(ProcessLinkMessages(false));
     EXPECT_EQ(gWorldItems[cone].armed, 0);
 }

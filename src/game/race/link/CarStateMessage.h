@@ -1,13 +1,19 @@
 #pragma once
-// The linked-cabinet messages as the race uses them: each cabinet resends the
-// reference state of the cars it simulates whenever the other cabinets' dead
-// reckoning of them drifts or grows old, and keeps the last valid state
-// received for every other car.
+// Car states for dead reckoning: each cabinet resends the reference state of
+// the cars it simulates whenever the other cabinets' extrapolation of them
+// drifts 0.25 ft or grows 200 ms old, and keeps the last valid state received
+// for every other car. On a mirrored track the message is mirrored on send
+// and on receipt (the same transform, its own inverse).
+//
+// Changed on purpose: a received state is checked whole before any of it is
+// kept; a negative follower lap count becomes 0 (the race keeps it unsigned)
+// and the car model and engine kind in the link bits are capped at 11 and 2.
 
 #include "core/GameVector.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace cvn {
 
@@ -38,21 +44,15 @@ struct RemoteCarState
 };
 
 extern RemoteCarState gRemoteCarState[8];
-// The session of this cabinet's messages.
-extern std::int32_t gLinkSession;
 
-// Drains the car-state ring (true, simulation tick) or the message ring (false,
-// game update) through the handlers; the last non-zero handler result.
-std::int32_t ProcessLinkMessages(bool carStates);
-// An object-hit message (item word, flags, car, value) to the link
-// destination; its handler runs RunWorldItemCallback for an item word with
-// bit 15 set. 0 when sent.
-std::int32_t SendObjectHit(std::uint16_t itemWord, std::uint32_t flags, std::uint32_t car,
-                           std::uint32_t value);
-// Object hits sent and not yet handled.
-[[nodiscard]] std::size_t QueuedObjectHitCount();
-// The destination of this cabinet's messages: a link group, 255 broadcast.
-void SetLinkDestination(std::uint32_t group);
+// Handler of id 1: a valid state of a car not simulated here becomes the
+// slot's remote state; -2 drops it whole.
+std::int32_t OnCarStateMessage(const std::uint8_t* message, std::uint16_t length);
+// Fills record from a 180-byte message and checks every value; 0 or -2.
+[[nodiscard]] std::int32_t UnpackCarState(std::span<const std::uint8_t> message,
+                                          std::uint16_t& slot, RemoteCarState& record);
+// Mirrors a 180-byte car-state message in place.
+void MirrorCarStateMessage(std::span<std::uint8_t> message);
 
 // After a car's step: whether its reference state must be sent again (the
 // first frame of a placement always, a later one never; a racing car when 201
@@ -71,6 +71,6 @@ void ResetSendCounters();
 [[nodiscard]] std::uint32_t CarStateSkips(std::int16_t slot);
 
 // Received states, counters and send times cleared (for tests and the game reset).
-void ResetLinkMessages();
+void ResetCarStateMessages();
 
 } // namespace cvn

@@ -1,0 +1,59 @@
+#pragma once
+// The game's mode machine: one main-thread state machine over gGameMode that
+// leads a player from attract mode through track select, car select, the
+// race load, the start countdown, the race, the results and game over back to
+// attract mode. Every frame UpdateGameMode runs the link messages, the switch
+// read, the heartbeat and the current mode's handler, then the blit
+// animations and effect nodes every mode shares.
+//
+// Kept from the arcade: mode 10 (idle) is valid and runs only the shared
+// services; the radio station steps as an unsigned byte (255, 0, 1, .., 7, 0).
+// Mended: a mode above 10 throws std::runtime_error("Invalid game mode") and
+// skips the shared services of that frame.
+
+#include <cstdint>
+
+namespace cvn {
+
+enum GameMode : std::uint16_t
+{
+    kModeAttract = 0,
+    kModeTrackSelect = 1,
+    kModeCarSelect = 2,
+    kModeRace = 3,
+    kModeRaceOver = 4,
+    kModeGameOver = 5,
+    kModePostGame = 6,
+    kModeRaceLoad = 7,
+    kModeRaceStart = 8,
+    kModeRaceCountdown = 9,
+    kModeIdle = 10,
+};
+
+// The frame road.
+void UpdateGameMode();
+
+// StartRace's load part: sound driver, cars, track; the track load's result.
+bool ResetRaceState(bool show_hud);
+// ResetRaceState, the loading screen hidden, then SetupRace when it worked.
+bool StartRace(bool show_hud);
+void SetupRace(bool show_hud);
+// Submits the race's load job (called by the loading screen).
+void BeginRaceLoad();
+// The race whose assets the load job delivered, up to GameMode 9.
+void StartLoadedRace();
+// The race set up: the countdown timer, the radio lamp window, GameMode 9.
+void EnterRaceCountdown();
+// Radio, abort and lamps in GameModes 3 and 9.
+void HandleRaceButtons();
+void UpdateLiveCarInstances();
+// GameMode 9 once every node is ready: the view lamps and the countdown.
+void CheckRaceReady();
+void EnterGameOver();
+void UpdateGameOver();
+// Takes the attract race down.
+void EndRace();
+void HideRaceResults();
+void ClearCarVisualFlags();
+
+} // namespace cvn

@@ -1,0 +1,340 @@
+#include "FrontendHarness.h"
+
+#include "../race/RaceTestSupport.h"
+#include "assets/ObjectLoader.h"
+#include "core/GameClock.h"
+#include "core/GameClockWait.h"
+#include "core/SimulationThread.h"
+#include "fixtures/DroneWeightsWriter.h"
+#include "fixtures/TexturesRomWriter.h"
+#include "fixtures/TrackBuilder.h"
+#include "game/frontend/Attract.h"
+#include "game/frontend/CarSelect.h"
+#include "game/frontend/DigitSheets.h"
+#include "game/frontend/Game.h"
+#include "game/frontend/GameFlowGlobals.h"
+#include "game/frontend/GameOptions.h"
+#include "game/frontend/LoadingScreen.h"
+#include "game/frontend/SelectFlags.h"
+#include "game/frontend/StandInCalls.h"
+#include "game/frontend/StartServices.h"
+#include "game/frontend/Text.h"
+#include "game/frontend/TrackSelect.h"
+#include "game/race/CarModelInstances.h"
+#include "game/race/EffectNodes.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessageFormat.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
+#include "scene/Blits.h"
+#include "scene/Instances.h"
+#include "scene/ObjectLoaderRegistry.h"
+#include "scene/SceneGameHooks.h"
+#include "scene/ScreenLayout.h"
+#include "scene/WorldObjects.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace cvn::test {
+namespace {
+
+constexpr const char* kFrontendFolder = "FRONTEND";
+constexpr std::uint8_t kTexelFormat = 3;
+
+// The harness clock: whole ms in gGameClockMs, with fraction in gClockNowMs.
+double gHarnessNow = static_cast<double>(kGameClockResetMs);
+
+void WriteClocks()
+{
+    gClockNowMs.store(gHarnessNow, std::memory_order_relaxed);
+    gGameClockMs.store(static_cast<std::int64_t>(std::floor(gHarnessNow)),
+                       std::memory_order_relaxed);
+}
+
+// A running clock thread would let the wait end: the clock moves on at once.
+void AdvanceToWaitEnd(std::int64_t untilMs)
+{
+    if (gGameClockMs.load(std::memory_order_relaxed) < untilMs) {
+        gHarnessNow = static_cast<double>(untilMs);
+        WriteClocks();
+    }
+}
+
+void ResetFrontendModules()
+{
+    ResetRaceModules();
+    ResetGameClockState();
+    ResetGameFlowState();
+    ResetGameOptions();
+    ClearBlits();
+    ResetText();
+    ResetDigitSheets();
+    ResetLoadingScreen();
+    ResetStartServices();
+    ResetSelectFlags();
+    ResetFrontendStandInCalls();
+    gAttractStandInStep = {};
+    gTrackSelectStandInStep = {};
+    gCarSelectStandInStep = {};
+    gAttractWaitPage = 0;
+    SetLoadJobService(nullptr);
+    SetGameClockWait(nullptr);
+    SetControlSource(nullptr);
+    gSimulationMutex = nullptr;
+    ResetSceneGameHooks();
+}
+
+fixtures::RomFolder FrontendFolder(const FrontendHarness::Options& options)
+{
+    std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>> textures{
+        {"FONT1", 256, 64},       {"FONT1YEL", 256, 64},    {"FONT1RED", 256, 64},
+        {"FONT3", 256, 64},       {"COUNTDOWN1", 64, 128},  {"COUNTDOWN2", 64, 128},
+        {"COUNTDOWN3", 64, 128},  {"BLACK2", 64, 64},       {"SHEET64", 256, 256},
+        {"TURNCHOOSE", 128, 32},  {"JTURNCHOOSE", 128, 32}, {"PRESSSELECT", 128, 32},
+        {"JPRESSSELECT", 128, 32}};
+    for (int sheet = 0; sheet < kDigitSheetCount; ++sheet) {
+        textures.emplace_back(fmt::format("DIGIT{}", sheet), 256, 128);
+    }
+    textures.insert(textures.end(), options.extra.begin(), options.extra.end());
+    fixtures::RomFolder folder;
+    folder.objects = {{.name = "LOGOD"}, {.name = "LOGOA"}, {.name = "LOGOS"}, {.name = "LOGOH"}};
+    std::uint32_t seed = 1;
+    for (const auto& [name, width, height] : textures) {
+        if (options.missing.count(name) == 0) {
+            folder.textures.push_back(fixtures::MakeTexture(name, kTexelFormat, width, height));
+            fixtures::FillTexels(folder.textures.back(), seed++);
+        }
+    }
+    return folder;
+}
+
+std::string Number(float value)
+{
+    return fmt::format("{:g}", value);
+}
+
+} // namespace
+
+void FakeControls::SetAccelerator(std::int16_t value)
+{
+    gAccelerator4096.store(value, std::memory_order_relaxed);
+}
+
+std::int32_t FakeLoadJobs::Submit(std::vector<std::string> folders, LoadJobFlags flags)
+{
+    const std::int32_t id = next_++;
+    jobs[id] = Job{std::move(folders), flags};
+    return id;
+}
+
+bool FakeLoadJobs::IsDone(std::int32_t id) const
+{
+    const auto it = jobs.find(id);
+    return it != jobs.end() && it->second.done;
+}
+
+std::unique_ptr<LoadResult> FakeLoadJobs::Take(std::int32_t id)
+{
+    const auto it = jobs.find(id);
+    if (it == jobs.end() || !it->second.done) {
+        return nullptr;
+    }
+    auto result = std::make_unique<LoadResult>();
+    result->id = id;
+    result->flags = it->second.flags;
+    result->failed = it->second.failed;
+    if (result->failed) {
+        result->error = "synthetic failure";
+    }
+    // A failed job keeps what it read before it failed, so the game must not
+    // register it.
+    for (const std::string& folder : it->second.folders) {
+        LoadedAsset asset;
+        asset.loader = std::make_unique<ObjectLoader>(0, folder, false);
+        result->assets.push_back(std::move(asset));
+    }
+    jobs.erase(it);
+    return result;
+}
+
+std::vector<std::int32_t> FakeLoadJobs::Install(LoadResult& result)
+{
+    std::vector<std::int32_t> indices;
+    for (LoadedAsset& asset : result.assets) {
+        indices.push_back(AddObjectLoader(std::move(asset.loader)));
+    }
+    installed.insert(installed.end(), indices.begin(), indices.end());
+    return indices;
+}
+
+void FakeLoadJobs::FinishAll(bool failed)
+{
+    for (auto& [id, job] : jobs) {
+        job.done = true;
+        job.failed = failed;
+    }
+}
+
+void FakeLoadJobs::Finish(std::int32_t id, bool failed)
+{
+    Job& job = jobs.at(id);
+    job.done = true;
+    job.failed = failed;
+}
+
+FrontendHarness::FrontendHarness() : FrontendHarness(Options{}) {}
+
+FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "corvane.toml")
+{
+    ResetFrontendModules();
+    link.Install();
+    sandbox.Write(kFrontendFolder, FrontendFolder(options));
+    GetOrCreateObjectLoader(kFrontendFolder)->LoadDirectory();
+    PinObjectLoaders();
+    fixtures::TrackBuilder track;
+    track.Oval({.straight = 500, .radius = 150});
+    track.AddWorld({"TEMP", {{.object = "TREE"}}});
+    track.Write(sandbox.Root(), "TRACKS/TRACK1");
+    std::filesystem::create_directories(sandbox / "DRONETEST");
+    std::ofstream(sandbox / "DRONETEST/temp0.rom", std::ios::binary)
+        << fixtures::DroneWeightsFile({});
+    SetScreenLayout(options.width, options.height, 0.0f);
+    ResetObjects();
+    gHarnessNow = static_cast<double>(kGameClockResetMs);
+    WriteClocks();
+    gSmoothedFrameMs.store(kFrameMs, std::memory_order_relaxed);
+    SetControlSource(&controls);
+    SetLoadJobService(&loads);
+    SetGameClockWait(AdvanceToWaitEnd);
+    gSimulationMutex = &simulationMutex_;
+}
+
+FrontendHarness::~FrontendHarness()
+{
+    ResetFrontendModules();
+}
+
+void FrontendHarness::SetClock(std::int64_t ms)
+{
+    gHarnessNow = static_cast<double>(ms);
+    WriteClocks();
+}
+
+void FrontendHarness::Advance(double ms)
+{
+    gHarnessNow += ms;
+    WriteClocks();
+}
+
+void FrontendHarness::SetFrameMs(double ms)
+{
+    gSmoothedFrameMs.store(ms, std::memory_order_relaxed);
+}
+
+std::int64_t FrontendHarness::Now()
+{
+    return gGameClockMs.load(std::memory_order_relaxed);
+}
+
+void FrontendHarness::InitGame()
+{
+    cvn::InitGame(*this);
+    // The start-up reset the game clock to 65536 ms: the harness follows it.
+    gHarnessNow = static_cast<double>(gGameClockMs.load(std::memory_order_relaxed));
+    WriteClocks();
+}
+
+void FrontendHarness::Frame(double ms)
+{
+    // The simulation thread's link calls every 5 ms of the frame.
+    constexpr double kTickMs = 5.0;
+    for (double left = ms; left > 0.0; left -= kTickMs) {
+        Advance(std::min(left, kTickMs));
+        SimulationLock lock(simulationMutex_);
+        RunLinkTick();
+    }
+    UpdateGame(*this);
+    controls.EndFrame();
+    NoteLinkEvents();
+}
+
+void FrontendHarness::RunFrames(int count, double ms)
+{
+    for (int i = 0; i < count; ++i) {
+        Frame(ms);
+    }
+}
+
+bool FrontendHarness::RunUntil(const std::function<bool()>& done, int limit, double ms)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (done()) {
+            return true;
+        }
+        Frame(ms);
+    }
+    return done();
+}
+
+void FrontendHarness::NoteLinkEvents()
+{
+    const std::vector<SentMessage>& sent = link.Sent();
+    for (; linkEventsSeen_ < sent.size(); ++linkEventsSeen_) {
+        const SentMessage& message = sent[linkEventsSeen_];
+        const bool event = message.Id() == kEventId || message.Id() == kAgreementId;
+        if (event && message.Event() != kHeartbeat) {
+            links_.push_back({Now(), static_cast<std::uint16_t>(message.Event())});
+        }
+    }
+}
+
+std::vector<TimedSound> FrontendHarness::TimedSounds()
+{
+    std::vector<TimedSound> timed;
+    for (auto& [clock, words] : sounds.TakeTimed()) {
+        timed.push_back({clock, std::move(words)});
+    }
+    return timed;
+}
+
+std::string FrontendHarness::DumpBlits()
+{
+    std::ostringstream out;
+    for (const BlitPtr& blit : GetBlitList()) {
+        out << fmt::format("{} x={} y={} w={} h={} hidden={} fade={} mirror={} depth={} "
+                           "src=({},{},{},{}) user={} cache={}\n",
+                           blit->texture, Number(blit->x), Number(blit->y), Number(blit->width),
+                           Number(blit->height), blit->hidden, blit->fade, blit->mirror,
+                           Number(blit->depth), Number(blit->src_left), Number(blit->src_top),
+                           Number(blit->src_right), Number(blit->src_bottom), blit->user_word,
+                           blit->cache_word);
+    }
+    return out.str();
+}
+
+void FrontendHarness::ExpectGolden(const std::string& name, const std::string& text)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(CVN_SOURCE_DIR) / "tests/game/frontend/golden" / (name + ".txt");
+    const char* update = std::getenv("CVN_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << "no golden file " << file << " (CVN_UPDATE_GOLDEN=1 writes it)";
+    std::ostringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(text, golden.str()) << "golden " << file;
+}
+
+} // namespace cvn::test

@@ -1,0 +1,218 @@
+#pragma once
+// The front-end test harness: runs the game flow frame by frame with no
+// window, GPU, clock thread or input device, and records what the game did.
+// Later screen work (HUD, select screens, attract and high scores) builds its
+// tests on it.
+//
+// What it sets up (the constructor) and undoes (the destructor):
+// - every front-end, race and shared game global back to process start;
+// - an asset sandbox (a temp folder published as the AssetFolder, also the
+//   temp user folder `harness.user`) with a folder "FRONTEND" registered and
+//   pinned as loader 0: FONT1, FONT1YEL, FONT1RED and FONT3 (256x64), DIGIT0
+//   to DIGIT9 (256x128: ten cells and more of every sheet), COUNTDOWN1-3,
+//   BLACK2, a 256x256 sprite sheet "SHEET64", each layout texture the kit's
+//   screens name and its "J" variant, and the loading screen's letter objects.
+//   Options::missing leaves textures out, so the lookups' missing paths run
+//   (SetTexture(..., true) throws for a missing one); Options::extra adds some.
+// - a screen layout of 1280x720 (gScreenLayout43: left 160, scale 1.875);
+// - a track "TRACKS/TRACK1" (an oval) and the drones' weights file, so races
+//   load through the real race code;
+// - one 1920x1080 display for the configuration to look at;
+// - fake controls (FakeControls) in place of the input manager;
+// - a fake load worker (FakeLoadJobs) in place of the TransferManager;
+// - a sound recorder, and a link bus in place of the packet driver (the real
+//   link runs; what it sends comes back to it as the loopback does) with a
+//   clock-stamped log of the events sent;
+// - the game-clock wait replaced by one that moves the harness clock on.
+//
+// Time: the clocks move only when the test says so. SetClock sets both
+// gGameClockMs and gClockNowMs; Advance(ms) moves both (gClockNowMs keeps the
+// fraction, gGameClockMs whole ms); SetFrameMs sets gSmoothedFrameMs. A wait
+// on the game clock (WaitTenMs, the sound reset's 100 ms) moves the clock on
+// at once, as a running clock thread would.
+//
+// Frames: InitGame() runs the game's start-up with the harness as its host.
+// Frame(ms) moves the clock by ms, runs UpdateGame (the simulation mutex
+// held, as in the program), then clears this frame's pressed and released
+// bits. RunFrames(n, ms) repeats it; RunUntil(done, limit, ms) runs frames
+// until done() holds (false after limit frames).
+//
+// Input: controls.Press(bits) makes the bits pressed (and held) in the next
+// frame, controls.Release(bits) released in the next frame, controls.Hold
+// and controls.Drop change the held bits without an edge. SetAccelerator
+// writes gAccelerator4096; SetGear what ReadGearSelection reads.
+//
+// What the test sees: sounds.Take() / sounds.Words() (the sound words sent),
+// TimedSounds() (each with the game clock when it was sent), LinkEvents()
+// (the link events sent but heartbeats, each with the clock of its frame),
+// link.Sent() (every message, with its items), the screen stand-ins' records
+// (FrontendStandInCalls), and DumpBlits(): one line per live blit in list
+// order with texture, x, y, w, h, hidden, fade, mirror, depth, the source
+// rectangle, user and cache words. ExpectGolden(name, text) compares text
+// with tests/game/frontend/golden/<name>.txt; CVN_UPDATE_GOLDEN=1 rewrites it.
+//
+//   test::FrontendHarness harness;
+//   harness.InitGame();
+//   harness.controls.Press(kControlRadio);
+//   harness.Frame();
+//   EXPECT_EQ(harness.sounds.Words(), ...);
+//   harness.ExpectGolden("radio_overlay", harness.DumpBlits());
+
+#include "LinkTestKit.h"
+
+#include "core/Config.h"
+#include "core/GameHost.h"
+#include "fixtures/AssetFolderFixture.h"
+#include "game/frontend/LoadJobs.h"
+#include "input/CabinetInputs.h"
+#include "support/FakeDisplays.h"
+#include "support/SoundWordRecorder.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cvn::test {
+
+class FakeControls final : public ControlSource
+{
+public:
+    ControlBits Held() const override { return held_; }
+    ControlBits Pressed() const override { return pressed_; }
+    ControlBits Released() const override { return released_; }
+    uint8_t Gear() const override { return gear_; }
+
+    void Press(ControlBits bits)
+    {
+        pressed_ |= bits;
+        held_ |= bits;
+    }
+    void Release(ControlBits bits)
+    {
+        released_ |= bits;
+        held_ &= ~bits;
+    }
+    void Hold(ControlBits bits) { held_ |= bits; }
+    void Drop(ControlBits bits) { held_ &= ~bits; }
+    void SetGear(uint8_t gear) { gear_ = gear; }
+    static void SetAccelerator(std::int16_t value);
+    // The end of a frame: the edges are gone.
+    void EndFrame()
+    {
+        pressed_ = 0;
+        released_ = 0;
+    }
+
+private:
+    ControlBits held_ = 0;
+    ControlBits pressed_ = 0;
+    ControlBits released_ = 0;
+    uint8_t gear_ = 0;
+};
+
+// Load jobs that finish when the test says so, with synthetic results: one
+// unread loader per folder (a failed job's too), registered at the next index
+// when installed.
+class FakeLoadJobs final : public LoadJobService
+{
+public:
+    struct Job
+    {
+        std::vector<std::string> folders;
+        LoadJobFlags flags;
+        bool done = false;
+        bool failed = false;
+    };
+
+    std::int32_t Submit(std::vector<std::string> folders, LoadJobFlags flags) override;
+    bool IsDone(std::int32_t id) const override;
+    std::unique_ptr<LoadResult> Take(std::int32_t id) override;
+    std::vector<std::int32_t> Install(LoadResult& result) override;
+
+    // Marks every pending job done (failed: its result says so).
+    void FinishAll(bool failed = false);
+    void Finish(std::int32_t id, bool failed = false);
+
+    std::map<std::int32_t, Job> jobs;
+    // Loader indices handed out by Install, in order.
+    std::vector<std::int32_t> installed;
+
+private:
+    std::int32_t next_ = 1;
+};
+
+struct TimedSound
+{
+    std::int64_t clock;
+    std::vector<std::uint16_t> words;
+};
+
+struct TimedLinkEvent
+{
+    std::int64_t clock;
+    std::uint16_t event;
+};
+
+class FrontendHarness : private GameHost
+{
+public:
+    struct Options
+    {
+        std::set<std::string> missing;
+        // Extra textures: name, width, height.
+        std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>> extra;
+        std::uint32_t width = 1280;
+        std::uint32_t height = 720;
+    };
+
+    FrontendHarness();
+    explicit FrontendHarness(const Options& options);
+    ~FrontendHarness();
+    FrontendHarness(const FrontendHarness&) = delete;
+    FrontendHarness& operator=(const FrontendHarness&) = delete;
+
+    // Time.
+    static void SetClock(std::int64_t ms);
+    static void Advance(double ms);
+    static void SetFrameMs(double ms);
+    [[nodiscard]] static std::int64_t Now();
+
+    // Frames.
+    void InitGame();
+    void Frame(double ms = kFrameMs);
+    void RunFrames(int count, double ms = kFrameMs);
+    bool RunUntil(const std::function<bool()>& done, int limit, double ms = kFrameMs);
+
+    // Records.
+    [[nodiscard]] std::vector<TimedSound> TimedSounds();
+    [[nodiscard]] std::vector<TimedLinkEvent> LinkEvents() const { return links_; }
+    [[nodiscard]] static std::string DumpBlits();
+    static void ExpectGolden(const std::string& name, const std::string& text);
+
+    static constexpr double kFrameMs = 1000.0 / 60.0;
+
+    // Before the configuration, which looks at the displays.
+    FakeDisplays displays{OneHdDisplay()};
+    fixtures::AssetSandbox sandbox;
+    FakeControls controls;
+    FakeLoadJobs loads;
+    SoundWordRecorder sounds;
+    LinkBus link;
+    Config config;
+
+private:
+    Config& GetConfig() override { return config; }
+    void StartClockThread() override {}
+    void NoteLinkEvents();
+
+    std::mutex simulationMutex_;
+    std::vector<TimedLinkEvent> links_;
+    std::size_t linkEventsSeen_ = 0;
+};
+
+} // namespace cvn::test

@@ -1,0 +1,311 @@
+// The mode machine driven frame by frame with the stand-in screens: a whole
+// game from attract mode back to attract mode, the frame road's sound start
+// and heartbeat, the race's radio, time-up and buttons, the countdown's node
+// readiness and the game-over screen's buttons.
+#include "game/frontend/GameModes.h"
+#include "FrontendHarness.h"
+#include "core/GameShared.h"
+#include "core/GameTimer.h"
+#include "game/frontend/Attract.h"
+#include "game/frontend/CarSelect.h"
+#include "game/frontend/GameFlowGlobals.h"
+#include "game/frontend/GameOptions.h"
+#include "game/frontend/LoadingScreen.h"
+#include "game/frontend/StandInCalls.h"
+#include "game/frontend/TrackSelect.h"
+#include "game/race/CarModelInstances.h"
+#include "game/race/EffectNodes.h"
+#include "game/race/RaceState.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkNodeStatus.h"
+#include "scene/Blits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+namespace cvn {
+namespace {
+
+// Frames an effect node started by StartCountingEffect ran.
+int gEffectFrames = 0;
+
+void StartCountingEffect()
+{
+    gEffectFrames = 0;
+    EffectNode* node = AllocEffectNode();
+    ASSERT_NE(node, nullptr);
+    node->instance = -1;
+    node->callback = [](EffectNode&, int alive) { gEffectFrames += alive; };
+    StartEffectNode(*node);
+}
+
+// The flow's own sound words (the music and car sound words left out).
+constexpr std::int16_t kHumanDriverWord = 2;
+
+const std::set<std::uint16_t> kFlowSounds{0x8000, 0x8002, 0x8048, 0x805c, 0x8092, 0x8093,
+                                          0x8094, 0x8095, 0x809a, 0x809b, 0x80d3};
+
+class GameModesTest : public testing::Test
+{
+protected:
+    GameModesTest() { harness.InitGame(); }
+
+    // One frame, noting a mode change.
+    void Step(double ms = test::FrontendHarness::kFrameMs)
+    {
+        harness.Frame(ms);
+        if (modes.empty() || modes.back() != gGameMode) {
+            modes.push_back(gGameMode);
+        }
+    }
+    bool StepUntil(std::uint16_t mode, int limit = 1000)
+    {
+        for (int i = 0; i < limit && gGameMode != mode; ++i) {
+            Step();
+        }
+        return gGameMode == mode;
+    }
+
+    // The stand-in screens lead a player through a game: start, track, car.
+    void ScriptScreens()
+    {
+        gAttractStandInStep = [] {
+            ShowLogoScreen(true, false);
+        };
+        gTrackSelectStandInStep = [] {
+            // A lone cabinet's track agreement: it joined, chose its track
+            // and races alone.
+            gRaceSlot[gLocalSlot].flags |= kFlagJoined | kFlagTrackChosen;
+            gLinkNodeMask = 1u << gLocalSlot;
+            EnterCarSelect();
+        };
+        gCarSelectStandInStep = [] {
+            UpdateCarSelectConfirm();
+        };
+    }
+    // A game up to a mode of its race start (GameMode 9 or 3), every load
+    // done at once.
+    void RunTo(std::uint16_t mode)
+    {
+        ScriptScreens();
+        Step();
+        harness.loads.FinishAll();
+        ASSERT_TRUE(StepUntil(kModeCarSelect));
+        Step();
+        harness.loads.FinishAll();
+        ASSERT_TRUE(StepUntil(mode));
+    }
+    void RunToRace() { RunTo(kModeRace); }
+    std::vector<std::uint16_t> FlowSounds()
+    {
+        std::vector<std::uint16_t> words;
+        for (const std::uint16_t word : harness.sounds.Words()) {
+            if (kFlowSounds.count(word) != 0) {
+                words.push_back(word);
+            }
+        }
+        return words;
+    }
+
+    test::FrontendHarness harness;
+    std::vector<std::uint16_t> modes{kModeAttract};
+};
+
+TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
+{
+    EXPECT_EQ(gGameMode, kModeAttract);
+    EXPECT_TRUE(harness.sounds.Words().empty()) << "sound starts with the first frame";
+    RunToRace();
+    harness.sounds.Take();
+    SetTimer(0); // time up, and the local car stands
+    ASSERT_TRUE(StepUntil(kModeAttract, 2000));
+    EXPECT_EQ(modes, (std::vector<std::uint16_t>{0, 1, 2, 7, 9, 8, 3, 4, 5, 6, 0}));
+    EXPECT_EQ(FlowSounds(), (std::vector<std::uint16_t>{0x809a, 0x8000, 0x805c}));
+    const std::vector<test::SentMessage> finished = harness.link.SentEvents(kCarFinishedEvent);
+    ASSERT_EQ(finished.size(), 1u);
+    const std::vector<LinkEventItem> items = finished[0].Items();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[3].key, 9u);
+    EXPECT_EQ(items[3].value, 1);
+    EXPECT_EQ(gLinkSession, 0) << "the link session ended with the game";
+    const auto& calls = FrontendStandInCalls();
+    EXPECT_NE(std::find_if(
+                  calls.begin(), calls.end(),
+                  [](const std::string& call) { return call.starts_with("SubmitHighScore 0 "); }),
+              calls.end());
+    EXPECT_EQ(gRaceRunning, 0);
+}
+
+TEST_F(GameModesTest, TheRaceStartsWithItsCountdownSounds)
+{
+    RunToRace();
+    // The first frame enables sound; then the game start, the race load, the
+    // race set-up, the countdown and the start.
+    EXPECT_EQ(FlowSounds(), (std::vector<std::uint16_t>{0x8002, 0x8002, 0x80d3, 0x80d3, 0x8000,
+                                                        0x8048, 0x8092, 0x8093, 0x8094, 0x8095}));
+    EXPECT_EQ(gRadioStation, gTrackIndex % 7);
+    EXPECT_GT(GetTimerRemaining(), 50000) << "the race time budget";
+}
+
+TEST_F(GameModesTest, HeartbeatAtMostOncePerSecond)
+{
+    const std::size_t before = harness.link.SentEvents(kHeartbeat).size();
+    Step();
+    const std::size_t first = harness.link.SentEvents(kHeartbeat).size();
+    EXPECT_EQ(first, before + 1);
+    Step(1000.0);
+    EXPECT_EQ(harness.link.SentEvents(kHeartbeat).size(), first) << "exactly 1000 ms: none";
+    Step(1.0);
+    EXPECT_EQ(harness.link.SentEvents(kHeartbeat).size(), first + 1) << "1001 ms: one";
+}
+
+TEST_F(GameModesTest, RadioStationsStepAsAnUnsignedByte)
+{
+    RunToRace();
+    std::vector<int> stations;
+    for (int press = 0; press < 11; ++press) {
+        harness.controls.Press(kControlRadio);
+        Step();
+        stations.push_back(gRadioStation);
+    }
+    EXPECT_EQ(stations, (std::vector<int>{255, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1}));
+}
+
+TEST_F(GameModesTest, TimeUpWithAMovingCarStaysInTheRace)
+{
+    RunToRace();
+    // The race's human car still drives.
+    ASSERT_GT(gCarCount, 0);
+    CarState& car = gCarState[gCarState[0].active_car];
+    car.driver = kHumanDriverWord;
+    car.speed = 50.0f;
+    harness.sounds.Take();
+    SetTimer(0);
+    Step();
+    EXPECT_EQ(gGameMode, kModeRace);
+    EXPECT_EQ(gTimeUp, 1);
+    Step();
+    EXPECT_EQ(gGameMode, kModeRace);
+    // A checkpoint bonus extends the time: the time-up flag goes.
+    SetTimer(5000);
+    Step();
+    EXPECT_EQ(gTimeUp, 0);
+    EXPECT_EQ(FlowSounds(), (std::vector<std::uint16_t>{0x809a, 0x809b}));
+    EXPECT_TRUE(harness.link.SentEvents(kCarFinishedEvent).empty()) << "no car finished";
+}
+
+TEST_F(GameModesTest, IdleRunsOnlyTheSharedServices)
+{
+    Step();
+    gGameMode = kModeIdle;
+    int animated = 0;
+    struct Count : BlitAnimation
+    {
+        explicit Count(int& n) : frames(n) {}
+        bool Animate(Blit&) override { return ++frames, true; }
+        int& frames;
+    };
+    const BlitPtr blit = CreateBlit("BLACK2", 0, 0, 1);
+    blit->animation = std::make_unique<Count>(animated);
+    const std::uint64_t attract = GetFrontendStandInFrames().attract;
+    StartCountingEffect();
+    Step();
+    Step();
+    EXPECT_EQ(animated, 2);
+    EXPECT_EQ(gEffectFrames, 2);
+    EXPECT_EQ(GetFrontendStandInFrames().attract, attract);
+    EXPECT_EQ(gGameMode, kModeIdle);
+}
+
+TEST_F(GameModesTest, AnInvalidModeThrowsAndSkipsTheSharedServices)
+{
+    Step();
+    gGameMode = 11;
+    StartCountingEffect();
+    EXPECT_THROW(Step(), std::runtime_error);
+    EXPECT_EQ(gEffectFrames, 0);
+}
+
+TEST_F(GameModesTest, ASilentNodeDoesNotHoldTheCountdown)
+{
+    RunTo(kModeRaceCountdown);
+    gLinkNodeMask = 0x3; // this node and node 1
+    // Node 1 is alive (its statuses keep coming) and not counting down yet:
+    // the countdown is held full.
+    for (int frame = 0; frame < 30; ++frame) {
+        gLinkNodes[1].timer = 8000;
+        Step(100.0);
+    }
+    EXPECT_EQ(gGameMode, kModeRaceCountdown);
+    EXPECT_EQ(gRaceReady, 0);
+    EXPECT_EQ(GetTimerRemaining(), 10000);
+    // It goes silent: the race starts without it.
+    gLinkNodes[1].timer = 0;
+    ASSERT_TRUE(StepUntil(kModeRace));
+    EXPECT_EQ(gRaceReady, 1);
+}
+
+class GameOverTest : public GameModesTest
+{
+protected:
+    void RunToGameOver()
+    {
+        RunToRace();
+        SetTimer(0);
+        ASSERT_TRUE(StepUntil(kModeGameOver));
+    }
+};
+
+TEST_F(GameOverTest, TimesAndTheAbortButton)
+{
+    RunToGameOver();
+    EXPECT_EQ(GetTimerDuration(), 4000);
+    harness.controls.Press(kControlAbort);
+    Step();
+    EXPECT_EQ(gGameMode, kModePostGame) << "abort ends it outside tournament play";
+}
+
+TEST_F(GameOverTest, TournamentRadioShortensOnlyAbove2000)
+{
+    SetNodeTournament(0, true);
+    RunToGameOver();
+    EXPECT_EQ(GetTimerDuration(), 30000);
+    harness.controls.Press(kControlAbort);
+    Step(0.0);
+    EXPECT_EQ(gGameMode, kModeGameOver) << "abort does nothing in tournament play";
+
+    SetTimer(2001);
+    harness.controls.Press(kControlRadio);
+    Step(0.0);
+    EXPECT_EQ(GetTimerRemaining(), 1001);
+    SetTimer(2000);
+    harness.controls.Press(kControlRadio);
+    Step(0.0);
+    EXPECT_EQ(GetTimerRemaining(), 2000);
+}
+
+TEST_F(GameOverTest, QuickTournamentWaitsTenSeconds)
+{
+    SetNodeTournament(0, true);
+    gOptionMode = 2;
+    RunToGameOver();
+    EXPECT_EQ(GetTimerDuration(), 10000);
+}
+
+TEST_F(GameModesTest, HideRaceResultsOnce)
+{
+    gResultsShown = 1;
+    StartCountingEffect();
+    HideRaceResults();
+    EXPECT_EQ(ActiveEffectNodeCount(), 0) << "the effects are released";
+    StartCountingEffect();
+    HideRaceResults();
+    EXPECT_EQ(ActiveEffectNodeCount(), 1) << "only once";
+}
+
+} // namespace
+} // namespace cvn
