@@ -404,8 +404,10 @@ void InstallShadow(std::int16_t slot)
         return;
     }
     const float corners[12] = {};
+    // Without its texture (missing from the data) the car casts no shadow.
+    const ObjectHandle texture = gEffectTextures[kShadowTexture];
     const std::int32_t poly =
-        AddPolyInstance(4, gEffectTextures[kShadowTexture], corners, 0, kShadowMaxTransparency);
+        texture == 0 ? -1 : AddPolyInstance(4, texture, corners, 0, kShadowMaxTransparency);
     CarPart& part = gCarView[slot].parts[kPartRecShadow];
     part = CarPart{nullptr,           poly, -1, static_cast<std::uint16_t>(slot), 0, GameClockLow(),
                    ShadowPartCallback};

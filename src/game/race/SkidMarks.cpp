@@ -132,6 +132,10 @@ float DistanceSq(const Vec3& a, const Vec3& b)
 // farthest from the viewed car is reused.
 int AllocSkidQuad()
 {
+    // Without its texture (missing from the data) a track gets no skid marks.
+    if (gEffectTextures[kSkidTexture] == 0) {
+        return kNone;
+    }
     if (gFreeHead == kNone) {
         if (gFadingHead == kNone) {
             return kNone;

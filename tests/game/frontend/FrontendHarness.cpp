@@ -159,6 +159,12 @@ std::unique_ptr<LoadResult> FakeLoadJobs::Take(std::int32_t id)
     for (const std::string& folder : it->second.folders) {
         LoadedAsset asset;
         asset.loader = std::make_unique<ObjectLoader>(0, folder, false);
+        if (sandbox != nullptr && folder.starts_with("CARS/")) {
+            if (!std::filesystem::exists(*sandbox / folder)) {
+                sandbox->Write(folder, CarPartsFolder());
+            }
+            asset.loader->LoadDirectory();
+        }
         result->assets.push_back(std::move(asset));
     }
     jobs.erase(it);
@@ -212,6 +218,7 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
     WriteClocks();
     gSmoothedFrameMs.store(kFrameMs, std::memory_order_relaxed);
     SetControlSource(&controls);
+    loads.sandbox = &sandbox;
     SetLoadJobService(&loads);
     SetGameClockWait(AdvanceToWaitEnd);
     gSimulationMutex = &simulationMutex_;

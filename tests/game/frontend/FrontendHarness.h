@@ -141,6 +141,9 @@ public:
     std::map<std::int32_t, Job> jobs;
     // Loader indices handed out by Install, in order.
     std::vector<std::int32_t> installed;
+    // Where a car folder's 29 parts are written when a job first asks for it
+    // (the race set-up finds every part by name); null serves empty folders.
+    const fixtures::AssetSandbox* sandbox = nullptr;
 
 private:
     std::int32_t next_ = 1;

@@ -47,6 +47,24 @@
 #include <stdexcept>
 
 namespace cvn::test {
+
+fixtures::RomLod SquareLevel()
+{
+    fixtures::RomLod level;
+    level.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    level.faces = {{0, 1, 2, 0}, {1, 3, 2, 0}, {0, 2, 3, 0}, {0, 1, 3, 0}};
+    level.normals = {{}, {}, {}, {}};
+    return level;
+}
+
+fixtures::RomFolder CarPartsFolder()
+{
+    fixtures::RomFolder folder;
+    for (int p = 0; p < kCarModelParts; ++p) {
+        folder.objects.push_back({.name = ModelName(p), .lods = {SquareLevel()}});
+    }
+    return folder;
+}
 namespace {
 
 constexpr float kStepSeconds = 0.005f;

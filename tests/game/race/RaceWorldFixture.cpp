@@ -15,28 +15,6 @@
 
 namespace cvn::test {
 
-namespace {
-
-fixtures::RomLod SquareLevel()
-{
-    fixtures::RomLod level;
-    level.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-    level.faces = {{0, 1, 2, 0}, {1, 3, 2, 0}, {0, 2, 3, 0}, {0, 1, 3, 0}};
-    level.normals = {{}, {}, {}, {}};
-    return level;
-}
-
-} // namespace
-
-fixtures::RomFolder CarPartsFolder()
-{
-    fixtures::RomFolder folder;
-    for (int p = 0; p < kCarModelParts; ++p) {
-        folder.objects.push_back({.name = ModelName(p), .lods = {SquareLevel()}});
-    }
-    return folder;
-}
-
 fixtures::RomFolder EffectsFolder(const std::set<std::string>& missing)
 {
     fixtures::RomFolder folder;

@@ -15,10 +15,8 @@
 
 namespace cvn::test {
 
-// The 29 parts of a car, each radius 1.
-fixtures::RomFolder CarPartsFolder();
 // Every name of the model table from 348 on but the missing ones, each
-// radius 1 with one level of four faces, plus the 39 effect textures and
+// radius 1 with one level of four faces (SquareLevel), plus the 39 effect textures and
 // "FINISH".
 fixtures::RomFolder EffectsFolder(const std::set<std::string>& missing = {});
 

@@ -7,12 +7,14 @@
 #include "core/GameRandom.h"
 #include "core/GameTimer.h"
 #include "game/race/CarModelInstances.h"
+#include "game/race/CarParts.h"
 #include "game/race/EffectNodes.h"
+#include "game/race/EffectTextures.h"
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
-#include "game/race/SoundDriverState.h"
 #include "game/race/RaceState.h"
 #include "game/race/SkidMarks.h"
+#include "game/race/SoundDriverState.h"
 #include "game/race/TyreSmoke.h"
 #include "scene/PolyInstances.h"
 #include "scene/WorldObjects.h"
@@ -129,6 +131,21 @@ TEST_F(SmokeAndSkidsTest, PuffLifetimes)
     gCameraMode = 2;
     SpawnTyreParticles(0, 0, false);
     EXPECT_EQ(ActiveEffectNodeCount(), 0);
+}
+
+TEST_F(SmokeAndSkidsTest, WithoutTheirTexturesCarsCastNoShadowAndLeaveNoMarks)
+{
+    BuildCarsLive(1);
+    std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
+    const int polygons = LivePolygons();
+    InstallShadow(0);
+    EXPECT_EQ(gCarView[0].parts[kPartRecShadow].callback, nullptr);
+    for (int frame = 0; frame < 5; ++frame) {
+        PutWheel(0.0f, 0.5f * static_cast<float>(frame));
+        UpdateSkidMark(0, 0, true);
+    }
+    EXPECT_EQ(LayingSkidQuadCount(), 0);
+    EXPECT_EQ(LivePolygons(), polygons);
 }
 
 TEST_F(SmokeAndSkidsTest, StraightSkidExtendsOneQuadAndACurveStartsAnother)
