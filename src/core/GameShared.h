@@ -56,6 +56,8 @@ extern std::uint8_t gRaceOption;
 extern std::uint8_t gRaceSoundsEnabled;
 // The race's game timer ran out.
 extern std::uint8_t gTimeUp;
+// The show-damage setting (1: damaged cars show their dented panels).
+extern std::uint8_t gShowDamage;
 // The viewed car drives the wrong way (the race HUD sets it; the road reverb
 // swaps its two levels while it is set).
 extern std::uint8_t gWrongWayActive;

@@ -21,7 +21,8 @@
 #include "game/frontend/StartServices.h"
 #include "game/frontend/Text.h"
 #include "game/frontend/TrackSelect.h"
-#include "game/race/FlowRaceStandIn.h"
+#include "game/race/CarModelInstances.h"
+#include "game/race/EffectNodes.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
@@ -82,7 +83,6 @@ void ResetFrontendModules()
     ResetStartServices();
     ResetSelectFlags();
     ResetFrontendStandInCalls();
-    ResetFlowRaceStandIn();
     gAttractStandInStep = {};
     gTrackSelectStandInStep = {};
     gCarSelectStandInStep = {};
@@ -161,6 +161,12 @@ std::unique_ptr<LoadResult> FakeLoadJobs::Take(std::int32_t id)
     for (const std::string& folder : it->second.folders) {
         LoadedAsset asset;
         asset.loader = std::make_unique<ObjectLoader>(0, folder, false);
+        if (sandbox != nullptr && folder.starts_with("CARS/")) {
+            if (!std::filesystem::exists(*sandbox / folder)) {
+                sandbox->Write(folder, CarPartsFolder());
+            }
+            asset.loader->LoadDirectory();
+        }
         result->assets.push_back(std::move(asset));
     }
     jobs.erase(it);
@@ -214,6 +220,7 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
     WriteClocks();
     gSmoothedFrameMs.store(kFrameMs, std::memory_order_relaxed);
     SetControlSource(&controls);
+    loads.sandbox = &sandbox;
     SetLoadJobService(&loads);
     SetGameClockWait(AdvanceToWaitEnd);
     gSimulationMutex = &simulationMutex_;

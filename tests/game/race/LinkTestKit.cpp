@@ -3,7 +3,6 @@
 #include "core/LittleEndian.h"
 #include "core/SimulationThread.h"
 #include "game/race/RaceState.h"
-#include "game/race/WorldItemHitStandIn.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkMessageFormat.h"
