@@ -12,10 +12,10 @@
 #include "game/race/CarParts.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/GameSoundDriver.h"
-#include "game/race/link/LinkMessages.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
 #include "game/race/WorldItems.h"
+#include "game/race/link/LinkMessages.h"
 #include "scene/Instances.h"
 #include "scene/WorldObjects.h"
 

@@ -39,7 +39,9 @@ void StartCountingEffect()
     EffectNode* node = AllocEffectNode();
     ASSERT_NE(node, nullptr);
     node->instance = -1;
-    node->callback = [](EffectNode&, int alive) { gEffectFrames += alive; };
+    node->callback = [](EffectNode&, int alive) {
+        gEffectFrames += alive;
+    };
     StartEffectNode(*node);
 }
 

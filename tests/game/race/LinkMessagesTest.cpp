@@ -343,7 +343,9 @@ TEST_F(LinkMessagesTest, AcksAndObjectHits)
     gHits.clear();
     gWorldItemTotal = 6;
     gWorldItems[5].armed = 1;
-    gWorldItems[5].hit = [](int item, std::int16_t car) { gHits.push_back({item, car}); };
+    gWorldItems[5].hit = [](int item, std::int16_t car) {
+        gHits.push_back({item, car});
+    };
     gCarState[1].live = 1;
     gCarState[2].live = 1;
     test::Inject(test::ObjectHitBytes(0x0005, 2, 1)); // no item flag: nothing
