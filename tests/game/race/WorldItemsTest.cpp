@@ -140,9 +140,12 @@ TEST_F(WorldItemsTest, ConeActsWhenItsHitComesBackAndFliesForOneSecond)
     EXPECT_EQ(SentHits(), 1u);
     EXPECT_EQ(gWorldItems[cone].armed, 1) << "nothing acts before the message returns";
     EXPECT_EQ(ActiveEffectNodeCount(), 0);
+    SoundWordRecorder sound;
+    gSoundEnabled = 1;
     static_cast<void>(ProcessLinkMessages(false));
     EXPECT_EQ(gWorldItems[cone].armed, 0);
     EXPECT_EQ(ActiveEffectNodeCount(), 1);
+    EXPECT_FALSE(sound.Words().empty()) << "the viewed car hears the cone's hit";
     RunEffectNodes();
     EXPECT_EQ(ItemModel(cone), "CONE2L1");
     EXPECT_GT(gWorldItems[cone].position.x, 3.0f) << "it flies off with the car";
