@@ -2,7 +2,36 @@
 
 #include "game/race/RaceState.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace cvn {
+
+namespace {
+
+struct EmptyCarInstances
+{
+    EmptyCarInstances()
+    {
+        for (auto& ids : CarInstances) {
+            std::fill(std::begin(ids), std::end(ids), -1);
+        }
+    }
+};
+
+} // namespace
+
+std::int32_t CarInstances[kCarInstanceSlots][kCarInstanceCount];
+const EmptyCarInstances gEmptyCarInstances;
+
+// STAND-IN for the car's world objects (see LoadCarModels): none is made.
+void CreateCarInstances(std::int16_t, bool) {}
+
+// STAND-IN for the car part records (see LoadCarModels).
+void InstallCarPartCallbacks(std::int16_t) {}
+
+// STAND-IN for the car parts' visibility (see LoadCarModels).
+void SetCarPartVisible(std::int16_t, bool) {}
 
 // STAND-IN for the car model table: the model lookups come with the car
 // model instances; until then a load resolves nothing.

@@ -8,6 +8,23 @@
 
 namespace cvn {
 
+inline constexpr int kCarInstanceSlots = 12;
+inline constexpr int kCarInstanceCount = 69;
+// Slots of CarInstances.
+inline constexpr int kInstBody = 0;
+inline constexpr int kInstWheels = 8;
+
+// World object ids per car (-1 none). STAND-IN: nothing fills it until the
+// car model instances come.
+extern std::int32_t CarInstances[kCarInstanceSlots][kCarInstanceCount];
+
+// The car's tree of world objects (slot 0..11).
+void CreateCarInstances(std::int16_t slot, bool race);
+// The car's part records and their callbacks.
+void InstallCarPartCallbacks(std::int16_t slot);
+// Shows or hides every part's object.
+void SetCarPartVisible(std::int16_t slot, bool show);
+
 // Resolves the model handles of the cars (and in a race of the effects and
 // track items) for the loaded asset folders.
 void LoadCarModels(bool race);
