@@ -63,7 +63,8 @@ void ShowLogoScreenForScene(std::uint8_t show, std::uint8_t race)
 // What the race and the scene call up into the game flow.
 void InstallFlowHooks()
 {
-    SetRaceFrontendHooks({TournamentLaps});
+    SetRaceFrontendHooks(
+        {TournamentLaps, ShowHudCheckpointTime, SetHudFinishFlagMarker, ShowHudTimeBonus});
     SetSceneGameHooks({nullptr, LoadAllCarSets, ShowLogoScreenForScene, nullptr});
 }
 
@@ -108,6 +109,7 @@ void ResetGame(GameHost* host)
     ResetRoadSectionRange();
     ResetSelectFlags();
     ResetCameraTransform();
+    HideRaceHud();
     ClearBlits();
     ResetAttract();
     AssignCarSoundKeys();

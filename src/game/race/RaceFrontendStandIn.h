@@ -1,9 +1,10 @@
 #pragma once
-// STAND-IN for the front end's calls that the race makes (the race HUD's
-// checkpoint time, finish flag and time extension, the game-over screen, the
-// tournament's laps option). The front end sits above the race, so the real
-// ones come through hooks it installs; until then these record each call so
-// tests can see what the race asked, and tests choose the laps option.
+// The front end's calls that the race makes (the race HUD's checkpoint time,
+// finish flag and time extension, the game-over screen, the tournament's laps
+// option). The front end sits above the race, so the real ones come through
+// hooks it installs; every call is also recorded so race tests see what the
+// race asked, and without hooks tests choose the laps option.
+// STAND-IN for the game-over screen, which has no hook yet.
 
 #include "core/GameVector.h"
 
@@ -27,6 +28,9 @@ void ShowGameOverScreen(int mode);
 struct RaceFrontendHooks
 {
     std::int32_t (*tournamentLapsOption)();
+    void (*showCheckpointTime)();
+    void (*setFinishFlagMarker)(const float position[3], std::uint8_t hidden);
+    void (*showTimeExtension)(std::int32_t ms);
 };
 void SetRaceFrontendHooks(const RaceFrontendHooks& hooks);
 

@@ -15,13 +15,15 @@
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameOptions.h"
 #include "game/frontend/LoadingScreen.h"
+#include "game/frontend/RaceHud.h"
 #include "game/frontend/SelectFlags.h"
 #include "game/frontend/StandInCalls.h"
 #include "game/frontend/StartServices.h"
 #include "game/frontend/Text.h"
 #include "game/frontend/TrackSelect.h"
-#include "game/race/FlowRaceStandIn.h"
 #include "game/race/link/LinkAgreementBlock.h"
+#include "game/race/CarModelInstances.h"
+#include "game/race/EffectNodes.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
@@ -77,12 +79,12 @@ void ResetFrontendModules()
     ResetGameOptions();
     ClearBlits();
     ResetText();
+    ResetRaceHud();
     ResetDigitSheets();
     ResetLoadingScreen();
     ResetStartServices();
     ResetSelectFlags();
     ResetFrontendStandInCalls();
-    ResetFlowRaceStandIn();
     gAttractStandInStep = {};
     ResetTrackSelect();
     ResetCarSelect();
@@ -206,6 +208,12 @@ std::unique_ptr<LoadResult> FakeLoadJobs::Take(std::int32_t id)
     for (const std::string& folder : it->second.folders) {
         LoadedAsset asset;
         asset.loader = std::make_unique<ObjectLoader>(0, folder, false);
+        if (sandbox != nullptr && folder.starts_with("CARS/")) {
+            if (!std::filesystem::exists(*sandbox / folder)) {
+                sandbox->Write(folder, CarPartsFolder());
+            }
+            asset.loader->LoadDirectory();
+        }
         result->assets.push_back(std::move(asset));
     }
     jobs.erase(it);
@@ -258,6 +266,7 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
     WriteClocks();
     gSmoothedFrameMs.store(kFrameMs, std::memory_order_relaxed);
     SetControlSource(&controls);
+    loads.sandbox = &sandbox;
     SetLoadJobService(&loads);
     SetGameClockWait(AdvanceToWaitEnd);
     gSimulationMutex = &simulationMutex_;

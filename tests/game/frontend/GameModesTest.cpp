@@ -15,7 +15,8 @@
 #include "game/frontend/SelectFlags.h"
 #include "game/frontend/StandInCalls.h"
 #include "game/frontend/TrackSelect.h"
-#include "game/race/FlowRaceStandIn.h"
+#include "game/race/CarModelInstances.h"
+#include "game/race/EffectNodes.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
@@ -31,6 +32,21 @@
 
 namespace cvn {
 namespace {
+
+// Frames an effect node started by StartCountingEffect ran.
+int gEffectFrames = 0;
+
+void StartCountingEffect()
+{
+    gEffectFrames = 0;
+    EffectNode* node = AllocEffectNode();
+    ASSERT_NE(node, nullptr);
+    node->instance = -1;
+    node->callback = [](EffectNode&, int alive) {
+        gEffectFrames += alive;
+    };
+    StartEffectNode(*node);
+}
 
 // The flow's own sound words (the music and car sound words left out).
 constexpr std::int16_t kHumanDriverWord = 2;
@@ -220,11 +236,11 @@ TEST_F(GameModesTest, IdleRunsOnlyTheSharedServices)
     const BlitPtr blit = CreateBlit("BLACK2", 0, 0, 1);
     blit->animation = std::make_unique<Count>(animated);
     const std::uint64_t attract = GetFrontendStandInFrames().attract;
-    const std::uint64_t effects = GetFlowRaceStandIn().effect_frames;
+    StartCountingEffect();
     Step();
     Step();
     EXPECT_EQ(animated, 2);
-    EXPECT_EQ(GetFlowRaceStandIn().effect_frames, effects + 2);
+    EXPECT_EQ(gEffectFrames, 2);
     EXPECT_EQ(GetFrontendStandInFrames().attract, attract);
     EXPECT_EQ(gGameMode, kModeIdle);
 }
@@ -233,9 +249,9 @@ TEST_F(GameModesTest, AnInvalidModeThrowsAndSkipsTheSharedServices)
 {
     Step();
     gGameMode = 11;
-    const std::uint64_t effects = GetFlowRaceStandIn().effect_frames;
+    StartCountingEffect();
     EXPECT_THROW(Step(), std::runtime_error);
-    EXPECT_EQ(GetFlowRaceStandIn().effect_frames, effects);
+    EXPECT_EQ(gEffectFrames, 0);
 }
 
 TEST_F(GameModesTest, ASilentNodeDoesNotHoldTheCountdown)
@@ -307,11 +323,12 @@ TEST_F(GameOverTest, QuickTournamentWaitsTenSeconds)
 TEST_F(GameModesTest, HideRaceResultsOnce)
 {
     gResultsShown = 1;
+    StartCountingEffect();
     HideRaceResults();
+    EXPECT_EQ(ActiveEffectNodeCount(), 0) << "the effects are released";
+    StartCountingEffect();
     HideRaceResults();
-    const auto& calls = GetFlowRaceStandIn().calls;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ReleaseAllEffectNodes"), 1);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "HideCar 7"), 1);
+    EXPECT_EQ(ActiveEffectNodeCount(), 1) << "only once";
 }
 
 } // namespace
