@@ -21,9 +21,9 @@
 #include "game/frontend/StartServices.h"
 #include "game/frontend/Text.h"
 #include "game/frontend/TrackSelect.h"
-#include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/EffectNodes.h"
+#include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
@@ -251,8 +251,7 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
 {
     ResetFrontendModules();
     link.Install();
-    sandbox.Write(kFrontendFolder, FrontendFolder(options));
-    ReloadFrontendFolder();
+    UseFrontendFolder(sandbox, options);
     fixtures::TrackBuilder track;
     track.Oval({.straight = 500, .radius = 150});
     track.AddWorld({"TEMP", {{.object = "TREE"}}});
@@ -260,7 +259,6 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
     std::filesystem::create_directories(sandbox / "DRONETEST");
     std::ofstream(sandbox / "DRONETEST/temp0.rom", std::ios::binary)
         << fixtures::DroneWeightsFile({});
-    SetScreenLayout(options.width, options.height, 0.0f);
     ResetObjects();
     gHarnessNow = static_cast<double>(kGameClockResetMs);
     WriteClocks();
@@ -311,6 +309,19 @@ void FrontendHarness::ReloadFrontendFolder()
 {
     GetOrCreateObjectLoader(kFrontendFolder)->LoadDirectory();
     PinObjectLoaders();
+}
+
+void FrontendHarness::UseFrontendFolder(const fixtures::AssetSandbox& sandbox)
+{
+    UseFrontendFolder(sandbox, Options{});
+}
+
+void FrontendHarness::UseFrontendFolder(const fixtures::AssetSandbox& sandbox,
+                                        const Options& options)
+{
+    sandbox.Write(kFrontendFolder, FrontendFolder(options));
+    ReloadFrontendFolder();
+    SetScreenLayout(options.width, options.height, 0.0f);
 }
 
 void FrontendHarness::Frame(double ms)

@@ -192,6 +192,11 @@ public:
     // The folder "FRONTEND" registered and pinned again (the game's start-up
     // clears every loader).
     static void ReloadFrontendFolder();
+    // For tests that run the screens without a harness (the link tests):
+    // the folder "FRONTEND" written into their sandbox, registered and
+    // pinned, and the harness's screen layout.
+    static void UseFrontendFolder(const fixtures::AssetSandbox& sandbox);
+    static void UseFrontendFolder(const fixtures::AssetSandbox& sandbox, const Options& options);
     void Frame(double ms = kFrameMs);
     void RunFrames(int count, double ms = kFrameMs);
     bool RunUntil(const std::function<bool()>& done, int limit, double ms = kFrameMs);

@@ -7,11 +7,13 @@
 #include "game/frontend/GameModes.h"
 #include "game/frontend/StartServices.h"
 #include "game/frontend/TrackSelect.h"
+#include "game/race/CarSets.h"
 #include "game/race/link/LinkEvents.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace cvn::test {
@@ -33,10 +35,21 @@ protected:
     {
         harness.InitGame();
         FrontendHarness::ReloadFrontendFolder();
+        LoadSelectCarSets();
         ArmPedalStart(true);
         FakeControls::SetAccelerator(kPedalUp);
     }
 
+    // The twelve cars in this node's colour, loaded through the harness's
+    // load jobs as the game's select job loads them (the car instances find
+    // their parts there).
+    void LoadSelectCarSets()
+    {
+        const std::int32_t id = harness.loads.Submit(CarSetsForColour(), {});
+        harness.loads.Finish(id);
+        const std::unique_ptr<LoadResult> result = harness.loads.Take(id);
+        StoreLoadedCarSets(harness.loads.Install(*result));
+    }
     // The select room built and the first track select frame run; the
     // sounds and link events so far set aside.
     void EnterTrackSelect()
