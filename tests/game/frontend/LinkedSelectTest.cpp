@@ -39,6 +39,9 @@ constexpr std::int64_t kGroupClaimMs = 250;
 // The peer confirms its track this long after it entered track select.
 constexpr std::int64_t kPeerTrackChoiceMs = 1500;
 constexpr std::int16_t kFullPedal = 4095;
+// The peer's car choice: car, slot flags, difficulty, option and laps.
+const std::vector<LinkEventItem> kPeerChoice{
+    {kKeyCar, kPeerCar}, {5, kFlagCarChosen}, {17, 2}, {21, 1}, {22, 4}};
 
 class LinkedSelectTest : public testing::Test
 {
@@ -82,6 +85,13 @@ protected:
         harness.link.PeerSendsEvent(kPeer, event, items);
     }
 
+    // The peer's report of an agreement round node 0 reported: it heard
+    // node 0 and counts both nodes.
+    static std::vector<LinkEventItem> RoundReport(std::int32_t round)
+    {
+        return {{kKeyNode, kPeerNode}, {2, kTrack}, {5, kBothNodes}, {5, round}, {5, kBothNodes}};
+    }
+
     void PeerAnswers()
     {
         const std::int64_t now = test::FrontendHarness::Now();
@@ -117,38 +127,26 @@ protected:
                           {{kKeyNode, kPeerNode}, {2, kTrack}, {5, kFlagInTrackSelect}, {5, 0}});
             }
             break;
-        case kCarSelectSync:
-            // A report of the round node 0 reported, having heard it.
-            PeerSends(kCarSelectSync, {{kKeyNode, kPeerNode},
-                                       {2, kTrack},
-                                       {5, kBothNodes},
-                                       {5, items[3].value},
-                                       {5, kBothNodes},
-                                       {5, kPeerGroup}});
+        case kCarSelectSync: {
+            std::vector<LinkEventItem> report = RoundReport(items[3].value);
+            report.push_back({5, kPeerGroup});
+            PeerSends(kCarSelectSync, report);
             break;
+        }
         case kCarChoice:
             if (!peerChoseCar_) {
                 peerChoseCar_ = true;
-                PeerSends(kCarChoice, {{kKeyNode, kPeerNode},
-                                       {kKeyCar, kPeerCar},
-                                       {5, kFlagCarChosen},
-                                       {17, 2},
-                                       {21, 1},
-                                       {22, 4}});
+                std::vector<LinkEventItem> choice{{kKeyNode, kPeerNode}};
+                choice.insert(choice.end(), kPeerChoice.begin(), kPeerChoice.end());
+                PeerSends(kCarChoice, choice);
             }
             break;
-        case kCarSelectState:
-            PeerSends(kCarSelectState, {{kKeyNode, kPeerNode},
-                                        {2, kTrack},
-                                        {5, kBothNodes},
-                                        {5, items[3].value},
-                                        {5, kBothNodes},
-                                        {kKeyCar, kPeerCar},
-                                        {5, kFlagCarChosen},
-                                        {17, 2},
-                                        {21, 1},
-                                        {22, 4}});
+        case kCarSelectState: {
+            std::vector<LinkEventItem> report = RoundReport(items[3].value);
+            report.insert(report.end(), kPeerChoice.begin(), kPeerChoice.end());
+            PeerSends(kCarSelectState, report);
             break;
+        }
         default:
             break;
         }
