@@ -18,8 +18,6 @@ namespace cvn {
 struct FrontendStandInFrames
 {
     std::uint64_t attract = 0;
-    std::uint64_t track_select = 0;
-    std::uint64_t car_select = 0;
 };
 [[nodiscard]] FrontendStandInFrames& GetFrontendStandInFrames();
 

@@ -101,6 +101,8 @@ public:
     void Drop(ControlBits bits) { held_ &= ~bits; }
     void SetGear(uint8_t gear) { gear_ = gear; }
     static void SetAccelerator(std::int16_t value);
+    // The filtered wheel in the middle of item of a choice among n (k = 1).
+    static void SetWheelItem(int item, int n);
     // The end of a frame: the edges are gone.
     void EndFrame()
     {
@@ -187,6 +189,14 @@ public:
 
     // Frames.
     void InitGame();
+    // The folder "FRONTEND" registered and pinned again (the game's start-up
+    // clears every loader).
+    static void ReloadFrontendFolder();
+    // For tests that run the screens without a harness (the link tests):
+    // the folder "FRONTEND" written into their sandbox, registered and
+    // pinned, and the harness's screen layout.
+    static void UseFrontendFolder(const fixtures::AssetSandbox& sandbox);
+    static void UseFrontendFolder(const fixtures::AssetSandbox& sandbox, const Options& options);
     void Frame(double ms = kFrameMs);
     void RunFrames(int count, double ms = kFrameMs);
     bool RunUntil(const std::function<bool()>& done, int limit, double ms = kFrameMs);
