@@ -1,5 +1,6 @@
 #include "synth/SynthNames.h"
 
+#include "game/frontend/CarSelect.h"
 #include "game/frontend/DigitSheets.h"
 #include "game/frontend/HudCommon.h"
 #include "game/frontend/LoadingScreen.h"
@@ -7,6 +8,7 @@
 #include "game/frontend/ScreenAnimations.h"
 #include "game/frontend/StartServices.h"
 #include "game/frontend/Text.h"
+#include "game/frontend/TrackSelectScreen.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/EffectTextures.h"
 
@@ -82,20 +84,21 @@ std::vector<std::string> HudTextureNames()
 
 std::vector<std::string> PendingSelectNames()
 {
-    // PENDING: to be read from the select screens' tables once they land.
-    return {"AUTOTRANS",   "BLACK",      "BLACK2",     "CARICON",    "CARICONGLOW", "COLORBAR01",
-            "COLORBAR02",  "COLORBAR03", "COLORBAR04", "COLORBAR05", "COLORBAR06",  "COLORBAR07",
-            "COLORBAR08",  "COLORBAR09", "COLORBAR10", "COLORBAR11", "COLORBAR12",  "COLORBAR13",
-            "COLORBAR14",  "COLORBAR15", "COLORBAR16", "CSELCAGE",   "CSELCARLEVE", "CSELDOOR",
-            "CSELPAD",     "CSELPAD1",   "CSELPOSTS",  "CSELROOM",   "CSELROTOR",   "CSELSCREEN",
-            "CSELSCR_BAK", "DANGER",     "DRONES",     "FEEDFULL",   "FEEDMORE",    "FEEDREG",
-            "JAUTOTRANS",  "JMANUAL",    "JTRKPIC01",  "JTRKPIC02",  "JTRKPIC03",   "JTRKPIC04",
-            "JTRKPIC05",   "JTRKPIC06",  "JTRKPIC07",  "JTRKPIC08",  "JWAITJOIN",   "LINKLIGHT",
-            "MANUAL",      "NODRONES",   "PANEL00",    "PANEL01",    "PANEL02",     "PANEL03",
-            "PEDAL",       "SOLO",       "SPEEDCON00", "SPEEDCON01", "SWHEEL01",    "TOURNAMENT",
-            "TRKNUMBER1",  "TRKNUMBER2", "TRKNUMBER3", "TRKNUMBER4", "TRKNUMBER5",  "TRKNUMBER6",
-            "TRKNUMBER7",  "TRKNUMBER8", "TRKPIC01",   "TRKPIC02",   "TRKPIC03",    "TRKPIC04",
-            "TRKPIC05",    "TRKPIC06",   "TRKPIC07",   "TRKPIC08",   "WHEEL"};
+    std::vector<std::string> names;
+    AddLayout(names, TrackSelectLayout());
+    AddLayout(names, CarSelectLayout());
+    // PENDING: the textures the select screens' animations switch to, to be
+    // read from named tables of theirs once they have them.
+    const std::vector<std::string> switched = {
+        "BLACK",      "CSELCAGE",   "CSELCARLEVE", "CSELDOOR",   "CSELPAD",     "CSELPAD1",
+        "CSELPOSTS",  "CSELROOM",   "CSELROTOR",   "CSELSCREEN", "CSELSCR_BAK", "FEEDFULL",
+        "FEEDMORE",   "JAUTOTRANS", "JMANUAL",     "JTRKPIC01",  "JTRKPIC02",   "JTRKPIC03",
+        "JTRKPIC04",  "JTRKPIC05",  "JTRKPIC06",   "JTRKPIC07",  "JTRKPIC08",   "NODRONES",
+        "TOURNAMENT", "TRKNUMBER2", "TRKNUMBER3",  "TRKNUMBER4", "TRKNUMBER5",  "TRKNUMBER6",
+        "TRKNUMBER7", "TRKNUMBER8", "TRKPIC02",    "TRKPIC03",   "TRKPIC04",    "TRKPIC05",
+        "TRKPIC06",   "TRKPIC07",   "TRKPIC08"};
+    names.insert(names.end(), switched.begin(), switched.end());
+    return Unique(std::move(names));
 }
 
 std::vector<std::string> PendingAttractNames()

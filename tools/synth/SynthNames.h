@@ -24,11 +24,12 @@ namespace cvn::synth {
 // switch to and the track maps.
 [[nodiscard]] std::vector<std::string> HudTextureNames();
 
-// Pictures of the select and attract screens. PENDING: these screens are
-// being rebuilt on other branches; once their names live in named tables of
+// Pictures of the select and attract screens, each written as a texture and
+// as a flat object of the same name. The select screens' layout lists are
+// walked; the rest are PENDING lists: these screens are being rebuilt on
+// other branches, and once their names live in named tables of
 // src/game/frontend (TrackSelect*, CarSelect*, Attract*, HighScore*,
-// Movies*, StartPrompt*), these lists are to be replaced by walks of them.
-// Each name is written as a texture and as a flat object of the same name.
+// Movies*, StartPrompt*) the lists are to be replaced by walks of them.
 [[nodiscard]] std::vector<std::string> PendingSelectNames();
 [[nodiscard]] std::vector<std::string> PendingAttractNames();
 
