@@ -7,6 +7,8 @@
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
 
+#include <iterator>
+
 namespace cvn {
 namespace {
 
@@ -32,6 +34,14 @@ void UpdateCarSelectConfirm()
     BeginLinkRace();
     ShowLogoScreen(true, true);
     gGameMode = kRaceLoadMode;
+}
+
+// STAND-IN home (see the header).
+const char* CarColourName(std::uint8_t colour)
+{
+    static constexpr const char* kNames[] = {"RED",  "GREEN", "BLUE",   "PURPLE", "YELLOW",
+                                             "TEAL", "BLACK", "ORANGE", "WHITE"};
+    return colour < std::size(kNames) ? kNames[colour] : "??????";
 }
 
 } // namespace cvn

@@ -5,6 +5,7 @@
 // the link race start, the loading screen of the race (which submits the
 // race's load job) and GameMode 7.
 
+#include <cstdint>
 #include <functional>
 
 namespace cvn {
@@ -14,5 +15,10 @@ void UpdateCarSelectConfirm();
 
 // What each UpdateCarSelect frame does; empty does nothing.
 extern std::function<void()> gCarSelectStandInStep;
+
+// STAND-IN home of car select's colour names (the game-over screen's winner
+// text) until the car select work lands: 0..8 name the paint colours, any
+// other value gives "??????".
+[[nodiscard]] const char* CarColourName(std::uint8_t colour);
 
 } // namespace cvn

@@ -10,6 +10,12 @@ void ShowRaceHud()
     FrontendStandInCalls().emplace_back("ShowRaceHud");
 }
 
+// STAND-IN for taking the race HUD down (see the header).
+void HideRaceHud()
+{
+    FrontendStandInCalls().emplace_back("HideRaceHud");
+}
+
 // STAND-IN for the radio overlay (see the header).
 void ShowRadioOverlay()
 {

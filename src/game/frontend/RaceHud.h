@@ -6,6 +6,8 @@ namespace cvn {
 
 void ShowRaceHud();
 void ShowRadioOverlay();
+// STAND-IN until the race HUD lands: takes the HUD down (recorded).
+void HideRaceHud();
 void ResetTrackMapName();
 
 } // namespace cvn

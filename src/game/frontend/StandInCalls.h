@@ -17,7 +17,6 @@ namespace cvn {
 // The per-frame stand-ins only count their frames, so a long run grows nothing.
 struct FrontendStandInFrames
 {
-    std::uint64_t attract = 0;
     std::uint64_t track_select = 0;
     std::uint64_t car_select = 0;
 };

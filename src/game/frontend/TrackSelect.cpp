@@ -75,4 +75,9 @@ void EnterCarSelect()
     gGameMode = kCarSelectMode;
 }
 
+std::uint8_t gVoiceResetPending = 0;
+
+// STAND-IN for the voice of an agreed linked track (see the header): no voice.
+void CheckLinkedTrackChoices() {}
+
 } // namespace cvn

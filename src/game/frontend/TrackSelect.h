@@ -7,6 +7,7 @@
 // and EnterCarSelect record their call (EnterCarSelect enters GameMode 2).
 // BeginGame is the real one.
 
+#include <cstdint>
 #include <functional>
 
 namespace cvn {
@@ -19,5 +20,12 @@ void EnterCarSelect();
 
 // What each UpdateTrackSelect frame does; empty does nothing.
 extern std::function<void()> gTrackSelectStandInStep;
+
+// STAND-IN for track select's voice of an agreed linked track, called every
+// frame by the start prompt's join picture; the track select work provides it.
+void CheckLinkedTrackChoices();
+// STAND-IN (see above): a track was announced in attract mode; the sound
+// reset follows.
+extern std::uint8_t gVoiceResetPending;
 
 } // namespace cvn

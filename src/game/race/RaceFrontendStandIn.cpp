@@ -32,6 +32,10 @@ void ShowTimeExtension(std::int32_t ms)
 // STAND-IN for the game-over screen (see the header).
 void ShowGameOverScreen(int mode)
 {
+    if (gHooks.showGameOverScreen != nullptr) {
+        gHooks.showGameOverScreen(mode);
+        return;
+    }
     gStandIn.game_over_screens.push_back(mode);
 }
 

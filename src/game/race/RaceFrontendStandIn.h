@@ -27,6 +27,7 @@ void ShowGameOverScreen(int mode);
 struct RaceFrontendHooks
 {
     std::int32_t (*tournamentLapsOption)();
+    void (*showGameOverScreen)(int mode) = nullptr;
 };
 void SetRaceFrontendHooks(const RaceFrontendHooks& hooks);
 

@@ -10,6 +10,7 @@
 #include "game/frontend/CarSelect.h"
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameOptions.h"
+#include "game/frontend/HighScores.h"
 #include "game/frontend/LoadingScreen.h"
 #include "game/frontend/StandInCalls.h"
 #include "game/frontend/TrackSelect.h"
@@ -31,6 +32,7 @@ namespace {
 
 // The flow's own sound words (the music and car sound words left out).
 constexpr std::int16_t kHumanDriverWord = 2;
+constexpr std::int16_t kFullPedal = 4096;
 
 const std::set<std::uint16_t> kFlowSounds{0x8000, 0x8002, 0x8048, 0x805c, 0x8092, 0x8093,
                                           0x8094, 0x8095, 0x809a, 0x809b, 0x80d3};
@@ -56,12 +58,15 @@ protected:
         return gGameMode == mode;
     }
 
-    // The stand-in screens lead a player through a game: start, track, car.
+    // The link group settled and the pedal released in attract mode (the next
+    // frame's full pedal starts a game); the stand-in screens lead the player
+    // through track and car select.
     void ScriptScreens()
     {
-        gAttractStandInStep = [] {
-            ShowLogoScreen(true, false);
-        };
+        gLinkGroup = 0;
+        test::FakeControls::SetAccelerator(0);
+        Step();
+        test::FakeControls::SetAccelerator(kFullPedal);
         gTrackSelectStandInStep = [] {
             // A lone cabinet's track agreement: it joined, chose its track
             // and races alone.
@@ -118,21 +123,20 @@ TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
     EXPECT_EQ(items[3].key, 9u);
     EXPECT_EQ(items[3].value, 1);
     EXPECT_EQ(gLinkSession, 0) << "the link session ended with the game";
-    const auto& calls = FrontendStandInCalls();
-    EXPECT_NE(std::find_if(
-                  calls.begin(), calls.end(),
-                  [](const std::string& call) { return call.starts_with("SubmitHighScore 0 "); }),
-              calls.end());
+    // The unfinished race entered no time; attract goes on with track 0's table.
+    EXPECT_EQ(AttractPhase, HighScoreTablePhase(0));
+    EXPECT_EQ(gHighlightTrack, -1);
     EXPECT_EQ(gRaceRunning, 0);
 }
 
 TEST_F(GameModesTest, TheRaceStartsWithItsCountdownSounds)
 {
     RunToRace();
-    // The first frame enables sound; then the game start, the race load, the
-    // race set-up, the countdown and the start.
-    EXPECT_EQ(FlowSounds(), (std::vector<std::uint16_t>{0x8002, 0x8002, 0x80d3, 0x80d3, 0x8000,
-                                                        0x8048, 0x8092, 0x8093, 0x8094, 0x8095}));
+    // The first frame enables sound; then the game start (sound reset and
+    // threshold), the loads, the race set-up, the countdown and the start.
+    EXPECT_EQ(FlowSounds(),
+              (std::vector<std::uint16_t>{0x8002, 0x8002, 0x8000, 0x8002, 0x80d3, 0x80d3, 0x8000,
+                                          0x8048, 0x8092, 0x8093, 0x8094, 0x8095}));
     EXPECT_EQ(gRadioStation, gTrackIndex % 7);
     EXPECT_GT(GetTimerRemaining(), 50000) << "the race time budget";
 }
@@ -197,13 +201,13 @@ TEST_F(GameModesTest, IdleRunsOnlyTheSharedServices)
     };
     const BlitPtr blit = CreateBlit("BLACK2", 0, 0, 1);
     blit->animation = std::make_unique<Count>(animated);
-    const std::uint64_t attract = GetFrontendStandInFrames().attract;
+    gLinkGroup = 0;
     const std::uint64_t effects = GetFlowRaceStandIn().effect_frames;
     Step();
     Step();
     EXPECT_EQ(animated, 2);
     EXPECT_EQ(GetFlowRaceStandIn().effect_frames, effects + 2);
-    EXPECT_EQ(GetFrontendStandInFrames().attract, attract);
+    EXPECT_EQ(gAttractShownPhase, kNoAttractPhase) << "no attract page in idle mode";
     EXPECT_EQ(gGameMode, kModeIdle);
 }
 
@@ -278,6 +282,7 @@ TEST_F(GameOverTest, QuickTournamentWaitsTenSeconds)
 {
     SetNodeTournament(0, true);
     gOptionMode = 2;
+    gTournamentStartPending = 1; // the controller's start
     RunToGameOver();
     EXPECT_EQ(GetTimerDuration(), 10000);
 }
