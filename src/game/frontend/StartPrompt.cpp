@@ -11,9 +11,9 @@
 #include "game/frontend/ScreenAnimations.h"
 #include "game/frontend/Text.h"
 #include "game/frontend/TrackSelect.h"
-#include "game/race/link/LinkNodeStatus.h"
 #include "game/race/RaceFrontendStandIn.h"
 #include "game/race/RaceState.h"
+#include "game/race/link/LinkNodeStatus.h"
 #include "scene/ObjectLoaderRegistry.h"
 
 #include <cmath>

@@ -13,10 +13,9 @@
 #include "game/frontend/GameOptions.h"
 #include "game/frontend/HighScoreScreens.h"
 #include "game/frontend/HighScores.h"
-#include "game/race/link/LinkNodeStatus.h"
+#include "game/race/RaceState.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkNodeStatus.h"
-#include "game/race/RaceState.h"
 
 #include <gtest/gtest.h>
 
