@@ -21,6 +21,7 @@ std::uint8_t gTrackLaps[kTrackCount];
 std::uint8_t gRaceOption = 0;
 std::uint8_t gRaceSoundsEnabled = 1;
 std::uint8_t gTimeUp = 0;
+std::uint8_t gShowDamage = 1;
 std::uint8_t gWrongWayActive = 0;
 
 bool IsSoloPractice()
@@ -74,6 +75,7 @@ void ResetGameShared()
     gRaceOption = 0;
     gRaceSoundsEnabled = 1;
     gTimeUp = 0;
+    gShowDamage = 1;
     gWrongWayActive = 0;
     gFogZone.reset();
     gViewedRoadFlag = 0;

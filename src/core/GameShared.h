@@ -56,9 +56,10 @@ extern std::uint8_t gRaceOption;
 extern std::uint8_t gRaceSoundsEnabled;
 // The race's game timer ran out.
 extern std::uint8_t gTimeUp;
+// The show-damage setting (1: damaged cars show their dented panels).
+extern std::uint8_t gShowDamage;
 // The viewed car drives the wrong way (the race HUD sets it; the road reverb
-// swaps its two levels while it is set). STAND-IN: nothing sets it until the
-// HUD's wrong-way check comes.
+// swaps its two levels while it is set).
 extern std::uint8_t gWrongWayActive;
 
 // The player races alone without computer cars.

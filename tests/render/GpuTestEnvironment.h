@@ -24,8 +24,9 @@ protected:
     {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
         WriteFile(temp / "corvane.toml",
-                  "[display]\nmode = \"windowed\"\nscreen_width = 320\nscreen_height = 240\n" +
-                      displayLines + "\n[gameplay]\nmetric = false\nshow_damage = true\n");
+                  "[display]\nmode = \"windowed\"\nscreen_width = " + std::to_string(screenWidth) +
+                      "\nscreen_height = " + std::to_string(screenHeight) + "\n" + displayLines +
+                      "\n[gameplay]\nmetric = false\nshow_damage = true\n");
         config = std::make_unique<Config>(temp / "corvane.toml");
         window = std::make_unique<Window>(config.get(), "Corvane GPU test");
         LoadVulkanLibrary();
@@ -39,6 +40,9 @@ protected:
         SDL_Quit();
     }
 
+    // The window's size; a test may change it before StartGpu.
+    int screenWidth = 320;
+    int screenHeight = 240;
     TempDir temp;
     std::unique_ptr<Config> config;
     std::unique_ptr<Window> window;

@@ -4,6 +4,7 @@
 // sRGB swap chain: texels and probes compare as stored bytes, blended and
 // fogged values are encoded from their linear mix.
 
+#include "FramePictures.h"
 #include "SceneFrameRig.h"
 #include "SceneGpuFixture.h"
 
@@ -120,34 +121,10 @@ fixtures::RomFolder SceneFolder()
     return folder;
 }
 
-std::uint8_t Channel(std::uint32_t rgb, int shift)
-{
-    return static_cast<std::uint8_t>((rgb >> shift) & 0xFF);
-}
-
-// Within 4 per channel: blending and the sRGB conversions round.
-bool Near(std::uint32_t rgb, std::uint32_t expected)
-{
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(Channel(rgb, shift) - Channel(expected, shift)) > 4) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A linear value as the sRGB swap chain stores it.
-std::uint32_t Encode(float linear)
-{
-    const float c = std::clamp(linear, 0.0f, 1.0f);
-    const float s = c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-    return static_cast<std::uint32_t>(std::lround(s * 255.0f));
-}
-
-std::uint32_t EncodeRgb(float r, float g, float b)
-{
-    return Encode(r) << 16 | Encode(g) << 8 | Encode(b);
-}
+using test::Channel;
+using test::Encode;
+using test::EncodeRgb;
+using test::Near;
 
 struct Pixel
 {
@@ -319,27 +296,6 @@ std::vector<Probe> MissingTextureProbes(const BlitRect& rect)
     return probes;
 }
 
-void SavePicture(const test::WindowImage& image, const std::filesystem::path& file)
-{
-    fixtures::PngPicture picture{.width = static_cast<std::uint32_t>(image.width),
-                                 .height = static_cast<std::uint32_t>(image.height),
-                                 .bitDepth = 8,
-                                 .colourType = fixtures::kPngRgb,
-                                 .rows = {},
-                                 .palette = {},
-                                 .transparency = {}};
-    for (int y = 0; y < image.height; ++y) {
-        std::vector<std::uint16_t> row;
-        for (int x = 0; x < image.width; ++x) {
-            for (int shift : {16, 8, 0}) {
-                row.push_back(Channel(image.At(x, y), shift));
-            }
-        }
-        picture.rows.push_back(std::move(row));
-    }
-    test::WriteFile(file, fixtures::WritePng(picture));
-}
-
 void ExpectProbes(const test::WindowImage& image, const std::vector<Probe>& probes)
 {
     for (const Probe& probe : probes) {
@@ -485,7 +441,7 @@ TEST_F(SceneFrameTest, FixtureSceneColours)
         return picture.At(4, 232) == kBlue && picture.At(redOnly.x, redOnly.y) == kRed;
     });
     ASSERT_FALSE(image.pixels.empty());
-    SavePicture(image, test::TestOutputFolder() / "scene.png");
+    test::SavePicture(image, test::TestOutputFolder() / "scene.png");
     ExpectProbes(image, probes);
     ExpectMissingTexture(image, mosaicColumn, MissingTextureProbes(missingRect));
     EXPECT_EQ(rig->Frame().World().Lists().opaque_count, 5u) << "red, parent, child, far, mosaic";

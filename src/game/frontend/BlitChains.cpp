@@ -1,14 +1,11 @@
 #include "game/frontend/BlitChains.h"
 
-#include "core/GameClock.h"
-
 #include <cmath>
 #include <stdexcept>
 
 namespace cvn {
 namespace {
 
-constexpr double kReferenceFrameMs = 100.0 / 3.0;
 constexpr std::int32_t kFindWarnMode = 1;
 
 } // namespace
@@ -57,21 +54,6 @@ std::int32_t PlaceX(const ScreenLayout& layout, float anchor, float offset)
 std::int32_t PlaceY(const ScreenLayout& layout, float anchor, float offset)
 {
     return static_cast<std::int32_t>(std::lroundf(offset * layout.scale_y + anchor));
-}
-
-double ScaleByFrameTime(double x, unsigned n)
-{
-    const double r = gSmoothedFrameMs.load(std::memory_order_relaxed) / kReferenceFrameMs;
-    double result = x;
-    for (unsigned i = 0; i < n; ++i) {
-        result *= r;
-    }
-    return result;
-}
-
-float ScaleByFrameTimeF(float x, unsigned n)
-{
-    return static_cast<float>(ScaleByFrameTime(static_cast<double>(x), n));
 }
 
 } // namespace cvn

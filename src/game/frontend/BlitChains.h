@@ -9,6 +9,7 @@
 // build (later elements are never made); an element without a factory keeps
 // user word -1 whatever its descriptor holds.
 
+#include "core/FrameTimeScale.h"
 #include "scene/Blits.h"
 #include "scene/ScreenLayout.h"
 
@@ -47,9 +48,5 @@ std::shared_ptr<Blit> CreateBlitChain(const std::vector<BlitDescriptor>& list);
 // Design offsets to window pixels over a layout: lroundf(offset x scale + anchor).
 [[nodiscard]] std::int32_t PlaceX(const ScreenLayout& layout, float anchor, float offset);
 [[nodiscard]] std::int32_t PlaceY(const ScreenLayout& layout, float anchor, float offset);
-
-// x times (gSmoothedFrameMs / (100 / 3)), n times over, in double precision.
-[[nodiscard]] double ScaleByFrameTime(double x, unsigned n);
-[[nodiscard]] float ScaleByFrameTimeF(float x, unsigned n);
 
 } // namespace cvn

@@ -36,7 +36,7 @@ void UpdateCarSelectConfirm()
     gGameMode = kRaceLoadMode;
 }
 
-// STAND-IN home (see the header).
+// STAND-IN for car select's colour names (see the header).
 const char* CarColourName(std::uint8_t colour)
 {
     static constexpr const char* kNames[] = {"RED",  "GREEN", "BLUE",   "PURPLE", "YELLOW",

@@ -68,7 +68,8 @@ void ShowLogoScreenForScene(std::uint8_t show, std::uint8_t race)
 // What the race and the scene call up into the game flow.
 void InstallFlowHooks()
 {
-    SetRaceFrontendHooks({TournamentLaps, ShowGameOverScreenForRace});
+    SetRaceFrontendHooks({TournamentLaps, ShowHudCheckpointTime, SetHudFinishFlagMarker,
+                          ShowHudTimeBonus, ShowGameOverScreenForRace});
     SetSceneGameHooks({nullptr, LoadAllCarSets, ShowLogoScreenForScene, nullptr});
 }
 
@@ -113,6 +114,7 @@ void ResetGame(GameHost* host)
     ResetRoadSectionRange();
     ResetSelectFlags();
     ResetCameraTransform();
+    HideRaceHud();
     ClearBlits();
     ResetAttract();
     AssignCarSoundKeys();

@@ -30,7 +30,6 @@ std::uint8_t gSoundStarted = 0;
 std::uint8_t gTrackDifficultySetting[7] = {};
 std::uint8_t gTrackLapsSetting[7] = {};
 std::uint8_t gMetric = 0;
-std::uint8_t gShowDamage = 0;
 std::uint8_t gLanguage = 0;
 std::uint8_t gRaceOptionSetting = 0;
 std::uint8_t gDroneSetting = 0;
@@ -84,7 +83,6 @@ void ResetGameFlowState()
               std::uint8_t{0});
     std::fill(std::begin(gTrackLapsSetting), std::end(gTrackLapsSetting), std::uint8_t{0});
     gMetric = 0;
-    gShowDamage = 0;
     gLanguage = 0;
     gRaceOptionSetting = 0;
     gDroneSetting = 0;

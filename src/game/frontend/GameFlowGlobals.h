@@ -30,7 +30,6 @@ extern std::uint8_t gSoundStarted;
 extern std::uint8_t gTrackDifficultySetting[7];
 extern std::uint8_t gTrackLapsSetting[7];
 extern std::uint8_t gMetric;
-extern std::uint8_t gShowDamage;
 extern std::uint8_t gLanguage;
 extern std::uint8_t gRaceOptionSetting;
 extern std::uint8_t gDroneSetting;

@@ -16,7 +16,7 @@
 #include "game/race/CarModelInstances.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/CrashWatch.h"
-#include "game/race/FlowRaceStandIn.h"
+#include "game/race/EffectNodes.h"
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
 #include "game/race/RaceFrame.h"

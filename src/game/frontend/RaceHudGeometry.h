@@ -1,10 +1,24 @@
 #pragma once
-// Where the race HUD's track map sits on the screen.
+// Where the race HUD's radar box sits on the screen: the scale from feet around
+// the viewed car to radar pixels and the window position of the viewed car's
+// dot, over the HUD layout. Follows every drawable-size change.
+//
+// Kept from the arcade: the box shows 206.24 ft across and 480 ft along the
+// car, with the car's dot 42 design units below the box top, so far more road
+// shows behind the car than ahead.
 
 namespace cvn {
 
-// Recomputes the track-map frame from the current screen layout after a size
-// change. The HUD is not part of the build yet, so there is nothing to move.
+// Radar pixels per foot across and along the viewed car (along is negative:
+// ahead is up).
+extern float gRadarScaleX;
+extern float gRadarScaleY;
+// Window position of the viewed car's radar dot.
+extern float gRadarCentreX;
+extern float gRadarCentreY;
+
+// Recomputes the radar box from the current HUD layout (after a size change,
+// once the screen layouts were recomputed).
 void UpdateMapFrameGeometry();
 
 } // namespace cvn

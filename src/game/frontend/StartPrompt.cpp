@@ -72,6 +72,11 @@ void ShowStartPrompt(std::shared_ptr<Blit>& page, std::uint8_t mode, bool reset_
     }
 }
 
+void ResetStartPrompt()
+{
+    gStartPromptChain.reset();
+}
+
 bool StartBlitAnimation::Animate(Blit& blit)
 {
     if (RealRaceMode() || IsControlledTournament() || AttractPhase == 7 || AttractPhase == 16) {

@@ -22,6 +22,8 @@ inline constexpr std::uint8_t kPromptTableMode = 1;
 extern std::shared_ptr<Blit> gStartPromptChain;
 
 void ShowStartPrompt(std::shared_ptr<Blit>& page, std::uint8_t mode, bool reset_text);
+// No prompt built (for tests).
+void ResetStartPrompt();
 
 class StartBlitAnimation : public BlitAnimation
 {

@@ -75,9 +75,9 @@ void EnterCarSelect()
     gGameMode = kCarSelectMode;
 }
 
+// STAND-IN for track select's voice of an agreed linked track and its pending
+// sound reset (see the header): no voice, so nothing is ever pending.
 std::uint8_t gVoiceResetPending = 0;
-
-// STAND-IN for the voice of an agreed linked track (see the header): no voice.
 void CheckLinkedTrackChoices() {}
 
 } // namespace cvn

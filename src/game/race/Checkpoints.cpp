@@ -556,7 +556,7 @@ void PassCheckpoint(CarState& car)
             AnnounceLapsLeft(car, passed, left);
         } else {
             if (car.checkpoint == timing.prefinish_checkpoint && left == 1) {
-                ApplyFinishTexture(car.slot);
+                ApplyFinishTexture();
             }
             SendSoundCommand(kCheckpointSound);
         }

@@ -22,10 +22,11 @@ ObjectHandle gEffectTextures[kEffectTextureCount];
 
 void LoadEffectTextures(bool race)
 {
-    LoadCarModels(race);
+    // The pool first: the model load starts the track's flags on it.
     InitEffectNodePool();
     ResetSkidMarks();
     ClearCarInstances();
+    LoadCarModels(race);
     std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
     for (int i = 0; i < kEffectTextureCount; ++i) {
         FindTexture(kEffectTextureNames[i], &gEffectTextures[i]);

@@ -15,8 +15,8 @@ extern const char* const kEffectTextureNames[kEffectTextureCount];
 
 extern ObjectHandle gEffectTextures[kEffectTextureCount];
 
-// Resets the model table, the effect node pool, the skid marks and the car
-// instances, then looks up the effect textures (0 where one is missing).
+// Resets the effect node pool, the skid marks, the car instances and the
+// model table, then looks up the effect textures (0 where one is missing).
 void LoadEffectTextures(bool race);
 
 } // namespace cvn

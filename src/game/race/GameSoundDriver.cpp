@@ -307,4 +307,17 @@ void ResetGameSoundDriver()
     gLaunchState = 0;
 }
 
+void SetRoadReverb(std::uint8_t flag)
+{
+    gSoundDriver.reverb_flag = flag;
+}
+
+std::int32_t SquealGroupLevel(std::int16_t slot, int group)
+{
+    if (slot < 0 || slot >= kCarSlots || group < 0 || group >= kSquealGroupCount) {
+        return 0;
+    }
+    return gSoundDriver.squeal[slot][group].level;
+}
+
 } // namespace cvn

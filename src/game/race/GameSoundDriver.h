@@ -46,6 +46,12 @@ void StartEngineSounds();
 void StopCarEngineSounds();
 // The road reverb back to none (a car is placed).
 void ResetRoadReverb();
+// The road reverb flag (car select sets 2).
+void SetRoadReverb(std::uint8_t flag);
+// The level (0..255) of one of the car's four tyre squeal groups: 0 and 1
+// lateral (wheels 1 and 3, wheels 0 and 2), 2 and 3 longitudinal (wheels 0
+// and 1, wheels 2 and 3); 0 for a slot or group out of range.
+[[nodiscard]] std::int32_t SquealGroupLevel(std::int16_t slot, int group);
 
 // Every record of the driver back to process start (for tests and the game
 // reset).

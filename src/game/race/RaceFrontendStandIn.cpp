@@ -11,35 +11,40 @@ RaceFrontendHooks gHooks{};
 
 } // namespace
 
-// STAND-IN for the race HUD's checkpoint time (see the header).
 void ShowCheckpointTime()
 {
     ++gStandIn.checkpoint_times;
+    if (gHooks.showCheckpointTime != nullptr) {
+        gHooks.showCheckpointTime();
+    }
 }
 
-// STAND-IN for the race HUD's finish flag (see the header).
 void SetFinishFlagMarker(const Vec3& position, std::uint8_t hidden)
 {
     gStandIn.finish_flags.push_back({position, hidden});
+    if (gHooks.setFinishFlagMarker != nullptr) {
+        const float point[3] = {position.x, position.y, position.z};
+        gHooks.setFinishFlagMarker(point, hidden);
+    }
 }
 
-// STAND-IN for the race HUD's time extension (see the header).
 void ShowTimeExtension(std::int32_t ms)
 {
     gStandIn.time_extensions.push_back(ms);
+    if (gHooks.showTimeExtension != nullptr) {
+        gHooks.showTimeExtension(ms);
+    }
 }
 
-// STAND-IN for the game-over screen (see the header).
 void ShowGameOverScreen(int mode)
 {
+    gStandIn.game_over_screens.push_back(mode);
     if (gHooks.showGameOverScreen != nullptr) {
         gHooks.showGameOverScreen(mode);
-        return;
     }
-    gStandIn.game_over_screens.push_back(mode);
 }
 
-// STAND-IN for the game options (see the header).
+// The game options' laps, or the tests' choice without hooks.
 std::int32_t TournamentLapsOption()
 {
     if (gHooks.tournamentLapsOption != nullptr) {

@@ -1,9 +1,9 @@
 #pragma once
-// STAND-IN for the front end's calls that the race makes (the race HUD's
-// checkpoint time, finish flag and time extension, the game-over screen, the
-// tournament's laps option). The front end sits above the race, so the real
-// ones come through hooks it installs; until then these record each call so
-// tests can see what the race asked, and tests choose the laps option.
+// The front end's calls that the race makes (the race HUD's checkpoint time,
+// finish flag and time extension, the game-over screen, the tournament's laps
+// option). The front end sits above the race, so the real ones come through
+// hooks it installs; every call is also recorded so race tests see what the
+// race asked, and without hooks tests choose the laps option.
 
 #include "core/GameVector.h"
 
@@ -18,6 +18,7 @@ void ShowCheckpointTime();
 void SetFinishFlagMarker(const Vec3& position, std::uint8_t hidden);
 // The HUD's time-extension display runs for ms.
 void ShowTimeExtension(std::int32_t ms);
+// The game-over screen: nonzero shows it, 0 takes it and the race HUD down.
 void ShowGameOverScreen(int mode);
 // The tournament's laps option (0: the track's own).
 [[nodiscard]] std::int32_t TournamentLapsOption();
@@ -27,7 +28,10 @@ void ShowGameOverScreen(int mode);
 struct RaceFrontendHooks
 {
     std::int32_t (*tournamentLapsOption)();
-    void (*showGameOverScreen)(int mode) = nullptr;
+    void (*showCheckpointTime)();
+    void (*setFinishFlagMarker)(const float position[3], std::uint8_t hidden);
+    void (*showTimeExtension)(std::int32_t ms);
+    void (*showGameOverScreen)(int mode);
 };
 void SetRaceFrontendHooks(const RaceFrontendHooks& hooks);
 

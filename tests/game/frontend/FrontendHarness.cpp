@@ -20,12 +20,15 @@
 #include "game/frontend/HighScores.h"
 #include "game/frontend/LoadingScreen.h"
 #include "game/frontend/Movies.h"
+#include "game/frontend/RaceHud.h"
 #include "game/frontend/SelectFlags.h"
 #include "game/frontend/StandInCalls.h"
+#include "game/frontend/StartPrompt.h"
 #include "game/frontend/StartServices.h"
 #include "game/frontend/Text.h"
 #include "game/frontend/TrackSelect.h"
-#include "game/race/FlowRaceStandIn.h"
+#include "game/race/CarModelInstances.h"
+#include "game/race/EffectNodes.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
@@ -92,17 +95,18 @@ void ResetFrontendModules()
     ResetGameOptions();
     ClearBlits();
     ResetText();
+    ResetRaceHud();
     ResetDigitSheets();
     ResetLoadingScreen();
     ResetStartServices();
     ResetSelectFlags();
     ResetFrontendStandInCalls();
-    ResetFlowRaceStandIn();
     ResetAttract();
     ResetAttractRaceStandIn();
     ResetHighScores();
     ResetHighScoreScreens();
     ResetMovies();
+    ResetStartPrompt();
     ResetGameOverGlyphCounter();
     gFailingBanks.clear();
     SetTextureBankLoad(nullptr);
@@ -151,6 +155,12 @@ fixtures::RomFolder FrontendFolder(const FrontendHarness::Options& options)
     for (int sheet = 0; sheet < kDigitSheetCount; ++sheet) {
         textures.emplace_back(fmt::format("DIGIT{}", sheet), 256, 128);
     }
+    // An extra texture replaces a served one of its name.
+    std::erase_if(textures, [&options](const auto& texture) {
+        return std::ranges::any_of(options.extra, [&texture](const auto& extra) {
+            return std::get<0>(extra) == std::get<0>(texture);
+        });
+    });
     textures.insert(textures.end(), options.extra.begin(), options.extra.end());
     fixtures::RomFolder folder;
     folder.objects = {{.name = "LOGOD"}, {.name = "LOGOA"}, {.name = "LOGOS"}, {.name = "LOGOH"}};
@@ -207,6 +217,12 @@ std::unique_ptr<LoadResult> FakeLoadJobs::Take(std::int32_t id)
     for (const std::string& folder : it->second.folders) {
         LoadedAsset asset;
         asset.loader = std::make_unique<ObjectLoader>(0, folder, false);
+        if (sandbox != nullptr && folder.starts_with("CARS/")) {
+            if (!std::filesystem::exists(*sandbox / folder)) {
+                sandbox->Write(folder, CarPartsFolder());
+            }
+            asset.loader->LoadDirectory();
+        }
         result->assets.push_back(std::move(asset));
     }
     jobs.erase(it);
@@ -300,6 +316,7 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
     WriteClocks();
     gSmoothedFrameMs.store(kFrameMs, std::memory_order_relaxed);
     SetControlSource(&controls);
+    loads.sandbox = &sandbox;
     SetLoadJobService(&loads);
     SetGameClockWait(AdvanceToWaitEnd);
     gSimulationMutex = &simulationMutex_;

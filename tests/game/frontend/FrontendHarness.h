@@ -48,8 +48,8 @@
 // What the test sees: sounds.Take() / sounds.Words() (the sound words sent),
 // TimedSounds() (each with the game clock when it was sent), LinkEvents()
 // (the link events sent but heartbeats, each with the clock of its frame),
-// link.Sent() (every message, with its items), the race stand-ins' records
-// (GetFlowRaceStandIn, FrontendStandInCalls), and DumpBlits(): one line per live blit in list
+// link.Sent() (every message, with its items), the screen stand-ins' records
+// (FrontendStandInCalls), and DumpBlits(): one line per live blit in list
 // order with texture, x, y, w, h, hidden, fade, mirror, depth, the source
 // rectangle, user and cache words. ExpectGolden(name, text) compares text
 // with tests/game/frontend/golden/<name>.txt; CVN_UPDATE_GOLDEN=1 rewrites it.
@@ -145,6 +145,9 @@ public:
     std::map<std::int32_t, Job> jobs;
     // Loader indices handed out by Install, in order.
     std::vector<std::int32_t> installed;
+    // Where a car folder's 29 parts are written when a job first asks for it
+    // (the race set-up finds every part by name); null serves empty folders.
+    const fixtures::AssetSandbox* sandbox = nullptr;
 
 private:
     std::int32_t next_ = 1;
@@ -190,7 +193,8 @@ public:
     struct Options
     {
         std::set<std::string> missing;
-        // Extra textures: name, width, height.
+        // Extra textures: name, width, height (replacing a served one of the
+        // same name).
         std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>> extra;
         // Texture bank folders ("ATTRACT", "HISCORE", "HUD") that fail to load.
         std::set<std::string> failing_banks;

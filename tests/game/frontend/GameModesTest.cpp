@@ -7,14 +7,17 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/frontend/Attract.h"
+#include "game/frontend/AttractPages.h"
 #include "game/frontend/CarSelect.h"
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameOptions.h"
 #include "game/frontend/HighScores.h"
 #include "game/frontend/LoadingScreen.h"
+#include "game/frontend/RaceHud.h"
 #include "game/frontend/StandInCalls.h"
 #include "game/frontend/TrackSelect.h"
-#include "game/race/FlowRaceStandIn.h"
+#include "game/race/CarModelInstances.h"
+#include "game/race/EffectNodes.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
@@ -29,6 +32,21 @@
 
 namespace cvn {
 namespace {
+
+// Frames an effect node started by StartCountingEffect ran.
+int gEffectFrames = 0;
+
+void StartCountingEffect()
+{
+    gEffectFrames = 0;
+    EffectNode* node = AllocEffectNode();
+    ASSERT_NE(node, nullptr);
+    node->instance = -1;
+    node->callback = [](EffectNode&, int alive) {
+        gEffectFrames += alive;
+    };
+    StartEffectNode(*node);
+}
 
 // The flow's own sound words (the music and car sound words left out).
 constexpr std::int16_t kHumanDriverWord = 2;
@@ -202,11 +220,11 @@ TEST_F(GameModesTest, IdleRunsOnlyTheSharedServices)
     const BlitPtr blit = CreateBlit("BLACK2", 0, 0, 1);
     blit->animation = std::make_unique<Count>(animated);
     gLinkGroup = 0;
-    const std::uint64_t effects = GetFlowRaceStandIn().effect_frames;
+    StartCountingEffect();
     Step();
     Step();
     EXPECT_EQ(animated, 2);
-    EXPECT_EQ(GetFlowRaceStandIn().effect_frames, effects + 2);
+    EXPECT_EQ(gEffectFrames, 2);
     EXPECT_EQ(gAttractShownPhase, kNoAttractPhase) << "no attract page in idle mode";
     EXPECT_EQ(gGameMode, kModeIdle);
 }
@@ -215,9 +233,9 @@ TEST_F(GameModesTest, AnInvalidModeThrowsAndSkipsTheSharedServices)
 {
     Step();
     gGameMode = 11;
-    const std::uint64_t effects = GetFlowRaceStandIn().effect_frames;
+    StartCountingEffect();
     EXPECT_THROW(Step(), std::runtime_error);
-    EXPECT_EQ(GetFlowRaceStandIn().effect_frames, effects);
+    EXPECT_EQ(gEffectFrames, 0);
 }
 
 TEST_F(GameModesTest, ASilentNodeDoesNotHoldTheCountdown)
@@ -259,6 +277,27 @@ TEST_F(GameOverTest, TimesAndTheAbortButton)
     EXPECT_EQ(gGameMode, kModePostGame) << "abort ends it outside tournament play";
 }
 
+TEST_F(GameOverTest, TheHudGoesDownWhenTheGameOverEnds)
+{
+    const auto onScreen = [](const std::shared_ptr<Blit>& head) {
+        for (const Blit* blit = head.get(); blit != nullptr; blit = blit->next.get()) {
+            if (blit->list_entries != 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    RunToGameOver();
+    const std::shared_ptr<Blit> hud = gRaceHud;
+    ASSERT_TRUE(hud) << "the race showed its HUD";
+    EXPECT_TRUE(onScreen(hud)) << "the HUD stays up under the game-over picture";
+    ASSERT_TRUE(GetAttractScreens().game_over);
+    ASSERT_TRUE(StepUntil(kModePostGame));
+    EXPECT_FALSE(gRaceHud);
+    EXPECT_FALSE(onScreen(hud));
+    EXPECT_FALSE(GetAttractScreens().game_over);
+}
+
 TEST_F(GameOverTest, TournamentRadioShortensOnlyAbove2000)
 {
     SetNodeTournament(0, true);
@@ -290,11 +329,12 @@ TEST_F(GameOverTest, QuickTournamentWaitsTenSeconds)
 TEST_F(GameModesTest, HideRaceResultsOnce)
 {
     gResultsShown = 1;
+    StartCountingEffect();
     HideRaceResults();
+    EXPECT_EQ(ActiveEffectNodeCount(), 0) << "the effects are released";
+    StartCountingEffect();
     HideRaceResults();
-    const auto& calls = GetFlowRaceStandIn().calls;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ReleaseAllEffectNodes"), 1);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "HideCar 7"), 1);
+    EXPECT_EQ(ActiveEffectNodeCount(), 1) << "only once";
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 #include "core/GameShared.h"
 #include "core/SimulationThread.h"
 #include "game/frontend/GameFlowGlobals.h"
-#include "game/race/FlowRaceStandIn.h"
+#include "game/race/CarModelInstances.h"
+#include "game/race/EffectNodes.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,6 @@ TEST(GameUpdate, AnInvalidModeLeavesTheMutexFreeForTheSimulation)
     gGameMode = 0;
     gSimulationMutex = nullptr;
     ResetGameFlowState();
-    ResetFlowRaceStandIn();
 }
 
 } // namespace

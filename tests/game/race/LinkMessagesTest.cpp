@@ -6,12 +6,15 @@
 #include "core/LittleEndian.h"
 #include "game/race/RaceState.h"
 #include "game/race/TrackLoad.h"
-#include "game/race/WorldItemHitStandIn.h"
+#include "game/race/WorldItems.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include <cmath>
 #include <cstring>
@@ -20,6 +23,9 @@
 
 namespace cvn {
 namespace {
+
+// The world item hits the link passed on: item and car.
+std::vector<std::pair<int, std::int16_t>> gHits;
 
 using test::Bytes;
 
@@ -333,17 +339,25 @@ TEST_F(LinkMessagesTest, AcksAndObjectHits)
     Drain();
     EXPECT_EQ(gLinkAliveMask, alive);
 
-    ResetWorldItemHitStandIn();
-    test::Inject(test::ObjectHitBytes(0x8005, 2, 1));
+    // Object hits reach the world item's hit callback with the car.
+    gHits.clear();
+    gWorldItemTotal = 6;
+    gWorldItems[5].armed = 1;
+    gWorldItems[5].hit = [](int item, std::int16_t car) {
+        gHits.push_back({item, car});
+    };
+    gCarState[1].live = 1;
+    gCarState[2].live = 1;
     test::Inject(test::ObjectHitBytes(0x0005, 2, 1)); // no item flag: nothing
     test::Inject(test::ObjectHitBytes(0x8005, 9, 1)); // car 9: dropped
-    // An index past the world items' table passes on; refusing it is theirs.
-    test::Inject(test::ObjectHitBytes(0xFFFF, 1, 1));
+    test::Inject(test::ObjectHitBytes(0xFFFF, 1, 1)); // past the items: refused
+    test::Inject(test::ObjectHitBytes(0x8005, 2, 1));
+    test::Inject(test::ObjectHitBytes(0x8005, 1, 1)); // disarmed by the first hit
     Drain();
-    ASSERT_EQ(RecordedWorldItemHits().size(), 2u);
-    EXPECT_EQ(RecordedWorldItemHits()[0].item, 5u);
-    EXPECT_EQ(RecordedWorldItemHits()[0].car, 2u);
-    EXPECT_EQ(RecordedWorldItemHits()[1].item, 0x7FFFu);
+    ASSERT_EQ(gHits.size(), 1u);
+    EXPECT_EQ(gHits[0].first, 5);
+    EXPECT_EQ(gHits[0].second, 2);
+    EXPECT_EQ(gWorldItems[5].armed, 0);
 
     // Every delivered message but an ack was acknowledged to its reply address.
     test::LinkBus bus;

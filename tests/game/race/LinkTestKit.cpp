@@ -3,7 +3,6 @@
 #include "core/LittleEndian.h"
 #include "core/SimulationThread.h"
 #include "game/race/RaceState.h"
-#include "game/race/WorldItemHitStandIn.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkMessageFormat.h"
@@ -11,6 +10,7 @@
 #include "game/race/link/LinkNodeStatus.h"
 
 #include <algorithm>
+#include <array>
 
 namespace cvn::test {
 namespace {
@@ -88,17 +88,22 @@ Bytes CarStateBytes(const CarStateFields& f, std::uint32_t senderNode, std::int3
 Bytes EventBytes(std::uint32_t event, const std::vector<LinkEventItem>& items,
                  std::uint32_t senderNode, std::int32_t session)
 {
-    Bytes b(kEventBaseLength + kEvItemSize * items.size());
+    // The fixed part first, then the items and the closing word appended (one
+    // sized buffer made the optimiser see writes past a zero-sized region).
+    Bytes b(kEvItems);
     std::uint8_t* m = b.data();
     WriteU32(m + kEvMarker, static_cast<std::uint32_t>(kEventMarkerWord));
     WriteU16(m + kEvTag, kLinkTagWord);
     WriteU16(m + kEvNode, static_cast<std::uint16_t>(senderNode));
     WriteU32(m + kEvNumber, event);
     WriteU32(m + kEvCount, static_cast<std::uint32_t>(items.size()));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        WriteU32(m + kEvItems + kEvItemSize * i, items[i].key);
-        WriteU32(m + kEvItems + kEvItemSize * i + 4, static_cast<std::uint32_t>(items[i].value));
+    for (const LinkEventItem& item : items) {
+        std::array<std::uint8_t, kEvItemSize> bytes{};
+        WriteU32(bytes.data(), item.key);
+        WriteU32(bytes.data() + 4, static_cast<std::uint32_t>(item.value));
+        b.insert(b.end(), bytes.begin(), bytes.end());
     }
+    b.resize(b.size() + (kEventBaseLength - kEvItems));
     WriteLinkHeader(b, {.id = EventId(event), .session = session, .sender = senderNode << 4});
     return b;
 }

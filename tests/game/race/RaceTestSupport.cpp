@@ -6,6 +6,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/CarLevels.h"
+#include "game/race/CarModelInstances.h"
 #include "game/race/CarPhysics.h"
 #include "game/race/CarRecovery.h"
 #include "game/race/CarSets.h"
@@ -14,6 +15,7 @@
 #include "game/race/CrashWatch.h"
 #include "game/race/DroneDriving.h"
 #include "game/race/DronePathFile.h"
+#include "game/race/EffectNodes.h"
 #include "game/race/EffectTextures.h"
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
@@ -23,9 +25,10 @@
 #include "game/race/RaceState.h"
 #include "game/race/RespawnSection.h"
 #include "game/race/RoadData.h"
+#include "game/race/SkidMarks.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
-#include "game/race/WorldItemHitStandIn.h"
+#include "game/race/WorldItems.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
@@ -44,6 +47,24 @@
 #include <stdexcept>
 
 namespace cvn::test {
+
+fixtures::RomLod SquareLevel()
+{
+    fixtures::RomLod level;
+    level.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    level.faces = {{0, 1, 2, 0}, {1, 3, 2, 0}, {0, 2, 3, 0}, {0, 1, 3, 0}};
+    level.normals = {{}, {}, {}, {}};
+    return level;
+}
+
+fixtures::RomFolder CarPartsFolder()
+{
+    fixtures::RomFolder folder;
+    for (int p = 0; p < kCarModelParts; ++p) {
+        folder.objects.push_back({.name = ModelName(p), .lods = {SquareLevel()}});
+    }
+    return folder;
+}
 namespace {
 
 constexpr float kStepSeconds = 0.005f;
@@ -97,6 +118,11 @@ void ResetRaceModules()
     ResetLinkModules();
     std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
     std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
+    std::fill(std::begin(ModelIdTable), std::end(ModelIdTable), kNoObjectHandle);
+    InitEffectNodePool();
+    ResetSkidMarks();
+    ClearCarInstances();
+    ResetWorldItems();
     InitCarLevels();
 }
 
@@ -107,7 +133,6 @@ void ResetLinkModules()
     ResetLinkEvents();
     ResetCarStateMessages();
     ResetAgreementBlock();
-    ResetWorldItemHitStandIn();
 }
 
 void SetIdentityPose(CarState& car)

@@ -9,6 +9,7 @@
 
 #include "core/GameVector.h"
 #include "fixtures/AssetFolderFixture.h"
+#include "fixtures/AssetRomDescription.h"
 #include "fixtures/TrackBuilder.h"
 #include "support/FakeThreadClock.h"
 
@@ -26,6 +27,11 @@ struct WorldObject;
 } // namespace cvn
 
 namespace cvn::test {
+
+// One level of four faces over a unit square.
+[[nodiscard]] fixtures::RomLod SquareLevel();
+// The 29 parts of a car ("TEMP" names), each radius 1 with a SquareLevel.
+[[nodiscard]] fixtures::RomFolder CarPartsFolder();
 
 // Every race module's state back to process start (car levels built).
 void ResetRaceModules();

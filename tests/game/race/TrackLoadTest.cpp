@@ -6,6 +6,7 @@
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "fixtures/TexturesRomWriter.h"
+#include "game/race/CarModelInstances.h"
 #include "game/race/CarSets.h"
 #include "game/race/DronePathFile.h"
 #include "game/race/EffectTextures.h"
@@ -41,6 +42,26 @@ protected:
 
     const std::vector<std::string>& Banks() { return test::GetBankLoads().folders; }
 
+    // The recorded bank loads hand out loader indices in call order without
+    // loading: real loaders 1..8 with every car part stand where the race's
+    // car folders are said to be.
+    void RegisterCarFolders()
+    {
+        sandbox_.Write("PAD", {});
+        GetOrCreateObjectLoader("PAD")->LoadDirectory();
+        fixtures::RomFolder parts;
+        for (int p = 0; p < kCarModelParts; ++p) {
+            parts.objects.push_back({.name = ModelName(p)});
+        }
+        for (int k = 1; k <= 8; ++k) {
+            const std::string name = "CARSET" + std::to_string(k);
+            sandbox_.Write(name, parts);
+            GetOrCreateObjectLoader(name)->LoadDirectory();
+        }
+        // A new scene keeps them, as it keeps the game's pinned folders.
+        static_cast<void>(SaveObjectLoaderCount());
+    }
+
     test::SoundWordRecorder sound;
 };
 
@@ -62,6 +83,7 @@ TEST_F(TrackLoadTest, ARaceLoadsEverythingInOrder)
     // The race's phase forgets the HUD message and the 2D bank, and loads nothing.
     gHudMessageId = 7;
     TextureBank = kBankHud;
+    RegisterCarFolders();
     EXPECT_TRUE(LoadTrack(0, true));
     EXPECT_EQ(gHudMessageId, -1);
     EXPECT_EQ(TextureBank, kBankNone);
@@ -97,6 +119,7 @@ TEST_F(TrackLoadTest, TheAttractRaceLoadsQuietly)
     SetSceneGameHooks({RecordWorldInit, nullptr, nullptr, nullptr});
     gDemoRace = 1;
     gTrackIndex = 5;
+    RegisterCarFolders();
     EXPECT_TRUE(LoadTrack(0, false));
     EXPECT_EQ(gWorldInits, std::vector<std::int16_t>{5});
     EXPECT_EQ(Banks().front(), "HISCORE");
@@ -236,6 +259,14 @@ TEST_F(TrackLoadTest, EffectTexturesAreLookedUpInOrder)
     sandbox_.Write("EFFECTS", effects);
     GetOrCreateObjectLoader("NONE")->LoadDirectory();
     GetOrCreateObjectLoader("EFFECTS")->LoadDirectory();
+    // The model table looks every car part up in the car's own folder.
+    fixtures::RomFolder parts;
+    for (int p = 0; p < kCarModelParts; ++p) {
+        parts.objects.push_back({.name = ModelName(p)});
+    }
+    sandbox_.Write("CARPARTS", parts);
+    GetOrCreateObjectLoader("CARPARTS")->LoadDirectory();
+    std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 2);
     gEffectTextures[0] = 1234;
     LoadEffectTextures(true);
     EXPECT_EQ(gEffectTextures[0], 0u); // SPARK01A: in no loader

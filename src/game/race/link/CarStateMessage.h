@@ -11,6 +11,7 @@
 
 #include "core/GameVector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 

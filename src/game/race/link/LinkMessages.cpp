@@ -5,7 +5,7 @@
 #include "core/LittleEndian.h"
 #include "core/SimulationThread.h"
 #include "game/race/RaceState.h"
-#include "game/race/WorldItemHitStandIn.h"
+#include "game/race/WorldItems.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"

@@ -1,0 +1,335 @@
+// Track items from synthetic behaviour records: the item and group limits,
+// group bounds, hits that act when their message comes back, windows, crowds,
+// flags, triggers, bonus time, fog zones and bad words from a message.
+#include "LinkTestKit.h"
+#include "RaceWorldFixture.h"
+
+#include "audio/SoundCommands.h"
+#include "core/GameMatrix.h"
+#include "core/GameShared.h"
+#include "core/GameTimer.h"
+#include "game/race/CarModelInstances.h"
+#include "game/race/Checkpoints.h"
+#include "game/race/EffectNodes.h"
+#include "game/race/GameSoundDriver.h"
+#include "game/race/RaceState.h"
+#include "game/race/RenderAxes.h"
+#include "game/race/WorldItems.h"
+#include "game/race/link/LinkMessageFormat.h"
+#include "game/race/link/LinkMessages.h"
+#include "scene/ObjectLoaderRegistry.h"
+#include "scene/SceneLookups.h"
+#include "scene/WorldObjects.h"
+#include "support/LogCapture.h"
+#include "support/SoundWordRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace cvn::test {
+namespace {
+
+constexpr std::int16_t kCone = 1;
+constexpr std::int16_t kCrowd = 6;
+constexpr std::int16_t kWindowA = 7;
+constexpr std::int16_t kFog = 9;
+constexpr std::int16_t kTrigger = 16;
+constexpr std::int16_t kBonus = 22;
+constexpr std::int16_t kFlag = 23;
+
+class WorldItemsTest : public RaceWorldTest
+{
+protected:
+    WorldItemsTest()
+    {
+        InitWorldObjects(0);
+        PlaceCar(0);
+        LoadModels(true, 1);
+        fixtures::RomFolder items;
+        items.objects = {{.name = "R1", .bounding_radius = 1.0f},
+                         {.name = "R3", .bounding_radius = 3.0f}};
+        sandbox_.Write("ITEMS", items);
+        GetOrCreateObjectLoader("ITEMS")->LoadDirectory();
+        gViewedSlot = 0;
+        StartLink(0);
+    }
+
+    // Object-hit messages sent so far (they come back through the loopback
+    // and act at the next message drain).
+    [[nodiscard]] std::size_t SentHits() const
+    {
+        std::size_t hits = 0;
+        for (const SentMessage& message : bus_.Sent()) {
+            hits += message.Id() == kObjectHitId ? 1 : 0;
+        }
+        return hits;
+    }
+    LinkBus bus_;
+
+    // Runs the type's behaviour for a new instance of model at a simulation
+    // position; the item made, or -1.
+    static int Item(std::int16_t type, std::int16_t group, std::int16_t parameter,
+                    std::int16_t kind, const Vec3& at, const char* model = "R1")
+    {
+        const ObjectHandle handle = FindObject(model);
+        const Vec3 r = SimToRender(at);
+        const float position[3] = {r.x, r.y, r.z};
+        const std::int32_t id = CreateInstance(handle, position, kIdentityMatrix, -1, 0x8000);
+        SubObjectRecord record;
+        record.values = {0, 0, 0, type, group, parameter, kind, 0};
+        const int before = gWorldItemTotal;
+        WorldBehaviourTable()[type](handle, id, &record);
+        return gWorldItemTotal > before ? gWorldItemTotal - 1 : -1;
+    }
+    static std::string ItemModel(int item) { return InstanceModel(gWorldItems[item].instance); }
+
+    RaceClock clock_;
+};
+
+TEST_F(WorldItemsTest, ThreeHundredItemsAndThirtyGroups)
+{
+    const float origin[3] = {};
+    const std::int32_t id = CreateInstance(FindObject("R1"), origin, kIdentityMatrix, -1, 0);
+    SubObjectRecord record;
+    record.values = {0, 0, 0, kFog, 29, 0, kFog, 0};
+    for (int i = 0; i < kWorldItemCount; ++i) {
+        ASSERT_EQ(AddWorldItem(record, FindObject("R1"), id), i);
+    }
+    EXPECT_EQ(AddWorldItem(record, FindObject("R1"), id), -1);
+    EXPECT_EQ(gWorldItemTotal, kWorldItemCount);
+    EXPECT_EQ(gWorldGroups[29].count, kWorldItemCount);
+
+    ResetWorldItems();
+    for (const std::int16_t group : {30, -1, 32767}) {
+        record.values[4] = group;
+        EXPECT_EQ(AddWorldItem(record, FindObject("R1"), id), -1) << group;
+    }
+    EXPECT_EQ(gWorldItemTotal, 3) << "the records stay counted";
+    EXPECT_EQ(gWorldGroupTotal, 0);
+}
+
+TEST_F(WorldItemsTest, GroupRadiusIsTheLargestHalfExtent)
+{
+    Item(kFog, 3, 0, 0, {0.0f, 0.0f, 0.0f});
+    Item(kFog, 3, 0, 0, {10.0f, 6.0f, 0.0f});
+    const WorldItemGroup& group = gWorldGroups[3];
+    EXPECT_EQ(gWorldGroupTotal, 4);
+    EXPECT_EQ(group.count, 2);
+    EXPECT_FLOAT_EQ(group.radius, 7.0f) << "half of 14 along x, not the diagonal";
+    EXPECT_FLOAT_EQ(group.centre.x, 5.0f);
+    EXPECT_FLOAT_EQ(group.centre.y, 3.0f);
+    EXPECT_FLOAT_EQ(group.centre.z, 0.0f);
+    EXPECT_FLOAT_EQ(group.min.y, -2.0f);
+    EXPECT_FLOAT_EQ(group.max.y, 8.0f);
+    Item(kFog, 3, 0, 0, {0.0f, 0.0f, 20.0f});
+    EXPECT_FLOAT_EQ(group.radius, 12.0f);
+    EXPECT_FLOAT_EQ(group.centre.z, 10.0f);
+    EXPECT_EQ(gWorldItems[group.head].next, 1);
+    EXPECT_EQ(group.tail, 2);
+}
+
+TEST_F(WorldItemsTest, ConeActsWhenItsHitComesBackAndFliesForOneSecond)
+{
+    const int cone = Item(kCone, 0, 0, 0, {3.0f, 0.0f, 0.0f});
+    RefreshWorldItems();
+    EXPECT_EQ(ItemModel(cone), "CONE1L1");
+    gCarView[0].world_vel_sim = {80.0f, 0.0f, 0.0f};
+    CheckWorldTriggers(0);
+    EXPECT_EQ(SentHits(), 1u);
+    EXPECT_EQ(gWorldItems[cone].armed, 1) << "nothing acts before the message returns";
+    EXPECT_EQ(ActiveEffectNodeCount(), 0);
+    SoundWordRecorder sound;
+    gSoundEnabled = 1;
+    static_cast<void>(ProcessLinkMessages(false));
+    EXPECT_EQ(gWorldItems[cone].armed, 0);
+    EXPECT_EQ(ActiveEffectNodeCount(), 1);
+    EXPECT_FALSE(sound.Words().empty()) << "the viewed car hears the cone's hit";
+    RunEffectNodes();
+    EXPECT_EQ(ItemModel(cone), "CONE2L1");
+    EXPECT_GT(gWorldItems[cone].position.x, 3.0f) << "it flies off with the car";
+    clock_.AdvanceMs(999);
+    RunEffectNodes();
+    EXPECT_EQ(ActiveEffectNodeCount(), 1);
+    clock_.AdvanceMs(1);
+    RunEffectNodes();
+    EXPECT_EQ(ActiveEffectNodeCount(), 0);
+    EXPECT_TRUE(SelfHidden(gWorldItems[cone].instance));
+    CheckWorldTriggers(0);
+    EXPECT_EQ(SentHits(), 1u) << "a disarmed cone is not hit again";
+}
+
+TEST_F(WorldItemsTest, WindowIsHitWithinAThirdOfItsRadiusOutsideTheCarsBox)
+{
+    struct Case
+    {
+        std::int16_t type;
+        float across;
+        bool hit;
+    };
+    const std::vector<Case> cases = {{kCone, 2.9f, true},
+                                     {kCone, 5.0f, false},
+                                     {kWindowA, 13.0f, true},
+                                     {kWindowA, 14.0f, false}};
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        const int item =
+            Item(c.type, static_cast<std::int16_t>(k), 0, 0, {0.0f, c.across, 0.0f}, "R3");
+        CheckWorldTriggers(0);
+        static_cast<void>(ProcessLinkMessages(false));
+        EXPECT_EQ(gWorldItems[item].armed == 0, c.hit) << k;
+        gWorldItems[item].armed = 0;
+    }
+}
+
+TEST_F(WorldItemsTest, CrowdActsLocallyAndReArmsItsGroup)
+{
+    const int a = Item(kCrowd, 2, 5, kCrowd, {5.0f, 0.0f, 0.0f});
+    const int b = Item(kCrowd, 2, -1, kCrowd, {5.0f, 2.0f, 0.0f});
+    const int c = Item(kCrowd, 2, 4, kCrowd, {5.0f, 4.0f, 0.0f});
+    RefreshWorldItems();
+    EXPECT_EQ(ItemModel(a), "CROWD2L1");
+    EXPECT_EQ(ItemModel(b), "CROWD2L1");
+    EXPECT_EQ(ItemModel(c), "CROWD1L1");
+    CheckWorldTriggers(0);
+    EXPECT_EQ(SentHits(), 0u);
+    EXPECT_EQ(ActiveEffectNodeCount(), 3);
+    for (const int item : {a, b, c}) {
+        EXPECT_EQ(gWorldItems[item].armed, 0);
+    }
+    clock_.AdvanceMs(250);
+    RunEffectNodes();
+    EXPECT_EQ(ItemModel(a), "CROWD2L3");
+    clock_.AdvanceMs(250);
+    RunEffectNodes();
+    EXPECT_EQ(ActiveEffectNodeCount(), 0);
+    for (const int item : {a, b, c}) {
+        EXPECT_EQ(gWorldItems[item].armed, 1);
+        EXPECT_FALSE(SelfHidden(gWorldItems[item].instance));
+    }
+    EXPECT_EQ(ItemModel(a), "CROWD2L1");
+}
+
+TEST_F(WorldItemsTest, FlagWavesForEver)
+{
+    const int flag = Item(kFlag, 1, 1, kFlag, {500.0f, 0.0f, 0.0f});
+    RefreshWorldItems();
+    RefreshWorldItems();
+    EXPECT_EQ(ActiveEffectNodeCount(), 1);
+    const std::vector<std::pair<int, std::string>> frames = {
+        {0, "FLAG2L2"}, {186, "FLAG2L9"}, {620, "FLAG2L2"}, {806, "FLAG2L9"}, {6200, "FLAG2L2"}};
+    int now = 0;
+    for (const auto& [at, model] : frames) {
+        clock_.AdvanceMs(at - now);
+        now = at;
+        RunEffectNodes();
+        EXPECT_EQ(ItemModel(flag), model) << at;
+    }
+}
+
+TEST_F(WorldItemsTest, TriggerKeysOnItsLastMemberThatIsNoTrigger)
+{
+    gCarState[1].live = 1;
+    // Group 4: a crowd, then the trigger; group 5: the trigger, then a cone.
+    const int crowd = Item(kCrowd, 4, 0, 0, {900.0f, 0.0f, 0.0f});
+    const int first = Item(kTrigger, 4, 0, 0, {900.0f, 0.0f, 0.0f});
+    const int second = Item(kTrigger, 5, 0, 0, {900.0f, 0.0f, 0.0f});
+    const int cone = Item(kCone, 5, 0, 0, {900.0f, 0.0f, 0.0f});
+    RunWorldItemCallback(static_cast<std::uint32_t>(first), 1);
+    EXPECT_EQ(gWorldItems[crowd].armed, 1) << "a crowd trigger ignores other cars";
+    EXPECT_EQ(ActiveEffectNodeCount(), 0);
+    gWorldItems[first].armed = 1;
+    RunWorldItemCallback(static_cast<std::uint32_t>(first), 0);
+    EXPECT_EQ(gWorldItems[crowd].armed, 0);
+    EXPECT_EQ(gWorldItems[first].armed, 0);
+    EXPECT_EQ(ActiveEffectNodeCount(), 1);
+    RunWorldItemCallback(static_cast<std::uint32_t>(second), 1);
+    EXPECT_EQ(gWorldItems[second].armed, 0);
+    EXPECT_EQ(gWorldItems[cone].armed, 1);
+    EXPECT_EQ(SentHits(), 1u);
+    static_cast<void>(ProcessLinkMessages(false));
+    EXPECT_EQ(gWorldItems[cone].armed, 0);
+}
+
+TEST_F(WorldItemsTest, BonusTimeAddsWhatTheBudgetHasLeft)
+{
+    struct Case
+    {
+        std::int16_t humans;
+        std::uint16_t mode;
+        std::uint32_t budget;
+        std::uint32_t paid;
+        std::int16_t seconds;
+        std::uint32_t added;
+    };
+    const std::vector<Case> cases = {{1, 3, 10000, 6000, 10, 4000}, {1, 3, 30000, 0, 10, 10000},
+                                     {1, 3, 10000, 10000, 10, 0},   {1, 3, 10000, 12000, 10, 0},
+                                     {2, 3, 30000, 0, 10, 0},       {1, 0, 30000, 0, 10, 0},
+                                     {1, 3, 30000, 0, -5, 0}};
+    for (const Case& c : cases) {
+        SoundWordRecorder sound;
+        gSoundEnabled = 1;
+        ResetWorldItems();
+        const int pickup = Item(kBonus, 0, c.seconds, 0, {900.0f, 0.0f, 0.0f});
+        gHumanCount = c.humans;
+        gGameMode = c.mode;
+        gTimeBudget = c.budget;
+        gBonusLeader = {0, 1, 0, c.paid};
+        gTimerDuration = 50000;
+        RunWorldItemCallback(static_cast<std::uint32_t>(pickup), 0);
+        EXPECT_EQ(gBonusLeader.total, c.paid + c.added) << c.budget << " " << c.paid;
+        EXPECT_EQ(gBonusLeader.advance, c.added);
+        EXPECT_EQ(gTimerDuration, static_cast<std::int32_t>(50000 + c.added));
+        EXPECT_EQ(sound.Words(),
+                  c.added > 0 ? std::vector<std::uint16_t>{0x8085} : std::vector<std::uint16_t>{});
+        const bool counted = c.humans == 1 && c.mode == 3;
+        const std::uint32_t hidden = kObjectHideSelf | kObjectHideTree;
+        EXPECT_EQ((GetObjectFlags(gWorldItems[pickup].instance) & hidden) != 0, counted);
+    }
+}
+
+TEST_F(WorldItemsTest, BadItemAndCarWordsAreIgnored)
+{
+    const int cone = Item(kCone, 0, 0, 0, {900.0f, 0.0f, 0.0f});
+    gCarState[3].live = 0;
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> bad = {
+        {1, 0}, {0x7FFF, 0}, {0xFFFFFFFF, 0}, {0, 8}, {0, 0xFFFFFFFF}, {0, 3}};
+    for (const auto& [item, car] : bad) {
+        RunWorldItemCallback(item, car);
+        EXPECT_EQ(gWorldItems[cone].armed, 1) << item << " " << car;
+    }
+    EXPECT_EQ(ActiveEffectNodeCount(), 0);
+    RunWorldItemCallback(static_cast<std::uint32_t>(cone), 0);
+    EXPECT_EQ(gWorldItems[cone].armed, 0);
+}
+
+TEST_F(WorldItemsTest, ViewedCarRemembersTheNearestFogZoneAroundIt)
+{
+    Item(kFog, 0, 40, kFog, {0.0f, 0.0f, 0.0f}, "R3");
+    Item(kFog, 1, 70, kFog, {2.0f, 0.0f, 0.0f}, "R3");
+    Item(kFog, 2, 90, kFog, {1.0f, 0.0f, 0.0f}, "R1");
+    gCarView[0].position_sim = {1.5f, 0.0f, 0.0f};
+    CheckWorldTriggers(0);
+    ASSERT_TRUE(gFogZone.has_value());
+    EXPECT_EQ(gFogZone->fog_value, 70) << "the first of two equally near";
+    EXPECT_FLOAT_EQ(gFogZone->radius, 6.0f);
+    EXPECT_FLOAT_EQ(gFogZone->centre[2], 2.0f) << "render z is simulation x";
+    gCarView[0].position_sim = {100.0f, 0.0f, 0.0f};
+    CheckWorldTriggers(0);
+    EXPECT_FALSE(gFogZone.has_value());
+}
+
+TEST_F(WorldItemsTest, AThirteenthFinishObjectIsNotRegistered)
+{
+    LogCapture log;
+    for (int k = 0; k < 14; ++k) {
+        RegisterFinishObject(FindObject("R1"), 0);
+    }
+    EXPECT_EQ(FinishObjectCount(), 12);
+    EXPECT_EQ(log.Text().find("Finish list full"), log.Text().rfind("Finish list full"));
+    EXPECT_TRUE(log.Contains("Finish list full"));
+}
+
+} // namespace
+} // namespace cvn::test
