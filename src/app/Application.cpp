@@ -11,7 +11,6 @@ namespace cvn {
 namespace {
 
 constexpr uint32_t kGlobalDescriptorSets = 2;
-constexpr uint32_t kFrameDescriptorSets = 1000;
 constexpr float kDescriptorsPerSet = 1.0f;
 
 } // namespace
@@ -32,14 +31,6 @@ Application::Application(std::unique_ptr<Config> cfg)
             .SetMaxSets(kGlobalDescriptorSets)
             .AddPoolRatio(vk::DescriptorType::eUniformBuffer, kDescriptorsPerSet)
             .Build();
-    VkeDescriptorAllocator::Builder frameAllocator(device_);
-    frameAllocator.SetMaxSets(kFrameDescriptorSets)
-        .AddPoolRatio(vk::DescriptorType::eCombinedImageSampler, kDescriptorsPerSet)
-        .AddPoolRatio(vk::DescriptorType::eUniformBuffer, kDescriptorsPerSet);
-    frameDescriptorAllocators_.resize(MaxFramesInFlight);
-    for (std::unique_ptr<VkeDescriptorAllocator>& allocator : frameDescriptorAllocators_) {
-        allocator = frameAllocator.Build();
-    }
     missingTexture_ =
         std::make_unique<VkeTexture>(device_, samplerCache_, kMissingTexturePng, kImageTypePng);
     // The 2D elements and the HUD's track map follow every change of the window's size.
@@ -85,17 +76,15 @@ void Application::Run()
 
 std::unique_ptr<SceneFrame> Application::CreateSceneFrame()
 {
-    SceneFrameServices services{
-        device_,
-        renderer_,
-        {&deletionQueues_[1], &deletionQueues_[2]},
-        {frameDescriptorAllocators_[0].get(), frameDescriptorAllocators_[1].get()},
-        *globalDescriptorAllocator_,
-        samplerCache_,
-        *missingTexture_,
-        &textureManager_,
-        &modelManager_,
-        config->display.draw_distance_bias};
+    SceneFrameServices services{device_,
+                                renderer_,
+                                {&deletionQueues_[1], &deletionQueues_[2]},
+                                *globalDescriptorAllocator_,
+                                samplerCache_,
+                                *missingTexture_,
+                                &textureManager_,
+                                &modelManager_,
+                                config->display.draw_distance_bias};
     return std::make_unique<SceneFrame>(services);
 }
 

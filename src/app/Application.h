@@ -76,7 +76,6 @@ private:
     // For sets that live for the whole run.
     std::unique_ptr<VkeDescriptorAllocator> globalDescriptorAllocator_;
     // One per frame slot, reset when the slot starts recording.
-    std::vector<std::unique_ptr<VkeDescriptorAllocator>> frameDescriptorAllocators_;
     SamplerCache samplerCache_;
     // Loads asset folders in the background for the game.
     TransferManager transferManager_;

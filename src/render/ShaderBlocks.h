@@ -85,7 +85,8 @@ inline constexpr uint32_t kReflectionMode2Flag = 1u << 21;
 inline constexpr uint32_t kLitLodFlag = 1u << 1;
 inline constexpr int32_t kNoTextureOverride = -1;
 
-// Model program, set 1 binding 0.
+// Model program, set 1 binding 0: one entry of the frame's packed storage
+// buffer (scalar layout, so entries follow one another every 216 bytes).
 struct ObjectUbo
 {
     Mat4 model;

@@ -37,6 +37,11 @@ ProgramModules Modules(ShaderProgram program)
 
 } // namespace
 
+bool PacksObjectBlocks(ShaderProgram program)
+{
+    return program == ShaderProgram::Model;
+}
+
 std::unique_ptr<VkeDescriptorSetLayout> CreateSceneSetLayout(VkeDevice& device)
 {
     return VkeDescriptorSetLayout::Builder(device, kSceneBindings)
@@ -60,7 +65,7 @@ std::unique_ptr<VkeDescriptorSetLayout> CreateProgramSetLayout(VkeDevice& device
             .Build();
     case ShaderProgram::Model:
         return VkeDescriptorSetLayout::Builder(device, kModelBindings)
-            .AddBinding(kObjectBlockBinding, DT::eUniformBuffer, SS::eVertex | SS::eFragment, 1)
+            .AddBinding(kObjectBlockBinding, DT::eStorageBuffer, SS::eVertex | SS::eFragment, 1)
             .AddBinding(kEnvMapBinding, DT::eCombinedImageSampler, SS::eFragment, kEnvMapCount)
             .SetBindingFlags(kEnvMapBinding, vk::DescriptorBindingFlagBits::ePartiallyBound)
             .AddBinding(kObjectTextureBinding, DT::eCombinedImageSampler, SS::eFragment,
@@ -77,9 +82,12 @@ vk::UniquePipelineLayout CreateProgramPipelineLayout(VkeDevice& device, ShaderPr
 {
     const std::array<vk::DescriptorSetLayout, 2> sets{sceneLayout, programLayout};
     const vk::PushConstantRange blitPush(SS::eVertex | SS::eFragment, 0, sizeof(BlitPushConstants));
+    const vk::PushConstantRange slotPush(SS::eVertex | SS::eFragment, 0, sizeof(ObjectSlotPush));
     vk::PipelineLayoutCreateInfo info({}, sets);
     if (program == ShaderProgram::Blit) {
         info.setPushConstantRanges(blitPush);
+    } else if (PacksObjectBlocks(program)) {
+        info.setPushConstantRanges(slotPush);
     }
     return device.GetDevice().createPipelineLayoutUnique(info);
 }

@@ -18,12 +18,18 @@ enum class ShaderProgram
 };
 
 // Set 1 bindings.
-inline constexpr uint32_t kObjectBlockBinding = 0;   // the program's uniform block
+inline constexpr uint32_t kObjectBlockBinding = 0;   // the program's block(s)
 inline constexpr uint32_t kTextureBinding = 1;       // blit and world quad: the one texture
 inline constexpr uint32_t kEnvMapBinding = 1;        // model: the environment maps
 inline constexpr uint32_t kObjectTextureBinding = 2; // model: the object's textures
 inline constexpr uint32_t kEnvMapCount = 8;
 inline constexpr uint32_t kObjectTextureCount = 45;
+// The model program reads every object's block from one storage buffer,
+// packed, and a push constant (ObjectSlotPush) says which: its descriptor sets
+// then depend on the textures alone. The others bind one uniform block per draw.
+[[nodiscard]] bool PacksObjectBlocks(ShaderProgram program);
+using ObjectSlotPush = uint32_t;
+
 // Vertices per draw of the programs without vertex input.
 inline constexpr uint32_t kBlitVertexCount = 6;
 inline constexpr uint32_t kWorldQuadVertexCount = 12;

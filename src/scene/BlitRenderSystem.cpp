@@ -1,6 +1,5 @@
 #include "scene/BlitRenderSystem.h"
 
-#include "render/VkeDescriptorWriter.h"
 #include "scene/BlitBlocks.h"
 #include "scene/GpuAssetServices.h"
 
@@ -11,6 +10,8 @@ namespace cvn {
 namespace {
 
 constexpr float kMaxFade = 255.0f;
+// Sets are kept across frames, one per drawn record and texture.
+constexpr std::uint32_t kBlitSetsPerPool = 128;
 
 vk::SamplerCreateInfo BlitSamplerInfo()
 {
@@ -46,12 +47,14 @@ BlitRenderSystem::BlitRenderSystem(VkeDevice& device, const PipelineTarget& targ
                                    vk::DescriptorSetLayout sceneLayout, SamplerCache& samplers,
                                    const VkeTexture& missingTexture)
     : program_(device, ShaderProgram::Blit, sceneLayout, target, sizeof(BlitUbo), kMaxDrawnBlits),
-      sampler_(samplers.GetSampler(BlitSamplerInfo())), missing_(&missingTexture)
+      sampler_(samplers.GetSampler(BlitSamplerInfo())), missing_(&missingTexture),
+      sets_(*program_.layout, missingTexture, kBlitSetsPerPool)
 {
 }
 
 void BlitRenderSystem::Update(std::uint32_t frameIndex, const std::list<BlitPtr>& blits)
 {
+    sets_.BeginFrame(frameIndex);
     WriteBlitBlocks(blits, program_.Blocks(frameIndex), SizeOf(*missing_));
     if (!blits.empty()) {
         program_.buffers[frameIndex]->Flush();
@@ -80,12 +83,10 @@ void BlitRenderSystem::Render(const FrameInfo& frame, const std::list<BlitPtr>& 
                                      vk::ShaderStageFlagBits::eVertex |
                                          vk::ShaderStageFlagBits::eFragment,
                                      0, sizeof(push), &push);
+        const vk::DescriptorImageInfo image = ImageOf(*blit);
         const vk::DescriptorSet set =
-            VkeDescriptorWriter(*program_.layout, *frame.descriptorAllocator)
-                .SetMissingImage(missing_->GetDescriptorInfo())
-                .WriteBuffer(kObjectBlockBinding, buffer.DescriptorInfoForIndex(index))
-                .WriteImage(kTextureBinding, ImageOf(*blit))
-                .Build();
+            sets_.Get(frame.frameIndex, kObjectBlockBinding, buffer.DescriptorInfoForIndex(index),
+                      {{kTextureBinding, std::span(&image, 1)}});
         program_.BindObjectSet(frame.commands, set);
         frame.commands.draw(kBlitVertexCount, 1, 0, 0);
     }

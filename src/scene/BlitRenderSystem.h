@@ -6,6 +6,7 @@
 #include "render/SamplerCache.h"
 #include "render/VkeTexture.h"
 #include "scene/Blits.h"
+#include "scene/DescriptorSetCache.h"
 #include "scene/FrameInfo.h"
 #include "scene/ProgramResources.h"
 
@@ -34,6 +35,7 @@ private:
     ProgramResources program_;
     std::shared_ptr<SamplerHolder> sampler_;
     const VkeTexture* missing_;
+    DescriptorSetCache sets_;
 };
 
 } // namespace cvn

@@ -2,7 +2,6 @@
 // What every render system gets for one recorded frame.
 
 #include "render/VkeDeletionQueue.h"
-#include "render/VkeDescriptorAllocator.h"
 #include "scene/RenderCamera.h"
 #include "scene/Views.h"
 
@@ -18,7 +17,6 @@ struct FrameInfo
     const ViewRecord* view = nullptr;
     const RenderCamera* camera = nullptr;
     vk::DescriptorSet sceneSet;
-    VkeDescriptorAllocator* descriptorAllocator = nullptr;
 };
 
 } // namespace cvn

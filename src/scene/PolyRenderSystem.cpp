@@ -1,6 +1,5 @@
 #include "scene/PolyRenderSystem.h"
 
-#include "render/VkeDescriptorWriter.h"
 #include "scene/GpuAssetServices.h"
 #include "scene/PolyBlocks.h"
 
@@ -12,6 +11,8 @@ namespace cvn {
 namespace {
 
 constexpr std::int32_t kPngImage = 0;
+// Sets are kept across frames, one per drawn record and texture.
+constexpr std::uint32_t kPolySetsPerPool = 128;
 
 // One white texel: an untextured polygon shows its colour through it.
 constexpr std::array<unsigned char, 68> kWhitePng{
@@ -29,12 +30,13 @@ PolyRenderSystem::PolyRenderSystem(VkeDevice& device, const PipelineTarget& targ
     : program_(device, ShaderProgram::WorldQuad, sceneLayout, target, sizeof(PolyUbo),
                kPolyRecords),
       white_(std::make_unique<VkeTexture>(device, samplers, kWhitePng, kPngImage)),
-      missing_(&missingTexture)
+      missing_(&missingTexture), sets_(*program_.layout, missingTexture, kPolySetsPerPool)
 {
 }
 
-void PolyRenderSystem::Update(std::uint32_t /*frameIndex*/, PolyRenderInfo info)
+void PolyRenderSystem::Update(std::uint32_t frameIndex, PolyRenderInfo info)
 {
+    sets_.BeginFrame(frameIndex);
     if (info.records == nullptr || info.count == 0) {
         return;
     }
@@ -65,12 +67,10 @@ void PolyRenderSystem::Render(const FrameInfo& frame, PolyRenderInfo info)
         if (vertices == 0 || record.hidden != 0) {
             continue;
         }
+        const vk::DescriptorImageInfo image = ImageOf(record);
         const vk::DescriptorSet set =
-            VkeDescriptorWriter(*program_.layout, *frame.descriptorAllocator)
-                .SetMissingImage(missing_->GetDescriptorInfo())
-                .WriteBuffer(kObjectBlockBinding, buffer.DescriptorInfoForIndex(i))
-                .WriteImage(kTextureBinding, ImageOf(record))
-                .Build();
+            sets_.Get(frame.frameIndex, kObjectBlockBinding, buffer.DescriptorInfoForIndex(i),
+                      {{kTextureBinding, std::span(&image, 1)}});
         program_.BindObjectSet(frame.commands, set);
         frame.commands.draw(vertices, 1, 0, 0);
     }

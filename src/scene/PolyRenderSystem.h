@@ -5,6 +5,7 @@
 // the missing texture.
 
 #include "render/VkeTexture.h"
+#include "scene/DescriptorSetCache.h"
 #include "scene/FrameInfo.h"
 #include "scene/PolyInstances.h"
 #include "scene/ProgramResources.h"
@@ -37,6 +38,7 @@ private:
     ProgramResources program_;
     std::unique_ptr<VkeTexture> white_;
     const VkeTexture* missing_;
+    DescriptorSetCache sets_;
 };
 
 } // namespace cvn

@@ -20,10 +20,14 @@ ProgramResources::ProgramResources(VkeDevice& device, ShaderProgram program,
           CreateProgramPipelineLayout(device, program, sceneLayout, layout->GetLayout())),
       pipeline(CreateProgramPipeline(device, program, *pipelineLayout, target))
 {
-    const vk::DeviceSize alignment = UniformBlockAlignment(device.GetProperties().limits);
+    // Packed blocks follow one another at the block's own size (scalar layout).
+    const bool packed = PacksObjectBlocks(program);
+    const vk::DeviceSize alignment =
+        packed ? 0 : UniformBlockAlignment(device.GetProperties().limits);
+    const vk::BufferUsageFlags usage =
+        packed ? vk::BufferUsageFlagBits::eStorageBuffer : vk::BufferUsageFlagBits::eUniformBuffer;
     for (std::unique_ptr<VkeBuffer>& buffer : buffers) {
-        buffer = std::make_unique<VkeBuffer>(device, blockSize, blockCount,
-                                             vk::BufferUsageFlagBits::eUniformBuffer,
+        buffer = std::make_unique<VkeBuffer>(device, blockSize, blockCount, usage,
                                              vk::MemoryPropertyFlagBits::eHostVisible, alignment,
                                              AllocationMapped | AllocationHostSequentialWrite);
     }
@@ -45,6 +49,13 @@ void ProgramResources::BindPipeline(vk::CommandBuffer commands, vk::DescriptorSe
 void ProgramResources::BindObjectSet(vk::CommandBuffer commands, vk::DescriptorSet set) const
 {
     commands.bindDescriptorSets(vk::PipelineBindPoint::eGraphics, *pipelineLayout, 1, set, {});
+}
+
+void ProgramResources::PushObjectSlot(vk::CommandBuffer commands, ObjectSlotPush slot) const
+{
+    commands.pushConstants(*pipelineLayout,
+                           vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment, 0,
+                           sizeof(slot), &slot);
 }
 
 } // namespace cvn

@@ -1,8 +1,9 @@
 #pragma once
 // What each render system builds for its shader program: the set-1 layout, the
 // pipeline layout, the pipeline, and per frame slot a persistently mapped
-// buffer of uniform blocks, each on a boundary that both binding offsets and
-// flushes accept.
+// buffer of blocks: uniform blocks each on a boundary that both binding
+// offsets and flushes accept, or for a program that packs its blocks a
+// storage buffer of blocks one after another.
 
 #include "render/ShaderPrograms.h"
 #include "render/VkeBuffer.h"
@@ -24,6 +25,8 @@ struct ProgramResources
     [[nodiscard]] BlockSpan Blocks(std::uint32_t frameIndex) const;
     void BindPipeline(vk::CommandBuffer commands, vk::DescriptorSet sceneSet) const;
     void BindObjectSet(vk::CommandBuffer commands, vk::DescriptorSet set) const;
+    // The block the next draws read, for a program that packs its blocks.
+    void PushObjectSlot(vk::CommandBuffer commands, ObjectSlotPush slot) const;
 
     std::unique_ptr<VkeDescriptorSetLayout> layout;
     vk::UniquePipelineLayout pipelineLayout;

@@ -56,14 +56,9 @@ bool SceneFrame::Render()
         return false;
     }
     const std::uint32_t slot = services_.renderer.GetFrameIndex();
-    services_.descriptorAllocators[slot]->Reset();
-    const FrameInfo frame{slot,
-                          services_.deletionQueues[slot],
-                          commands,
-                          gViewRecords.data(),
-                          &camera_,
-                          sceneSets_[slot],
-                          services_.descriptorAllocators[slot]};
+    const FrameInfo frame{slot,     services_.deletionQueues[slot],
+                          commands, gViewRecords.data(),
+                          &camera_, sceneSets_[slot]};
     if (services_.textureManager != nullptr) {
         services_.textureManager->currentDeletionQueue = services_.deletionQueues[slot];
     }

@@ -30,7 +30,6 @@ struct SceneFrameServices
     VkeRenderer& renderer;
     // Per frame slot.
     std::array<VkeDeletionQueue*, MaxFramesInFlight> deletionQueues;
-    std::array<VkeDescriptorAllocator*, MaxFramesInFlight> descriptorAllocators;
     // For the two scene descriptor sets, which live as long as the frame object.
     VkeDescriptorAllocator& globalAllocator;
     SamplerCache& samplers;

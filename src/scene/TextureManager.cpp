@@ -49,7 +49,10 @@ void TextureManager::Store(std::size_t slot, std::size_t position,
     imageInfos_[slot][position] =
         texture ? texture->GetDescriptorInfo() : vk::DescriptorImageInfo();
     std::swap(textures_[slot][position], texture);
-    currentDeletionQueue->PushTexture(std::move(texture));
+    if (texture) {
+        ++generation_;
+        currentDeletionQueue->PushTexture(std::move(texture));
+    }
 }
 
 VkeTexture* TextureManager::DownloadTexture(const TextureEntry& entry)
@@ -160,6 +163,7 @@ void TextureManager::SetTextures(std::int32_t slot,
 {
     const std::size_t s = CheckLoaderSlot(slot, "TextureManager::SetTextures");
     if (&textures != &textures_[s]) {
+        ++generation_;
         currentDeletionQueue->PushTextures(textures_[s]);
         textures_[s] = std::move(textures);
     }
@@ -184,6 +188,7 @@ void TextureManager::ReleaseTexture(ObjectHandle handle)
 void TextureManager::ReleaseSlot(std::int32_t slot)
 {
     const std::size_t s = CheckLoaderSlot(slot, "TextureManager::ReleaseSlot");
+    ++generation_;
     currentDeletionQueue->PushTextures(textures_[s]);
     textures_[s].clear();
     imageInfos_[s].clear();

@@ -60,6 +60,10 @@ public:
     [[nodiscard]] const std::vector<std::unique_ptr<VkeTexture>>&
     GetTextures(std::int32_t slot) const;
 
+    // Moves each time a texture is retired: a handle the descriptor sets
+    // remember may then come back for another texture.
+    [[nodiscard]] std::uint64_t Generation() const { return generation_; }
+
     // Where releases go; set by the Application every rendered frame.
     VkeDeletionQueue* currentDeletionQueue;
 
@@ -73,6 +77,7 @@ private:
     vk::Fence uploadFence_;
     std::array<std::vector<std::unique_ptr<VkeTexture>>, MaxLoaderSlots> textures_;
     std::array<std::vector<vk::DescriptorImageInfo>, MaxLoaderSlots> imageInfos_;
+    std::uint64_t generation_ = 0;
 };
 
 } // namespace cvn

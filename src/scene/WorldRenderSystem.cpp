@@ -51,19 +51,23 @@ bool HasEnvMap(ObjectHandle envMap)
     return GetHandleLoaderIndex(envMap) != -1 || GetHandleIndex(envMap) != -1;
 }
 
+constexpr std::uint32_t kObjectSetsPerPool = 256;
+
 } // namespace
 
 WorldRenderSystem::WorldRenderSystem(VkeDevice& device, const PipelineTarget& target,
                                      vk::DescriptorSetLayout sceneLayout,
                                      const VkeTexture& missingTexture)
     : program_(device, ShaderProgram::Model, sceneLayout, target, sizeof(ObjectUbo), kNumObjects),
-      missing_(&missingTexture), lists_(std::make_unique<WorldDrawLists>())
+      lists_(std::make_unique<WorldDrawLists>()),
+      sets_(*program_.layout, missingTexture, kObjectSetsPerPool)
 {
 }
 
-void WorldRenderSystem::Begin(std::uint32_t /*frameIndex*/)
+void WorldRenderSystem::Begin(std::uint32_t frameIndex)
 {
     lists_->Reset();
+    sets_.BeginFrame(frameIndex);
 }
 
 void WorldRenderSystem::Update(const FrameInfo& frame, const WorldRenderInfo& info)
@@ -128,34 +132,35 @@ void WorldRenderSystem::DrawObject(const FrameInfo& frame, const WorldObject& o,
         o.texture_set != -1 ? o.texture_set : GetHandleLoaderIndex(o.handle);
     const std::vector<vk::DescriptorImageInfo>& images = LoaderImages(loader);
 
-    std::vector<vk::DescriptorImageInfo> textures;
+    std::array<vk::DescriptorImageInfo, kObjectTextureCount> textureSlots{};
+    std::size_t textureCount = 0;
     if (o.texture_override != -1) {
-        textures.push_back(ImageAt(images, o.texture_override));
+        textureSlots[textureCount++] = ImageAt(images, o.texture_override);
     } else {
         const std::size_t count =
             std::min<std::size_t>(model->GetTextures().size(), kObjectTextureCount);
-        textures.reserve(count);
-        for (std::size_t k = 0; k < count; ++k) {
-            textures.push_back(ImageAt(images, model->GetTextures()[k]));
+        for (; textureCount < count; ++textureCount) {
+            textureSlots[textureCount] = ImageAt(images, model->GetTextures()[textureCount]);
         }
     }
+    const std::span<const vk::DescriptorImageInfo> textures(textureSlots.data(), textureCount);
 
-    VkeDescriptorWriter writer(*program_.layout, *frame.descriptorAllocator);
-    writer.SetMissingImage(missing_->GetDescriptorInfo())
-        .WriteBuffer(kObjectBlockBinding,
-                     program_.buffers[frame.frameIndex]->DescriptorInfoForIndex(
-                         static_cast<std::uint32_t>(slot)))
-        .WriteImages(kObjectTextureBinding, textures);
+    std::array<vk::DescriptorImageInfo, kEnvMapCount> envMaps{};
+    std::span<const vk::DescriptorImageInfo> envMapsShown;
     if (HasEnvMap(o.env_map)) {
         const std::vector<vk::DescriptorImageInfo>& maps =
             LoaderImages(GetHandleLoaderIndex(o.env_map));
-        std::vector<vk::DescriptorImageInfo> envMaps(kEnvMapCount);
         for (std::size_t k = 0; k < envMaps.size(); ++k) {
             envMaps[k] = ImageAt(maps, static_cast<std::int64_t>(k));
         }
-        writer.WriteImages(kEnvMapBinding, envMaps);
+        envMapsShown = envMaps;
     }
-    program_.BindObjectSet(frame.commands, writer.Build());
+    program_.BindObjectSet(
+        frame.commands,
+        sets_.Get(frame.frameIndex, kObjectBlockBinding,
+                  program_.buffers[frame.frameIndex]->DescriptorInfo(),
+                  {{kObjectTextureBinding, textures}, {kEnvMapBinding, envMapsShown}}));
+    program_.PushObjectSlot(frame.commands, static_cast<ObjectSlotPush>(slot));
     frame.commands.setDepthTestEnableEXT((o.flags & kObjectNoDepthTest) == 0);
     frame.commands.setDepthWriteEnableEXT((o.flags & kObjectNoDepthWrite) == 0);
     model->Bind(frame.commands, level);

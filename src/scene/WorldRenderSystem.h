@@ -6,6 +6,7 @@
 // is skipped; nothing in the draw throws for a lookup.
 
 #include "render/VkeTexture.h"
+#include "scene/DescriptorSetCache.h"
 #include "scene/FrameInfo.h"
 #include "scene/ProgramResources.h"
 #include "scene/WorldWalk.h"
@@ -42,8 +43,8 @@ private:
                     std::uint8_t level);
 
     ProgramResources program_;
-    const VkeTexture* missing_;
     std::unique_ptr<WorldDrawLists> lists_;
+    DescriptorSetCache sets_;
 };
 
 } // namespace cvn

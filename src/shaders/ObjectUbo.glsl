@@ -1,5 +1,6 @@
-// The model program's set 1, binding 0: one world object's block.
-layout(set = 1, binding = 0, scalar) uniform ObjectUbo
+// The model program's set 1, binding 0: the blocks of every world object of
+// the frame, one after another; the push constant picks the one drawn.
+struct ObjectBlock
 {
     mat4 model;
     mat4 normalMatrix;
@@ -10,7 +11,19 @@ layout(set = 1, binding = 0, scalar) uniform ObjectUbo
     int textureOverride;
     float envMapScale;
     int envMapIndex;
-} object;
+};
+
+layout(set = 1, binding = 0, scalar) readonly buffer ObjectBlocks
+{
+    ObjectBlock blocks[];
+} objectBlocks;
+
+layout(push_constant) uniform ObjectSlot
+{
+    uint index;
+} objectSlot;
+
+#define object (objectBlocks.blocks[objectSlot.index])
 
 const uint kReflectionMode1Flag = 1u << 19;
 const uint kReflectionMode2Flag = 1u << 21;

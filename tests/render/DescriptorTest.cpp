@@ -23,13 +23,14 @@ protected:
         sceneLayout.reset();
         GpuTest::TearDown();
     }
-    // The allocator the Application keeps per frame slot.
+    // 1,000 sets a pool and one descriptor of each kind the programs use a set.
     std::unique_ptr<VkeDescriptorAllocator> FrameAllocator()
     {
         return VkeDescriptorAllocator::Builder(*device)
             .SetMaxSets(1000)
             .AddPoolRatio(DT::eCombinedImageSampler, 1.0f)
             .AddPoolRatio(DT::eUniformBuffer, 1.0f)
+            .AddPoolRatio(DT::eStorageBuffer, 1.0f)
             .Build();
     }
     void AllocateScenes(VkeDescriptorAllocator& allocator, int count)
@@ -71,7 +72,7 @@ TEST_F(DescriptorTest, SamplerArraysFillAPoolBeforeItsSets)
     std::unique_ptr<VkeDescriptorSetLayout> model =
         CreateProgramSetLayout(*device, ShaderProgram::Model);
     std::unique_ptr<VkeDescriptorAllocator> allocator = FrameAllocator();
-    // 1 uniform buffer and 8 + 45 samplers a set: 1000 samplers last 18 sets.
+    // 1 storage buffer and 8 + 45 samplers a set: 1000 samplers last 18 sets.
     for (int i = 0; i < 18; ++i) {
         allocator->Allocate(*model, 0);
     }
@@ -108,7 +109,7 @@ TEST_F(DescriptorTest, LayoutsCountTheirDescriptors)
     EXPECT_EQ(model->GetBindings()[2].descriptorCount, 45u);
     EXPECT_EQ(model->GetVariableDescriptorCount(), 0u);
     EXPECT_EQ(model->CountDescriptors(0),
-              (std::vector<vk::DescriptorPoolSize>{{DT::eUniformBuffer, 1},
+              (std::vector<vk::DescriptorPoolSize>{{DT::eStorageBuffer, 1},
                                                    {DT::eCombinedImageSampler, 53}}));
     // A binding never added is a reserved one of its own number.
     std::unique_ptr<VkeDescriptorSetLayout> gap =

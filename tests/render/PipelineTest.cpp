@@ -102,6 +102,7 @@ protected:
         frameAllocator = VkeDescriptorAllocator::Builder(*device)
                              .AddPoolRatio(vk::DescriptorType::eCombinedImageSampler, 1.0f)
                              .AddPoolRatio(vk::DescriptorType::eUniformBuffer, 1.0f)
+                             .AddPoolRatio(vk::DescriptorType::eStorageBuffer, 1.0f)
                              .Build();
         sceneBuffer = Uniform(MakeSceneUbo(SceneCamera{}, {}, SceneFog{}));
         sceneSet = VkeDescriptorWriter(*sceneLayout, *globalAllocator)
@@ -134,21 +135,25 @@ protected:
             CreateProgramPipeline(*device, program, *p.pipelineLayout, {renderPass, samples});
         return p;
     }
-    template <typename Block> std::unique_ptr<VkeBuffer> Uniform(const Block& block)
+    template <typename Block>
+    std::unique_ptr<VkeBuffer>
+    Uniform(const Block& block,
+            vk::BufferUsageFlags usage = vk::BufferUsageFlagBits::eUniformBuffer)
     {
         auto buffer = std::make_unique<VkeBuffer>(
-            *device, sizeof(Block), 1, vk::BufferUsageFlagBits::eUniformBuffer,
-            vk::MemoryPropertyFlagBits::eHostVisible,
+            *device, sizeof(Block), 1, usage, vk::MemoryPropertyFlagBits::eHostVisible,
             device->GetProperties().limits.minUniformBufferOffsetAlignment,
             AllocationMapped | AllocationHostSequentialWrite);
         buffer->WriteToBuffer(&block);
         buffer->Flush();
         return buffer;
     }
-    // A uniform buffer that lives until the test ends.
-    template <typename Block> vk::DescriptorBufferInfo Keep(const Block& block)
+    // A uniform (or storage) buffer that lives until the test ends.
+    template <typename Block>
+    vk::DescriptorBufferInfo
+    Keep(const Block& block, vk::BufferUsageFlags usage = vk::BufferUsageFlagBits::eUniformBuffer)
     {
-        buffers.push_back(Uniform(block));
+        buffers.push_back(Uniform(block, usage));
         return buffers.back()->DescriptorInfo();
     }
     vk::DescriptorImageInfo Texture(const Rgba& texel)
@@ -439,10 +444,17 @@ protected:
 
         VkeDescriptorWriter writer(*model.layout, *frameAllocator);
         writer.SetMissingImage(missing->GetDescriptorInfo())
-            .WriteBuffer(kObjectBlockBinding, Keep(draw.object))
+            .WriteBuffer(kObjectBlockBinding,
+                         Keep(draw.object, vk::BufferUsageFlagBits::eStorageBuffer))
             .WriteImages(kObjectTextureBinding, draw.textures)
             .WriteImages(kEnvMapBinding, draw.envMaps);
         BindSets(commands, model, writer.Build());
+        // The block is the buffer's first.
+        const ObjectSlotPush slot = 0;
+        commands.pushConstants(*model.pipelineLayout,
+                               vk::ShaderStageFlagBits::eVertex |
+                                   vk::ShaderStageFlagBits::eFragment,
+                               0, sizeof slot, &slot);
         commands.bindVertexBuffers(0, vertexBuffers.back()->GetBuffer(), vk::DeviceSize{0});
         commands.setDepthTestEnableEXT(draw.depthTest);
         commands.setDepthWriteEnableEXT(draw.depthWrite);

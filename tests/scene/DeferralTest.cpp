@@ -36,12 +36,13 @@ protected:
         allocator = VkeDescriptorAllocator::Builder(*device)
                         .AddPoolRatio(vk::DescriptorType::eCombinedImageSampler, 1.0f)
                         .AddPoolRatio(vk::DescriptorType::eUniformBuffer, 1.0f)
+                        .AddPoolRatio(vk::DescriptorType::eStorageBuffer, 1.0f)
                         .Build();
         const SceneUbo scene = MakeSceneUbo(SceneCamera{}, {}, SceneFog{});
         const ObjectUbo object{kIdentityMat4, kIdentityMat4,      kIdentityMat4, 0, 0,
                                1.0f,          kNoTextureOverride, 0.0f,          -1};
         sceneBuffer = Uniform(&scene, sizeof scene);
-        objectBuffer = Uniform(&object, sizeof object);
+        objectBuffer = Uniform(&object, sizeof object, vk::BufferUsageFlagBits::eStorageBuffer);
         missing =
             std::make_unique<VkeTexture>(*device, *samplers, kMissingTexturePng, kImageTypePng);
         frameDone = device->GetDevice().createFence({});
@@ -62,11 +63,12 @@ protected:
         }
         SceneGpuTest::TearDown();
     }
-    std::unique_ptr<VkeBuffer> Uniform(const void* block, vk::DeviceSize size)
+    std::unique_ptr<VkeBuffer>
+    Uniform(const void* block, vk::DeviceSize size,
+            vk::BufferUsageFlags usage = vk::BufferUsageFlagBits::eUniformBuffer)
     {
         auto buffer = std::make_unique<VkeBuffer>(
-            *device, size, 1, vk::BufferUsageFlagBits::eUniformBuffer,
-            vk::MemoryPropertyFlagBits::eHostVisible,
+            *device, size, 1, usage, vk::MemoryPropertyFlagBits::eHostVisible,
             device->GetProperties().limits.minUniformBufferOffsetAlignment,
             AllocationMapped | AllocationHostSequentialWrite);
         buffer->WriteToBuffer(block);
@@ -108,6 +110,10 @@ protected:
         pipeline->Bind(commands);
         commands.bindDescriptorSets(vk::PipelineBindPoint::eGraphics, *pipelineLayout, 0,
                                     {sceneSet, objectSet}, {});
+        const ObjectSlotPush slot = 0;
+        commands.pushConstants(
+            *pipelineLayout, vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment,
+            0, sizeof slot, &slot);
         commands.setDepthTestEnableEXT(VK_TRUE);
         commands.setDepthWriteEnableEXT(VK_TRUE);
         model.Bind(commands, kFineLevel);

@@ -136,7 +136,10 @@ TEST_F(ManagersTest, TextureSlots)
     TextureEntry& entry = many->GetTextureLoader().GetLoadedTexture(5);
 
     // Downloading into a slot that was never prepared grows it, with a warning.
+    // Nothing is retired, so the generation stays.
+    const std::uint64_t generation = textureManager->Generation();
     VkeTexture* texture = textureManager->DownloadTexture(entry);
+    EXPECT_EQ(textureManager->Generation(), generation);
     EXPECT_TRUE(log.Contains("[W] DownloadTexture: Resizing texture vector when it should have "
                              "been prepped to begin with (Index: 5 - Name: MANY/X5)"));
     EXPECT_EQ(textureManager->DownloadTexture(entry), texture) << "once";
@@ -156,14 +159,18 @@ TEST_F(ManagersTest, TextureSlots)
     textureManager->Prepare(1, 3);
     EXPECT_EQ(textureManager->GetTextures(1).size(), 8u);
 
-    // A release keeps the size and defers the texture; a second one queues nothing.
+    // A release keeps the size, defers the texture and moves the generation (its
+    // handle may come back); a second one queues nothing and moves nothing.
     const std::uint64_t before = Allocations();
     textureManager->ReleaseTexture(MakeObjectHandle(5, 0));
+    const std::uint64_t released = textureManager->Generation();
+    EXPECT_NE(released, generation);
     EXPECT_EQ(textures.size(), 6u);
     EXPECT_EQ(textures[5], nullptr);
     EXPECT_EQ(infos[5], vk::DescriptorImageInfo());
     textureManager->ReleaseTexture(MakeObjectHandle(5, 0));
     textureManager->ReleaseTexture(MakeObjectHandle(9, 0));
+    EXPECT_EQ(textureManager->Generation(), released);
     EXPECT_EQ(releases->Size(), 1u);
     EXPECT_EQ(Allocations(), before);
     FlushReleases();
@@ -173,7 +180,9 @@ TEST_F(ManagersTest, TextureSlots)
     DownloadTextures(*many);
     EXPECT_EQ(textures.size(), 8u);
     EXPECT_TRUE(many->GetTextureLoader().GetEntrySlot(5).levels[0].texels.empty());
+    const std::uint64_t loaded = textureManager->Generation();
     textureManager->ReleaseSlot(0);
+    EXPECT_NE(textureManager->Generation(), loaded);
     EXPECT_TRUE(textureManager->GetTextures(0).empty());
     EXPECT_TRUE(textureManager->GetImageInfos(0).empty());
     EXPECT_EQ(releases->Size(), 8u);
@@ -192,7 +201,9 @@ TEST_F(ManagersTest, SetTexturesInstallsAndDefersWhatItReplaces)
         EXPECT_EQ(infos[i], textureManager->GetTextures(2)[i]->GetDescriptorInfo());
     }
     EXPECT_EQ(releases->Size(), 0u);
+    const std::uint64_t generation = textureManager->Generation();
     textureManager->SetTextures(2, FreshTextures(2));
+    EXPECT_NE(textureManager->Generation(), generation);
     EXPECT_EQ(releases->Size(), 4u) << "the replaced textures wait for the flush";
     EXPECT_EQ(textureManager->GetImageInfos(2).size(), 2u);
 }

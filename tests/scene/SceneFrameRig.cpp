@@ -13,7 +13,6 @@
 namespace cvn::test {
 namespace {
 
-constexpr std::uint32_t kFrameDescriptorSets = 1000;
 constexpr std::uint32_t kGlobalDescriptorSets = 2;
 constexpr float kDescriptorsPerSet = 1.0f;
 
@@ -25,13 +24,6 @@ SceneFrameRig::SceneFrameRig(const SceneFrameRigServices& services) : services_(
     renderer_ = std::make_unique<VkeRenderer>(services_.window, device, services_.config);
     for (auto& queue : frameQueues_) {
         queue = std::make_unique<VkeDeletionQueue>(device);
-    }
-    VkeDescriptorAllocator::Builder frameAllocator(device);
-    frameAllocator.SetMaxSets(kFrameDescriptorSets)
-        .AddPoolRatio(vk::DescriptorType::eCombinedImageSampler, kDescriptorsPerSet)
-        .AddPoolRatio(vk::DescriptorType::eUniformBuffer, kDescriptorsPerSet);
-    for (auto& allocator : frameAllocators_) {
-        allocator = frameAllocator.Build();
     }
     globalAllocator_ = VkeDescriptorAllocator::Builder(device)
                            .SetMaxSets(kGlobalDescriptorSets)
@@ -46,7 +38,6 @@ SceneFrameRig::SceneFrameRig(const SceneFrameRigServices& services) : services_(
         SceneFrameServices{device,
                            *renderer_,
                            {frameQueues_[0].get(), frameQueues_[1].get()},
-                           {frameAllocators_[0].get(), frameAllocators_[1].get()},
                            *globalAllocator_,
                            services_.samplers,
                            *missing_,
@@ -71,7 +62,6 @@ SceneFrameRig::~SceneFrameRig()
     services_.textureManager.currentDeletionQueue = &services_.releases;
     services_.modelManager.currentDeletionQueue = &services_.releases;
     missing_.reset();
-    frameAllocators_ = {};
     globalAllocator_.reset();
     frameQueues_ = {};
     renderer_.reset();

@@ -1,6 +1,6 @@
 #pragma once
 // The frame's services as the Application builds them (a renderer on the
-// window, per-slot deletion queues and descriptor allocators, the missing
+// window, per-slot deletion queues, the scene sets' allocator, the missing
 // texture) around a device, samplers and managers that the caller owns, and
 // the SceneFrame drawn through them. The GPU frame test and the frame
 // benchmark share it. The screen layout follows the swap chain and the world
@@ -52,7 +52,6 @@ private:
     SceneFrameRigServices services_;
     std::unique_ptr<VkeRenderer> renderer_;
     std::array<std::unique_ptr<VkeDeletionQueue>, MaxFramesInFlight> frameQueues_;
-    std::array<std::unique_ptr<VkeDescriptorAllocator>, MaxFramesInFlight> frameAllocators_;
     std::unique_ptr<VkeDescriptorAllocator> globalAllocator_;
     std::unique_ptr<VkeTexture> missing_;
     std::unique_ptr<SceneFrame> frame_;

@@ -1,24 +1,62 @@
 #pragma once
-// STAND-IN for car select (GameMode 2): the screen, its carousel and the car
-// choice come with the car select work. UpdateCarSelect runs what a test
-// scripts; UpdateCarSelectConfirm does what the confirmed choice leads to:
-// the link race start, the loading screen of the race (which submits the
-// race's load job) and GameMode 7.
+// Car select (GameMode 2): a 3D turntable of four pads carrying three pages of
+// car models, the paint colour, the drones and feedback options, the
+// transmission choice, and the hand-over to race loading once the linked
+// cabinets agree.
+//
+// Kept from the arcade: a confirm counts only 1001 ms after the screen came up
+// (the transmission's 334 ms after the car's); view3 with the radio button held
+// changes the colour and the feedback level together.
+// Mended: a car without a texture set for a colour (a failed or short load
+// job) paints with its own textures (-1) and says so once in the log; the
+// lookup never adds an entry and never reads past a list.
+
+#include "game/frontend/BlitChains.h"
 
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <vector>
 
 namespace cvn {
 
+inline constexpr int kCarsPerPage = 4;
+inline constexpr int kCarSelectModels = 12;
+
+extern std::int16_t gCarPage;
+extern std::int16_t gCarWheelItem;
+extern std::int16_t gCarChoiceCount;
+extern std::int32_t gCarPickTime;
+extern std::int8_t gCarSelectColour;
+extern std::shared_ptr<Blit> gCarSelectHead;
+
+// World object ids of the select room.
+extern std::int32_t gCarSelectScreen;
+extern std::int32_t gCarSelectRotor;
+extern std::int32_t gCarSelectDoor;
+extern std::int32_t gCarSelectPosts;
+extern std::int32_t gCarSelectLevelSign;
+extern std::int32_t gCarSelectScreenBack;
+extern std::int32_t gCarSelectPads[kCarsPerPage];
+extern std::int32_t gCarSelectCage;
+
+// The set of the car in the colour; -1 (the car's own textures) when none.
+[[nodiscard]] std::int32_t CarColourTextureSet(std::int32_t car, std::int32_t colour);
+
+void BuildCarSelectScene();
+void EnterCarSelect();
+void ShowCarSelectScreen(bool show);
+// GameMode 2, once per frame.
 void UpdateCarSelect();
 void UpdateCarSelectConfirm();
-
-// What each UpdateCarSelect frame does; empty does nothing.
-extern std::function<void()> gCarSelectStandInStep;
-
-// STAND-IN home of car select's colour names (the game-over screen's winner
-// text) until the car select work lands: 0..8 name the paint colours, any
-// other value gives "??????".
+void ApplyCarTextureSet(std::uint16_t car, std::int32_t set);
+[[nodiscard]] std::vector<BlitDescriptor> CarSelectLayout();
+// "RED" .. "WHITE" for 0..8, "??????" otherwise.
 [[nodiscard]] const char* CarColourName(std::uint8_t colour);
+
+// The body world object of a car model, -1 none.
+[[nodiscard]] std::int32_t CarSelectBody(int car);
+
+// Every word to its program start (for tests).
+void ResetCarSelect();
 
 } // namespace cvn

@@ -140,11 +140,11 @@ bool PollSelectJobs()
         const std::int32_t perCar = folder != nullptr && folder->DronesPresent()
                                         ? kColoursWithDrones
                                         : kColoursWithoutDrones;
-        gCarColourLoaders.clear();
+        gCarColourTextureSets.clear();
         for (std::size_t i = 0; i < indices.size(); ++i) {
             const auto car = static_cast<std::int32_t>(i) / perCar;
             if (car < kCarCount) {
-                gCarColourLoaders[car].push_back(indices[i]);
+                gCarColourTextureSets[car].push_back(indices[i]);
             }
         }
     }
@@ -167,7 +167,7 @@ std::int32_t gLogoInstances[kLogoLetterCount] = {};
 double gLogoStartTime = -1.0;
 std::int32_t gSelectJobs[2] = {};
 std::int32_t gRaceJob = 0;
-std::map<std::int32_t, std::vector<std::int32_t>> gCarColourLoaders;
+std::map<std::int32_t, std::vector<std::int32_t>> gCarColourTextureSets;
 
 void TransitAnimation::Begin(Blit& blit)
 {
@@ -253,7 +253,7 @@ void ResetLoadingScreen()
     gSelectJobs[0] = 0;
     gSelectJobs[1] = 0;
     gRaceJob = 0;
-    gCarColourLoaders.clear();
+    gCarColourTextureSets.clear();
 }
 
 } // namespace cvn

@@ -30,7 +30,7 @@ extern double gLogoStartTime;
 extern std::int32_t gSelectJobs[2];
 extern std::int32_t gRaceJob;
 // Car 0..11 to the loader indices of its colours, from the second select job.
-extern std::map<std::int32_t, std::vector<std::int32_t>> gCarColourLoaders;
+extern std::map<std::int32_t, std::vector<std::int32_t>> gCarColourTextureSets;
 
 // The carrier's animation: spins and moves the letters.
 class TransitAnimation : public BlitAnimation

@@ -631,6 +631,13 @@ void ResetCameraTransform()
     SetViewTransform(kFirstScreen, position, rotation);
 }
 
+void ResetCameraKeys()
+{
+    gCam.key = 0;
+    gCam.next_key = 0;
+    gCam.key_frames = 0;
+}
+
 void PlayCameraKeys()
 {
     if (gCameraKeysStart != 0) {

@@ -44,6 +44,8 @@ void StartFlyByCamera();
 void ResetCameraTransform();
 // Per frame on the select screens.
 void PlayCameraKeys();
+// The select camera back at its first key, not moving.
+void ResetCameraKeys();
 // One step of the scripted camera sequence for the local car.
 void SpecialCameraMode(int mode);
 

@@ -22,17 +22,18 @@
 #include "game/frontend/Movies.h"
 #include "game/frontend/RaceHud.h"
 #include "game/frontend/SelectFlags.h"
-#include "game/frontend/StandInCalls.h"
 #include "game/frontend/StartPrompt.h"
 #include "game/frontend/StartServices.h"
 #include "game/frontend/Text.h"
 #include "game/frontend/TrackSelect.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/EffectNodes.h"
+#include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "input/WheelPosition.h"
 #include "scene/Blits.h"
 #include "scene/Instances.h"
 #include "scene/ObjectLoaderRegistry.h"
@@ -100,7 +101,6 @@ void ResetFrontendModules()
     ResetLoadingScreen();
     ResetStartServices();
     ResetSelectFlags();
-    ResetFrontendStandInCalls();
     ResetAttract();
     ResetAttractRaceStandIn();
     ResetHighScores();
@@ -110,14 +110,48 @@ void ResetFrontendModules()
     ResetGameOverGlyphCounter();
     gFailingBanks.clear();
     SetTextureBankLoad(nullptr);
-    gTrackSelectStandInStep = {};
-    gCarSelectStandInStep = {};
+    ResetTrackSelect();
+    ResetCarSelect();
+    ResetAgreementBlock();
     gAttractWaitPage = 0;
     SetLoadJobService(nullptr);
     SetGameClockWait(nullptr);
     SetControlSource(nullptr);
     gSimulationMutex = nullptr;
     ResetSceneGameHooks();
+}
+
+// The select screens' pictures, with their Japanese variants. WHEEL and PEDAL
+// (four 64-wide cells) are the start prompt's and name entry's as well.
+void AddSelectTextures(std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>>& textures)
+{
+    const std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>> fixed{
+        {"WHEEL", 256, 64},      {"PEDAL", 256, 64},      {"PANEL00", 256, 256},
+        {"PANEL01", 256, 256},   {"PANEL02", 256, 128},   {"PANEL03", 256, 128},
+        {"CARICONGLOW", 32, 32}, {"LINKLIGHT", 32, 32},   {"SOLO", 64, 32},
+        {"CARICON", 128, 64},    {"JWAITJOIN", 256, 32},  {"AUTOTRANS", 128, 64},
+        {"JAUTOTRANS", 128, 64}, {"MANUAL", 128, 64},     {"JMANUAL", 128, 64},
+        {"SPEEDCON00", 256, 32}, {"SPEEDCON01", 256, 32}, {"DRONES", 64, 32},
+        {"NODRONES", 64, 32},    {"FEEDREG", 64, 32},     {"FEEDMORE", 64, 32},
+        {"FEEDFULL", 64, 32},    {"DANGER", 128, 32},     {"JCOLORBAR09", 64, 8},
+        {"JCOLORBAR10", 64, 8}};
+    textures.insert(textures.end(), fixed.begin(), fixed.end());
+    for (int i = 1; i <= 10; ++i) {
+        textures.emplace_back(fmt::format("SWHEEL{:02d}", i), 256, 128);
+    }
+    for (int i = 1; i <= 8; ++i) {
+        textures.emplace_back(fmt::format("TRKPIC0{}", i), 256, 256);
+        textures.emplace_back(fmt::format("JTRKPIC0{}", i), 256, 256);
+        textures.emplace_back(fmt::format("TRKNUMBER{}", i), 32, 32);
+    }
+    for (int i = 1; i <= 16; ++i) {
+        textures.emplace_back(fmt::format("COLORBAR{:02d}", i), 64, 8);
+    }
+    for (int i = 0; i < 4; ++i) {
+        textures.emplace_back(fmt::format("GRAD{:02d}", i), 32, 32);
+        textures.emplace_back(fmt::format("CARLEVEL{:02d}", i), 64, 32);
+        textures.emplace_back(fmt::format("JCARLEVEL{:02d}", i), 64, 32);
+    }
 }
 
 fixtures::RomFolder FrontendFolder(const FrontendHarness::Options& options)
@@ -128,14 +162,13 @@ fixtures::RomFolder FrontendFolder(const FrontendHarness::Options& options)
         {"COUNTDOWN3", 64, 128},  {"BLACK2", 64, 64},       {"SHEET64", 256, 256},
         {"TURNCHOOSE", 128, 32},  {"JTURNCHOOSE", 128, 32}, {"PRESSSELECT", 128, 32},
         {"JPRESSSELECT", 128, 32}};
-    // The attract pages, start prompt, game-over screen and high-score pages.
+    // The attract pages, start prompt, game-over screen and high-score pages
+    // (PANEL02 and PANEL03 are the select screens' too).
     const std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>> attract{
         {"START", 128, 32},       {"JOINNOW", 128, 32},      {"JJOINNOW", 128, 32},
         {"3DFX", 256, 256},       {"WINRACE", 256, 64},      {"TOURNEY", 256, 64},
         {"GAMEOVER", 128, 32},    {"XLNTDRIVER1", 256, 64},  {"XLNTDRIVER2", 256, 64},
-        {"TRACKNAME4", 256, 128}, {"TRACKNAME4A", 256, 128}, {"PANEL02", 256, 128},
-        {"PANEL03", 256, 128},    {"HUDARROW", 16, 16},      {"WHEEL", 256, 64},
-        {"PEDAL", 256, 64}};
+        {"TRACKNAME4", 256, 128}, {"TRACKNAME4A", 256, 128}, {"HUDARROW", 16, 16}};
     textures.insert(textures.end(), attract.begin(), attract.end());
     for (const char* tiles : {"CRED0{}", "CRED0{}A", "TEAMPIC{}", "TEAMPIC{}A"}) {
         for (int i = 0; i < 4; ++i) {
@@ -155,6 +188,7 @@ fixtures::RomFolder FrontendFolder(const FrontendHarness::Options& options)
     for (int sheet = 0; sheet < kDigitSheetCount; ++sheet) {
         textures.emplace_back(fmt::format("DIGIT{}", sheet), 256, 128);
     }
+    AddSelectTextures(textures);
     // An extra texture replaces a served one of its name.
     std::erase_if(textures, [&options](const auto& texture) {
         return std::ranges::any_of(options.extra, [&texture](const auto& extra) {
@@ -164,6 +198,10 @@ fixtures::RomFolder FrontendFolder(const FrontendHarness::Options& options)
     textures.insert(textures.end(), options.extra.begin(), options.extra.end());
     fixtures::RomFolder folder;
     folder.objects = {{.name = "LOGOD"}, {.name = "LOGOA"}, {.name = "LOGOS"}, {.name = "LOGOH"}};
+    for (const char* name : {"CSELSCREEN", "CSELROTOR", "CSELDOOR", "CSELPOSTS", "CSELCARLEVE",
+                             "CSELROOM", "CSELSCR_BAK", "CSELPAD", "CSELPAD1", "CSELCAGE"}) {
+        folder.objects.push_back({.name = name});
+    }
     std::uint32_t seed = 1;
     for (const auto& [name, width, height] : textures) {
         if (options.missing.count(name) == 0) {
@@ -184,6 +222,13 @@ std::string Number(float value)
 void FakeControls::SetAccelerator(std::int16_t value)
 {
     gAccelerator4096.store(value, std::memory_order_relaxed);
+}
+
+void FakeControls::SetWheelItem(int item, int n)
+{
+    const int step = 2 * kWheelFullLock / (2 * n);
+    gWheelPosition.store(
+        static_cast<std::int16_t>((2 * item + 1) * step + step / 2 - kWheelFullLock));
 }
 
 std::int32_t FakeLoadJobs::Submit(std::vector<std::string> folders, LoadJobFlags flags)
@@ -300,9 +345,7 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
 {
     ResetFrontendModules();
     link.Install();
-    sandbox.Write(kFrontendFolder, FrontendFolder(options));
-    GetOrCreateObjectLoader(kFrontendFolder)->LoadDirectory();
-    PinObjectLoaders();
+    UseFrontendFolder(sandbox, options);
     fixtures::TrackBuilder track;
     track.Oval({.straight = 500, .radius = 150});
     track.AddWorld({"TEMP", {{.object = "TREE"}}});
@@ -310,7 +353,6 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
     std::filesystem::create_directories(sandbox / "DRONETEST");
     std::ofstream(sandbox / "DRONETEST/temp0.rom", std::ios::binary)
         << fixtures::DroneWeightsFile({});
-    SetScreenLayout(options.width, options.height, 0.0f);
     ResetObjects();
     gHarnessNow = static_cast<double>(kGameClockResetMs);
     WriteClocks();
@@ -363,6 +405,25 @@ void FrontendHarness::InitGame()
     // The start-up reset the game clock to 65536 ms: the harness follows it.
     gHarnessNow = static_cast<double>(gGameClockMs.load(std::memory_order_relaxed));
     WriteClocks();
+}
+
+void FrontendHarness::ReloadFrontendFolder()
+{
+    GetOrCreateObjectLoader(kFrontendFolder)->LoadDirectory();
+    PinObjectLoaders();
+}
+
+void FrontendHarness::UseFrontendFolder(const fixtures::AssetSandbox& sandbox)
+{
+    UseFrontendFolder(sandbox, Options{});
+}
+
+void FrontendHarness::UseFrontendFolder(const fixtures::AssetSandbox& sandbox,
+                                        const Options& options)
+{
+    sandbox.Write(kFrontendFolder, FrontendFolder(options));
+    ReloadFrontendFolder();
+    SetScreenLayout(options.width, options.height, 0.0f);
 }
 
 void FrontendHarness::Frame(double ms)

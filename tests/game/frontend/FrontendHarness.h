@@ -48,8 +48,7 @@
 // What the test sees: sounds.Take() / sounds.Words() (the sound words sent),
 // TimedSounds() (each with the game clock when it was sent), LinkEvents()
 // (the link events sent but heartbeats, each with the clock of its frame),
-// link.Sent() (every message, with its items), the screen stand-ins' records
-// (FrontendStandInCalls), and DumpBlits(): one line per live blit in list
+// link.Sent() (every message, with its items), and DumpBlits(): one line per live blit in list
 // order with texture, x, y, w, h, hidden, fade, mirror, depth, the source
 // rectangle, user and cache words. ExpectGolden(name, text) compares text
 // with tests/game/frontend/golden/<name>.txt; CVN_UPDATE_GOLDEN=1 rewrites it.
@@ -105,6 +104,8 @@ public:
     void Drop(ControlBits bits) { held_ &= ~bits; }
     void SetGear(uint8_t gear) { gear_ = gear; }
     static void SetAccelerator(std::int16_t value);
+    // The filtered wheel in the middle of item of a choice among n (k = 1).
+    static void SetWheelItem(int item, int n);
     // The end of a frame: the edges are gone.
     void EndFrame()
     {
@@ -216,6 +217,14 @@ public:
 
     // Frames.
     void InitGame();
+    // The folder "FRONTEND" registered and pinned again (the game's start-up
+    // clears every loader).
+    static void ReloadFrontendFolder();
+    // For tests that run the screens without a harness (the link tests):
+    // the folder "FRONTEND" written into their sandbox, registered and
+    // pinned, and the harness's screen layout.
+    static void UseFrontendFolder(const fixtures::AssetSandbox& sandbox);
+    static void UseFrontendFolder(const fixtures::AssetSandbox& sandbox, const Options& options);
     void Frame(double ms = kFrameMs);
     void RunFrames(int count, double ms = kFrameMs);
     bool RunUntil(const std::function<bool()>& done, int limit, double ms = kFrameMs);

@@ -14,11 +14,13 @@
 #include "game/frontend/HighScores.h"
 #include "game/frontend/LoadingScreen.h"
 #include "game/frontend/RaceHud.h"
-#include "game/frontend/StandInCalls.h"
+#include "game/frontend/SelectAgreement.h"
+#include "game/frontend/SelectFlags.h"
 #include "game/frontend/TrackSelect.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/EffectNodes.h"
 #include "game/race/RaceState.h"
+#include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
@@ -50,7 +52,6 @@ void StartCountingEffect()
 
 // The flow's own sound words (the music and car sound words left out).
 constexpr std::int16_t kHumanDriverWord = 2;
-constexpr std::int16_t kFullPedal = 4096;
 
 const std::set<std::uint16_t> kFlowSounds{0x8000, 0x8002, 0x8048, 0x805c, 0x8092, 0x8093,
                                           0x8094, 0x8095, 0x809a, 0x809b, 0x80d3};
@@ -58,17 +59,24 @@ const std::set<std::uint16_t> kFlowSounds{0x8000, 0x8002, 0x8048, 0x805c, 0x8092
 class GameModesTest : public testing::Test
 {
 protected:
-    GameModesTest() { harness.InitGame(); }
+    GameModesTest()
+    {
+        harness.InitGame();
+        test::FrontendHarness::ReloadFrontendFolder();
+    }
 
     // One frame, noting a mode change.
     void Step(double ms = test::FrontendHarness::kFrameMs)
     {
+        if (scripted) {
+            PlaySelects();
+        }
         harness.Frame(ms);
         if (modes.empty() || modes.back() != gGameMode) {
             modes.push_back(gGameMode);
         }
     }
-    bool StepUntil(std::uint16_t mode, int limit = 1000)
+    bool StepUntil(std::uint16_t mode, int limit = 2000)
     {
         for (int i = 0; i < limit && gGameMode != mode; ++i) {
             Step();
@@ -76,25 +84,36 @@ protected:
         return gGameMode == mode;
     }
 
-    // The link group settled and the pedal released in attract mode (the next
-    // frame's full pedal starts a game); the stand-in screens lead the player
-    // through track and car select.
+    // A player goes through a game: the link group settled and the pedal
+    // released in attract mode (the next frame's full pedal starts a game),
+    // then a solo race on the track and car the wheel stands at, the pedal
+    // pumped to confirm.
     void ScriptScreens()
     {
         gLinkGroup = 0;
         test::FakeControls::SetAccelerator(0);
         Step();
         test::FakeControls::SetAccelerator(kFullPedal);
-        gTrackSelectStandInStep = [] {
-            // A lone cabinet's track agreement: it joined, chose its track
-            // and races alone.
-            gRaceSlot[gLocalSlot].flags |= kFlagJoined | kFlagTrackChosen;
-            gLinkNodeMask = 1u << gLocalSlot;
-            EnterCarSelect();
-        };
-        gCarSelectStandInStep = [] {
-            UpdateCarSelectConfirm();
-        };
+        scripted = true;
+        test::FakeControls::SetWheelItem(0, 7); // the harness's one track
+    }
+    void PlaySelects()
+    {
+        const bool selecting = gGameMode == kModeTrackSelect || gGameMode == kModeCarSelect;
+        if (!selecting) {
+            return; // the attract start's pedal stays as it is
+        }
+        pedal = !pedal;
+        test::FakeControls::SetAccelerator(pedal ? kFullPedal : 0);
+        if (gGameMode == kModeTrackSelect) {
+            harness.controls.Hold(kControlGearReverse);
+        } else {
+            harness.controls.Drop(kControlGearReverse);
+        }
+        // The echo of this cabinet's car choice event.
+        if (gTransmissionChosen != 0 && gCarSyncState <= kSyncWaiting) {
+            gReadySince = 1;
+        }
     }
     // A game up to a mode of its race start (GameMode 9 or 3), every load
     // done at once.
@@ -104,7 +123,7 @@ protected:
         Step();
         harness.loads.FinishAll();
         ASSERT_TRUE(StepUntil(kModeCarSelect));
-        Step();
+        ASSERT_TRUE(StepUntil(kModeRaceLoad));
         harness.loads.FinishAll();
         ASSERT_TRUE(StepUntil(mode));
     }
@@ -120,8 +139,12 @@ protected:
         return words;
     }
 
+    static constexpr std::int16_t kFullPedal = 4095;
+
     test::FrontendHarness harness;
     std::vector<std::uint16_t> modes{kModeAttract};
+    bool scripted = false;
+    bool pedal = false;
 };
 
 TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)

@@ -1,13 +1,15 @@
 // A whole linked session over the bus: the real node and one scripted peer
 // go from track select through car select to the race settings.
+#include "FrontendHarness.h"
 #include "LinkTestKit.h"
 #include "RaceTestSupport.h"
 
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "game/frontend/CarSelect.h"
+#include "game/frontend/GameModes.h"
 #include "game/frontend/SelectAgreement.h"
-#include "game/frontend/StandInCalls.h"
 #include "game/frontend/TrackSelect.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkAgreementBlock.h"
@@ -30,7 +32,7 @@ protected:
         local_ = local;
         peer_ = peer;
         test::StartLink(local);
-        ResetFrontendStandInCalls();
+        test::FrontendHarness::UseFrontendFolder(sandbox_);
         bus_.AddPeer(peer);
         gTrackIndex = kTrack;
         driver_.SetFrameHook([this] { Frame(); });
@@ -94,7 +96,8 @@ protected:
         gTrackSyncState = kSyncWaiting;
         driver_.Run(1000);
         ASSERT_EQ(gTrackSyncState, kSyncAgreed);
-        ASSERT_EQ(CountFrontendStandInCalls("EnterCarSelect"), 1u);
+        ASSERT_EQ(gGameMode, kModeCarSelect);
+        EXPECT_NE(gCarSelectHead, nullptr);
         EXPECT_EQ(gSyncGroup[peer_], kPeerGroup);
         EXPECT_EQ(gSyncGroup[local_], static_cast<std::int32_t>(gLinkGroup));
 

@@ -6,8 +6,9 @@
 #include "assets/AssetPaths.h"
 #include "core/GameClock.h"
 #include "core/GameShared.h"
+#include "game/frontend/CarSelect.h"
 #include "game/frontend/GameModes.h"
-#include "game/frontend/StandInCalls.h"
+#include "game/frontend/TrackSelect.h"
 #include "game/race/CarSets.h"
 #include "scene/Blits.h"
 #include "scene/ObjectLoaderRegistry.h"
@@ -27,16 +28,13 @@ protected:
     LoadingScreenTest()
     {
         harness.InitGame();
+        test::FrontendHarness::ReloadFrontendFolder();
         start = test::FrontendHarness::Now();
     }
 
     // The start of a game: the loading screen with the select jobs.
     void StartGame() { ShowLogoScreen(true, false); }
-    [[nodiscard]] bool SelectCalls() const
-    {
-        const auto& calls = FrontendStandInCalls();
-        return std::find(calls.begin(), calls.end(), "InitCarSelectScene") != calls.end();
-    }
+    [[nodiscard]] bool SelectCalls() const { return gCarSelectRotor != kNoObject; }
     [[nodiscard]] double Since() const { return gClockNowMs.load() - static_cast<double>(start); }
 
     test::FrontendHarness harness;
@@ -55,11 +53,8 @@ TEST_F(LoadingScreenTest, LoadsDoneEarlyKeepTheScreenForItsMinimumTime)
     EXPECT_NEAR(Since(), 2700.0, 10.0);
     EXPECT_TRUE(SelectCalls());
     EXPECT_FALSE(gLogoChain);
-    EXPECT_TRUE(GetBlitList().empty());
-    // The select screen runs from then on.
-    const std::uint64_t before = GetFrontendStandInFrames().track_select;
-    harness.Frame();
-    EXPECT_EQ(GetFrontendStandInFrames().track_select, before + 1);
+    // The select screen runs from the same frame on.
+    EXPECT_TRUE(TrackSelectPanelHead);
 }
 
 TEST_F(LoadingScreenTest, AbortReleaseEndsItOnlyAfterTheLoads)
@@ -88,8 +83,8 @@ TEST_F(LoadingScreenTest, ColourFoldersGroupEightPerCarWithoutDrones)
     ASSERT_EQ(harness.loads.jobs.at(2).folders.size(), 96u);
     harness.loads.FinishAll();
     harness.Frame();
-    ASSERT_EQ(gCarColourLoaders.size(), 12u);
-    for (const auto& [car, loaders] : gCarColourLoaders) {
+    ASSERT_EQ(gCarColourTextureSets.size(), 12u);
+    for (const auto& [car, loaders] : gCarColourTextureSets) {
         EXPECT_EQ(loaders.size(), 8u) << car;
     }
     // The first job's twelve cars are the race's car sets.
@@ -108,8 +103,8 @@ TEST_F(LoadingScreenTest, ColourFoldersGroupNinePerCarWithDrones)
     ASSERT_EQ(harness.loads.jobs.at(2).folders.size(), 108u);
     harness.loads.FinishAll();
     harness.Frame();
-    ASSERT_EQ(gCarColourLoaders.size(), 12u);
-    EXPECT_EQ(gCarColourLoaders.at(11).size(), 9u);
+    ASSERT_EQ(gCarColourTextureSets.size(), 12u);
+    EXPECT_EQ(gCarColourTextureSets.at(11).size(), 9u);
 }
 
 TEST_F(LoadingScreenTest, AFailedJobRegistersNothing)
@@ -119,7 +114,7 @@ TEST_F(LoadingScreenTest, AFailedJobRegistersNothing)
     harness.loads.FinishAll(true);
     harness.Frame();
     EXPECT_EQ(ObjectLoaderCount(), loaders);
-    EXPECT_TRUE(gCarColourLoaders.empty());
+    EXPECT_TRUE(gCarColourTextureSets.empty());
     EXPECT_EQ(gSelectJobs[0], 0);
     EXPECT_EQ(gSelectJobs[1], 0);
 }
@@ -130,8 +125,8 @@ TEST_F(LoadingScreenTest, ExtraColourFoldersPastCarElevenAreIgnored)
     harness.loads.jobs.at(2).folders.resize(100, "CARS/EXTRA");
     harness.loads.FinishAll();
     harness.Frame();
-    EXPECT_EQ(gCarColourLoaders.size(), 12u);
-    EXPECT_EQ(gCarColourLoaders.count(12), 0u);
+    EXPECT_EQ(gCarColourTextureSets.size(), 12u);
+    EXPECT_EQ(gCarColourTextureSets.count(12), 0u);
 }
 
 TEST_F(LoadingScreenTest, LettersFlyInAndTurnAtTenRadiansASecond)

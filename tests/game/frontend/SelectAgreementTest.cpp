@@ -1,9 +1,11 @@
+#include "FrontendHarness.h"
 #include "LinkTestKit.h"
 #include "RaceTestSupport.h"
 
 #include "core/GameShared.h"
+#include "game/frontend/CarSelect.h"
+#include "game/frontend/GameModes.h"
 #include "game/frontend/SelectAgreement.h"
-#include "game/frontend/StandInCalls.h"
 #include "game/frontend/TrackSelect.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkAgreementBlock.h"
@@ -21,7 +23,7 @@ protected:
     SelectAgreementTest()
     {
         test::StartLink(0);
-        ResetFrontendStandInCalls();
+        test::FrontendHarness::UseFrontendFolder(sandbox_);
         gGameMode = 1;
         gTrackIndex = 2;
         gLinkGroup = 4;
@@ -69,7 +71,8 @@ TEST_F(SelectAgreementTest, OneNodeAgreesOnItsSecondReport)
     const auto sent = bus_.SentEvents(262);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].Items()[2].value, 1);
-    EXPECT_EQ(CountFrontendStandInCalls("EnterCarSelect"), 1u);
+    EXPECT_EQ(gGameMode, kModeCarSelect);
+    EXPECT_NE(gCarSelectHead, nullptr);
     EXPECT_EQ(gLinkNodeMask, 1u);
 }
 
