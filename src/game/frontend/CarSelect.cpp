@@ -43,6 +43,8 @@
 #include <set>
 #include <utility>
 
+#include <iterator>
+
 namespace cvn {
 namespace {
 

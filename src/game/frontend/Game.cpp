@@ -55,6 +55,11 @@ std::int32_t TournamentLaps()
     return gOptionLaps;
 }
 
+void ShowGameOverScreenForRace(int mode)
+{
+    ShowGameOverScreen(mode != 0);
+}
+
 void ShowLogoScreenForScene(std::uint8_t show, std::uint8_t race)
 {
     ShowLogoScreen(show != 0, race != 0);
@@ -63,8 +68,8 @@ void ShowLogoScreenForScene(std::uint8_t show, std::uint8_t race)
 // What the race and the scene call up into the game flow.
 void InstallFlowHooks()
 {
-    SetRaceFrontendHooks(
-        {TournamentLaps, ShowHudCheckpointTime, SetHudFinishFlagMarker, ShowHudTimeBonus});
+    SetRaceFrontendHooks({TournamentLaps, ShowHudCheckpointTime, SetHudFinishFlagMarker,
+                          ShowHudTimeBonus, ShowGameOverScreenForRace});
     SetSceneGameHooks({nullptr, LoadAllCarSets, ShowLogoScreenForScene, nullptr});
 }
 

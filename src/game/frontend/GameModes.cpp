@@ -90,7 +90,9 @@ void PostGame()
 {
     ResetLinkSession();
     const CarView& local = gCarView[gLocalSlot];
-    SubmitHighScore(gTrackIndex, local.finish_time, 0, gMirrorTrack, local.car_model);
+    SubmitHighScore(gTrackIndex, static_cast<std::uint32_t>(local.finish_time), 0,
+                    static_cast<std::uint8_t>(gMirrorTrack),
+                    static_cast<std::uint8_t>(local.car_model));
     SetLamps(kClearPostGameLamps);
     gGameMode = kModeAttract;
 }

@@ -1,29 +1,422 @@
 #include "game/frontend/HighScores.h"
 
-#include "game/frontend/StandInCalls.h"
+#include "audio/SoundCommands.h"
+#include "core/GameClock.h"
+#include "core/GameHost.h"
+#include "core/GameRandom.h"
+#include "core/GameShared.h"
+#include "core/GameTimer.h"
+#include "core/UserFolders.h"
+#include "game/frontend/Attract.h"
+#include "game/frontend/GameFlowGlobals.h"
+#include "game/frontend/GameModes.h"
+#include "game/frontend/GameOptions.h"
+#include "game/frontend/Text.h"
+#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceState.h"
 
-#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace cvn {
 
-// STAND-IN for reading the high-score file (see the header).
-void LoadHighScores()
+std::array<HighScoreTrack, kHighScoreTracks> HighScoreTable{};
+std::uint8_t gHighScoreEntered[kHighScoreTracks][kHighScoreRows]{};
+std::int16_t gHighlightRank = -1;
+std::int16_t gHighlightTrack = -1;
+std::uint32_t gEntryTime = 0;
+
+const std::array<const char*, kDefaultNameCount> DefaultHighScoreNames{
+    "ACE",     "DRIVER",   "TIDE",    "KEEP",   "HARBOUR", "SURF",    "GULL",  "REEF",
+    "ANCHOR",  "PILOT",    "ROVER",   "COMET",  "DASH",    "BREAKER", "SPRAY", "CORAL",
+    "MARINER", "LAGOON",   "SQUALL",  "BEACON", "KESTREL", "DRIFT",   "SHOAL", "TURBO",
+    "CAPE",    "LIGHTHSE", "MOORING", "PIER",   "CREST",   "OSPREY",  "WAKE",  "FATHOM"};
+
+namespace {
+
+constexpr const char* kFileName = "highscores.bin";
+constexpr const char* kTempName = "highscores.bin.tmp";
+constexpr const char* kBadName = "highscores.bad.bin";
+constexpr std::size_t kOffsetTime = 0;
+constexpr std::size_t kOffsetName = 4;
+constexpr std::size_t kOffsetReserved = 13;
+constexpr std::size_t kOffsetMirror = 14;
+constexpr std::size_t kOffsetSlotCar = 15;
+constexpr std::uint32_t kLastCountingMs = kHighScoreMaxMs - 1;
+constexpr std::int32_t kTablePhases[kHighScoreTracks] = {0, 2, 4, 10, 12, 14, 18};
+constexpr std::int32_t kUnknownTrackPhase = 10;
+constexpr int kPlacesDefaultName = 1;
+constexpr std::uint16_t kSoundReset = 0x8000;
+constexpr std::uint16_t kNameEntrySound = 0x8042;
+constexpr std::uint16_t kResultsEndSound = 0x805c;
+constexpr std::uint8_t kSlotShift = 4;
+
+std::filesystem::path gFolder;
+
+using FileBytes = std::vector<std::uint8_t>;
+
+bool ValidTrack(std::int16_t track)
 {
-    FrontendStandInCalls().emplace_back("LoadHighScores");
+    return track >= 0 && track < kHighScoreTracks;
 }
 
-// STAND-IN for entering a race's time (see the header).
-void SubmitHighScore(std::int32_t track, std::int32_t time, std::int32_t mode, std::int32_t mirror,
-                     std::int32_t car)
+bool InNameFont(char ch)
 {
-    FrontendStandInCalls().push_back(
-        fmt::format("SubmitHighScore {} {} {} {} {}", track, time, mode, mirror, car));
+    if (ch == ' ' || ch == '{' || ch == '}') {
+        return false;
+    }
+    const Font& font = GetFont(kFont1);
+    return std::any_of(font.glyphs.begin(), font.glyphs.end(),
+                       [ch](const Glyph& glyph) { return glyph.code == ch; });
 }
 
-// STAND-IN for the table's highlights (see the header).
+// The whole file, or nothing with the reason, through a read-only stream.
+bool ReadFile(const std::filesystem::path& path, FileBytes& bytes, std::string& fault)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        fault = error.message();
+        return false;
+    }
+    if (size != kHighScoreFileBytes) {
+        fault = fmt::format("{} bytes instead of {}", size, kHighScoreFileBytes);
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(kHighScoreFileBytes, 0);
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()),
+                        static_cast<std::streamsize>(bytes.size()))) {
+        fault = "it could not be read";
+        return false;
+    }
+    return true;
+}
+
+bool WriteAtomically(const std::filesystem::path& path, const FileBytes& bytes)
+{
+    const std::filesystem::path temp = path.parent_path() / kTempName;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out ||
+            !out.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size())) ||
+            !out.flush()) {
+            spdlog::error("Unable to write the high scores to \"{}\"", temp.string());
+            out.close();
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temp, path, error);
+    if (error) {
+        spdlog::error("Unable to replace \"{}\": {}", path.string(), error.message());
+        std::filesystem::remove(temp, error);
+        return false;
+    }
+    return true;
+}
+
+bool ReadOnlyFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return !error && std::filesystem::exists(status) &&
+           (status.permissions() & std::filesystem::perms::owner_write) ==
+               std::filesystem::perms::none;
+}
+
+void EncodeTable(FileBytes& bytes)
+{
+    bytes.assign(kHighScoreFileBytes, 0);
+    for (int track = 0; track < kHighScoreTracks; ++track) {
+        for (int row = 0; row < kHighScoreRows; ++row) {
+            const std::size_t at = static_cast<std::size_t>(track) * kHighScoreTrackBytes +
+                                   static_cast<std::size_t>(row) * kHighScoreEntryBytes;
+            EncodeHighScoreEntry(HighScoreTable[track][row],
+                                 std::span<std::uint8_t, 16>(bytes.data() + at, 16));
+        }
+    }
+}
+
+// The file's bytes, or the reason they are unusable; a missing or damaged file
+// is replaced by a fresh one of zero bytes (a damaged one kept aside).
+FileBytes ReadOrRecreate(const std::filesystem::path& path)
+{
+    FileBytes bytes;
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    if (exists) {
+        std::string fault;
+        if (ReadFile(path, bytes, fault)) {
+            return bytes;
+        }
+        const std::filesystem::path bad = path.parent_path() / kBadName;
+        std::filesystem::rename(path, bad, error);
+        spdlog::warn("The high-score file \"{}\" is unusable ({}); {}", path.string(), fault,
+                     error ? fmt::format("it could not be moved aside: {}", error.message())
+                           : fmt::format("it was moved to \"{}\"", bad.string()));
+        if (error) {
+            return FileBytes(kHighScoreFileBytes, 0);
+        }
+    }
+    bytes.assign(kHighScoreFileBytes, 0);
+    if (!WriteAtomically(path, bytes)) {
+        spdlog::error("The high scores stay in memory only");
+    }
+    return bytes;
+}
+
+} // namespace
+
+void MakeDefaultHighScore(HighScoreEntry& entry, const char* name)
+{
+    entry = HighScoreEntry{};
+    entry.time_ms = kHighScoreMaxMs;
+    std::strncpy(entry.name, name, kHighScoreNameSize - 1);
+    entry.slot_car = static_cast<std::uint8_t>(gLocalSlot << kSlotShift);
+}
+
+void SanitizeHighScoreName(char* name)
+{
+    for (std::size_t i = 0; i < kHighScoreNameSize && name[i] != '\0'; ++i) {
+        if (!InNameFont(name[i])) {
+            name[i] = ' ';
+        }
+    }
+}
+
 void ClearHighScoreHighlights()
 {
-    FrontendStandInCalls().emplace_back("ClearHighScoreHighlights");
+    std::memset(gHighScoreEntered, 0, sizeof gHighScoreEntered);
+    gHighlightRank = -1;
+    gHighlightTrack = -1;
+}
+
+HighScoreEntry DecodeHighScoreEntry(std::span<const std::uint8_t, 16> bytes)
+{
+    HighScoreEntry entry{};
+    entry.time_ms = static_cast<std::uint32_t>(bytes[kOffsetTime]) |
+                    static_cast<std::uint32_t>(bytes[kOffsetTime + 1]) << 8 |
+                    static_cast<std::uint32_t>(bytes[kOffsetTime + 2]) << 16 |
+                    static_cast<std::uint32_t>(bytes[kOffsetTime + 3]) << 24;
+    for (std::size_t i = 0; i < kHighScoreNameSize; ++i) {
+        entry.name[i] = static_cast<char>(bytes[kOffsetName + i]);
+    }
+    entry.name[kHighScoreNameSize - 1] = '\0';
+    entry.reserved = bytes[kOffsetReserved];
+    entry.mirror = bytes[kOffsetMirror];
+    entry.slot_car = bytes[kOffsetSlotCar];
+    return entry;
+}
+
+void EncodeHighScoreEntry(const HighScoreEntry& entry, std::span<std::uint8_t, 16> bytes)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[kOffsetTime + i] = static_cast<std::uint8_t>(entry.time_ms >> (8 * i));
+    }
+    for (std::size_t i = 0; i < kHighScoreNameSize; ++i) {
+        bytes[kOffsetName + i] = static_cast<std::uint8_t>(entry.name[i]);
+    }
+    bytes[kOffsetReserved] = entry.reserved;
+    bytes[kOffsetMirror] = entry.mirror;
+    bytes[kOffsetSlotCar] = entry.slot_car;
+}
+
+void RepairHighScoreTrack(HighScoreTrack& rows)
+{
+    int row = 0;
+    while (row < kHighScoreRows) {
+        const std::uint32_t time = rows[row].time_ms;
+        const bool invalid = time < kHighScoreMinMs || time > kHighScoreMaxMs ||
+                             (row < kHighScoreRows - 1 && rows[row + 1].time_ms < time);
+        if (!invalid) {
+            SanitizeHighScoreName(rows[row].name);
+            ++row;
+            continue;
+        }
+        std::copy(rows.begin() + row + 1, rows.end(), rows.begin() + row);
+        MakeDefaultHighScore(
+            rows.back(),
+            DefaultHighScoreNames[static_cast<std::size_t>(RandomInt(kDefaultNameCount))]);
+        // The row before may now be slower than the one that moved up.
+        row = std::max(row - 1, 0);
+    }
+}
+
+void LoadHighScores()
+{
+    const FileBytes bytes = ReadOrRecreate(HighScoreFilePath());
+    for (int track = 0; track < kHighScoreTracks; ++track) {
+        for (int row = 0; row < kHighScoreRows; ++row) {
+            const std::size_t at = static_cast<std::size_t>(track) * kHighScoreTrackBytes +
+                                   static_cast<std::size_t>(row) * kHighScoreEntryBytes;
+            HighScoreTable[track][row] =
+                DecodeHighScoreEntry(std::span<const std::uint8_t, 16>(bytes.data() + at, 16));
+        }
+        RepairHighScoreTrack(HighScoreTable[track]);
+    }
+    ClearHighScoreHighlights();
+}
+
+bool SaveHighScoreTrack(std::int16_t track)
+{
+    if (!ValidTrack(track)) {
+        return false;
+    }
+    const std::filesystem::path path = HighScoreFilePath();
+    if (ReadOnlyFile(path)) {
+        spdlog::error(
+            "The high-score file \"{}\" is read-only; the new time is kept in memory only",
+            path.string());
+        return false;
+    }
+    FileBytes bytes;
+    std::string fault;
+    if (!ReadFile(path, bytes, fault)) {
+        // No usable file to patch: the whole table stands in for it.
+        EncodeTable(bytes);
+    }
+    const std::size_t start = static_cast<std::size_t>(track) * kHighScoreTrackBytes;
+    for (int row = 0; row < kHighScoreRows; ++row) {
+        EncodeHighScoreEntry(
+            HighScoreTable[track][row],
+            std::span<std::uint8_t, 16>(
+                bytes.data() + start + static_cast<std::size_t>(row) * kHighScoreEntryBytes, 16));
+    }
+    return WriteAtomically(path, bytes);
+}
+
+std::int16_t FindHighScoreRank(std::uint32_t time_ms, std::int16_t track)
+{
+    if (time_ms == 0 || !ValidTrack(track)) {
+        return kNoHighScoreRank;
+    }
+    for (int row = 0; row < kHighScoreRows; ++row) {
+        if (HighScoreTable[track][row].time_ms >= time_ms) {
+            return static_cast<std::int16_t>(row);
+        }
+    }
+    return kNoHighScoreRank;
+}
+
+void InsertHighScore(char* name, std::uint32_t time_ms, std::int16_t track, std::uint8_t reserved,
+                     std::uint8_t mirror, std::uint8_t slot_car)
+{
+    const std::int16_t rank = FindHighScoreRank(time_ms, track);
+    if (rank < 0) {
+        return;
+    }
+    HighScoreTrack& rows = HighScoreTable[track];
+    for (int row = rank; row >= 0 && rows[row].time_ms == time_ms; --row) {
+        const HighScoreEntry& old = rows[row];
+        if (old.mirror == mirror && old.reserved == reserved && old.slot_car == slot_car &&
+            std::strncmp(old.name, name, kHighScoreNameSize) == 0) {
+            return;
+        }
+    }
+    SanitizeHighScoreName(name);
+    std::copy_backward(rows.begin() + rank, rows.end() - 1, rows.end());
+    std::copy_backward(gHighScoreEntered[track] + rank,
+                       gHighScoreEntered[track] + kHighScoreRows - 1,
+                       gHighScoreEntered[track] + kHighScoreRows);
+    if (gHighlightTrack == track && rank < gHighlightRank) {
+        ++gHighlightRank;
+    }
+    HighScoreEntry& entry = rows[rank];
+    entry = HighScoreEntry{};
+    std::strncpy(entry.name, name, kHighScoreNameSize - 1);
+    entry.time_ms = time_ms;
+    entry.reserved = reserved;
+    entry.mirror = mirror;
+    entry.slot_car = slot_car;
+    gHighScoreEntered[track][rank] = 1;
+    if (rank < kHighScoreTopRows && gApplication != nullptr) {
+        gApplication->GetConfig().default_name = entry.name;
+    }
+    static_cast<void>(SaveHighScoreTrack(track));
+}
+
+void SubmitHighScore(std::int16_t track, std::uint32_t time_ms, std::uint8_t reserved,
+                     std::uint8_t mirror, std::uint8_t car)
+{
+    gNameEntryActive = 0;
+    gGameMode = kModeAttract;
+    if (gDemoRace != 0) {
+        return;
+    }
+    AttractPhase = HighScoreTablePhase(track);
+    SetTimer(0);
+    if (gCarView[gLocalSlot].finished == 0) {
+        return;
+    }
+    const std::int64_t now = gGameClockMs.load(std::memory_order_relaxed);
+    const bool lapsDiffer =
+        gOptionLaps > 0 && ValidTrack(gTrackIndex) && gOptionLaps != gTrackLapsSetting[gTrackIndex];
+    if (IsTournamentMode() && (lapsDiffer || gOptionMode == 2)) {
+        SendSoundCommand(kSoundReset);
+        SendSoundCommand(kResultsEndSound);
+        gEndMusicTime = now;
+        gEndMusicDelayTime = 0;
+        return;
+    }
+    SendSoundCommand(kSoundReset);
+    const std::int16_t rank = FindHighScoreRank(time_ms, track);
+    if (time_ms >= 1 && time_ms <= kLastCountingMs) {
+        gHighlightRank = rank;
+        gHighlightTrack = track;
+        gEntryTime = time_ms;
+        if (rank < 0) {
+            gHighlightRank = kBelowTableRank;
+        } else if (rank < kHighScoreTopRows) {
+            gNameEntryActive = 1;
+            AttractPhase = -1;
+            SendSoundCommand(kNameEntrySound);
+            return;
+        } else {
+            char name[kHighScoreNameSize]{};
+            std::strncpy(name, DefaultHighScoreNames[kPlacesDefaultName], kHighScoreNameSize - 1);
+            InsertHighScore(name, time_ms, track, reserved, mirror,
+                            static_cast<std::uint8_t>(gLocalSlot << kSlotShift | car));
+        }
+    }
+    SendSoundCommand(kResultsEndSound);
+    gEndMusicTime = now;
+}
+
+std::int32_t HighScoreTablePhase(std::int32_t track)
+{
+    return track >= 0 && track < kHighScoreTracks ? kTablePhases[track] : kUnknownTrackPhase;
+}
+
+void SetHighScoreFolder(const std::filesystem::path& folder)
+{
+    gFolder = folder;
+}
+
+std::filesystem::path HighScoreFilePath()
+{
+    return (gFolder.empty() ? GetUserFolder() : gFolder) / kFileName;
+}
+
+void ResetHighScores()
+{
+    for (HighScoreTrack& rows : HighScoreTable) {
+        for (HighScoreEntry& entry : rows) {
+            MakeDefaultHighScore(entry, DefaultHighScoreNames[0]);
+        }
+    }
+    ClearHighScoreHighlights();
+    gEntryTime = 0;
+    gFolder.clear();
 }
 
 } // namespace cvn

@@ -1,15 +1,95 @@
 #pragma once
-// STAND-IN for the high-score table and file: loading the table, submitting a
-// race's time and clearing the highlights come with the high-score work; each
-// call is recorded.
+// The 100 best race times of each of the seven tracks: the in-memory table,
+// its mirror highscores.bin in the user folder, and the entering of a race's
+// time (a top-ten time asks the attract sequence for a name entry). Main
+// thread only.
+//
+// Kept from the arcade: equal times keep the newest first; out-of-order rows
+// drop the earlier, slower row; a time entered twice under the same name is
+// kept once; loading never rewrites the file.
+// Mended: the file is read through a read-only stream and decoded at explicit
+// little-endian offsets; a file of another size or one that cannot be read is
+// moved to highscores.bad.bin and a fresh one written; an unwritable folder
+// leaves the table in memory. A save writes highscores.bin.tmp and renames it
+// over the file, so a failed save never loses the user's scores; a file the
+// user made read-only is left alone. The repair looks at the row before a
+// removed row again, so the rows always end sorted; every loaded name is
+// terminated at its ninth byte before it is cleaned.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <span>
 
 namespace cvn {
 
-void LoadHighScores();
-void SubmitHighScore(std::int32_t track, std::int32_t time, std::int32_t mode, std::int32_t mirror,
-                     std::int32_t car);
+inline constexpr int kHighScoreTracks = 7;
+inline constexpr int kHighScoreRows = 100;
+inline constexpr int kHighScoreTopRows = 10;
+inline constexpr std::size_t kHighScoreNameSize = 9;
+inline constexpr std::size_t kHighScoreEntryBytes = 16;
+inline constexpr std::size_t kHighScoreTrackBytes = kHighScoreRows * kHighScoreEntryBytes;
+inline constexpr std::size_t kHighScoreFileBytes = kHighScoreTracks * kHighScoreTrackBytes;
+inline constexpr std::uint32_t kHighScoreMinMs = 60000;
+inline constexpr std::uint32_t kHighScoreMaxMs = 600000;
+inline constexpr std::int16_t kNoHighScoreRank = -1;
+// gHighlightRank of a time below the table.
+inline constexpr std::int16_t kBelowTableRank = 100;
+inline constexpr int kDefaultNameCount = 32;
+
+struct HighScoreEntry
+{
+    std::uint32_t time_ms;
+    char name[kHighScoreNameSize];
+    std::uint8_t reserved;
+    std::uint8_t mirror;
+    // Cabinet slot in bits 4-7, car in bits 0-3.
+    std::uint8_t slot_car;
+};
+
+using HighScoreTrack = std::array<HighScoreEntry, kHighScoreRows>;
+extern std::array<HighScoreTrack, kHighScoreTracks> HighScoreTable;
+// 1 for a row entered since the table was loaded.
+extern std::uint8_t gHighScoreEntered[kHighScoreTracks][kHighScoreRows];
+extern std::int16_t gHighlightRank;
+extern std::int16_t gHighlightTrack;
+// The last submitted time, which a name entry enters.
+extern std::uint32_t gEntryTime;
+extern const std::array<const char*, kDefaultNameCount> DefaultHighScoreNames;
+
+void MakeDefaultHighScore(HighScoreEntry& entry, const char* name);
+// Characters outside the name font, spaces and braces become spaces.
+void SanitizeHighScoreName(char* name);
 void ClearHighScoreHighlights();
+
+// The file's rows at their offsets, and back.
+[[nodiscard]] HighScoreEntry DecodeHighScoreEntry(std::span<const std::uint8_t, 16> bytes);
+void EncodeHighScoreEntry(const HighScoreEntry& entry, std::span<std::uint8_t, 16> bytes);
+// Invalid and out-of-order rows replaced by default rows at the end; names cleaned.
+void RepairHighScoreTrack(HighScoreTrack& rows);
+
+// Reads and repairs the whole table; never throws.
+void LoadHighScores();
+// Writes one track's rows into the file; false (logged) when it could not.
+bool SaveHighScoreTrack(std::int16_t track);
+// 0..99, or -1 when every row is faster (or the time is 0).
+[[nodiscard]] std::int16_t FindHighScoreRank(std::uint32_t time_ms, std::int16_t track);
+// The name buffer (9 bytes) is cleaned in place.
+void InsertHighScore(char* name, std::uint32_t time_ms, std::int16_t track, std::uint8_t reserved,
+                     std::uint8_t mirror, std::uint8_t slot_car);
+// A race's time from the game flow: entered, or a name entry asked for, and
+// the attract sequence steered to the track's table.
+void SubmitHighScore(std::int16_t track, std::uint32_t time_ms, std::uint8_t reserved,
+                     std::uint8_t mirror, std::uint8_t car);
+// The attract phase before a track's table page (10 for an unknown track).
+[[nodiscard]] std::int32_t HighScoreTablePhase(std::int32_t track);
+
+// The folder of highscores.bin; empty: the user folder.
+void SetHighScoreFolder(const std::filesystem::path& folder);
+[[nodiscard]] std::filesystem::path HighScoreFilePath();
+
+// Table, highlights and folder back to program start (for tests).
+void ResetHighScores();
 
 } // namespace cvn

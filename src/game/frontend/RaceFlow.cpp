@@ -5,6 +5,7 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "game/frontend/AttractPages.h"
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameModes.h"
 #include "game/frontend/GameOptions.h"
@@ -196,7 +197,7 @@ void EnterGameOver()
     ClearRaceRunning();
     gTournamentStartPending = 0;
     StopCarEngineSounds();
-    ShowGameOverScreen(1);
+    ShowGameOverScreen(true);
     std::int32_t wait = kGameOverMs;
     if (IsTournamentMode()) {
         wait = gOptionMode == kQuickTournament ? kTournamentQuickGameOverMs : kTournamentGameOverMs;
@@ -234,7 +235,7 @@ void EndRace()
     FreezeActiveCars();
     ClearRaceRunning();
     StopCarEngineSounds();
-    ShowGameOverScreen(0);
+    ShowGameOverScreen(false);
     ReleaseAllEffectNodes();
     HideAllCars();
     SetDefaultViewAndLight();
@@ -248,7 +249,7 @@ void HideRaceResults()
     if (gResultsShown != 1) {
         return;
     }
-    ShowGameOverScreen(0);
+    ShowGameOverScreen(false);
     ReleaseAllEffectNodes();
     HideAllCars();
     gResultsShown = 0;

@@ -6,7 +6,7 @@
 #include "game/frontend/GameModes.h"
 #include "game/frontend/HudAnimations.h"
 #include "game/frontend/RaceHudGeometry.h"
-#include "game/frontend/StandInCalls.h"
+#include "game/frontend/StartPrompt.h"
 #include "game/frontend/Text.h"
 #include "scene/ScreenLayout.h"
 
@@ -20,13 +20,6 @@ struct Place
     float anchor;
     float offset;
 };
-
-// STAND-IN for the start prompt of the attract race: attaching it to the HUD
-// comes with the attract sequence's prompts; the call is recorded.
-void ShowStartPrompt(const std::shared_ptr<Blit>& /*head*/, int /*mode*/, bool /*attach*/)
-{
-    FrontendStandInCalls().emplace_back("ShowStartPrompt");
-}
 
 template <typename Animation>
 BlitDescriptor Element(std::string_view texture, std::int32_t x, std::int32_t y, std::uint8_t fade,
@@ -161,7 +154,7 @@ void ShowRaceHud()
     gFinishFlagHidden = 1;
     gRadioOverlayUntil = static_cast<std::uint32_t>(GameClockLow());
     if (gDemoRace != 0) {
-        ShowStartPrompt(gRaceHud, 0, true);
+        ShowStartPrompt(gRaceHud, kPromptPageMode, true);
     }
     gHudListsReady = 0;
 }

@@ -36,10 +36,12 @@ void ShowTimeExtension(std::int32_t ms)
     }
 }
 
-// STAND-IN for the game-over screen (see the header).
 void ShowGameOverScreen(int mode)
 {
     gStandIn.game_over_screens.push_back(mode);
+    if (gHooks.showGameOverScreen != nullptr) {
+        gHooks.showGameOverScreen(mode);
+    }
 }
 
 // The game options' laps, or the tests' choice without hooks.

@@ -4,7 +4,6 @@
 // option). The front end sits above the race, so the real ones come through
 // hooks it installs; every call is also recorded so race tests see what the
 // race asked, and without hooks tests choose the laps option.
-// STAND-IN for the game-over screen, which has no hook yet.
 
 #include "core/GameVector.h"
 
@@ -19,6 +18,7 @@ void ShowCheckpointTime();
 void SetFinishFlagMarker(const Vec3& position, std::uint8_t hidden);
 // The HUD's time-extension display runs for ms.
 void ShowTimeExtension(std::int32_t ms);
+// The game-over screen: nonzero shows it, 0 takes it and the race HUD down.
 void ShowGameOverScreen(int mode);
 // The tournament's laps option (0: the track's own).
 [[nodiscard]] std::int32_t TournamentLapsOption();
@@ -31,6 +31,7 @@ struct RaceFrontendHooks
     void (*showCheckpointTime)();
     void (*setFinishFlagMarker)(const float position[3], std::uint8_t hidden);
     void (*showTimeExtension)(std::int32_t ms);
+    void (*showGameOverScreen)(int mode);
 };
 void SetRaceFrontendHooks(const RaceFrontendHooks& hooks);
 

@@ -9,15 +9,20 @@
 #include "fixtures/TexturesRomWriter.h"
 #include "fixtures/TrackBuilder.h"
 #include "game/frontend/Attract.h"
+#include "game/frontend/AttractPages.h"
+#include "game/frontend/AttractRaceStandIn.h"
 #include "game/frontend/CarSelect.h"
 #include "game/frontend/DigitSheets.h"
 #include "game/frontend/Game.h"
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameOptions.h"
+#include "game/frontend/HighScoreScreens.h"
+#include "game/frontend/HighScores.h"
 #include "game/frontend/LoadingScreen.h"
+#include "game/frontend/Movies.h"
 #include "game/frontend/RaceHud.h"
 #include "game/frontend/SelectFlags.h"
-#include "game/frontend/StandInCalls.h"
+#include "game/frontend/StartPrompt.h"
 #include "game/frontend/StartServices.h"
 #include "game/frontend/Text.h"
 #include "game/frontend/TrackSelect.h"
@@ -34,6 +39,7 @@
 #include "scene/ObjectLoaderRegistry.h"
 #include "scene/SceneGameHooks.h"
 #include "scene/ScreenLayout.h"
+#include "scene/TextureBanks.h"
 #include "scene/WorldObjects.h"
 
 #include <fmt/format.h>
@@ -54,6 +60,17 @@ constexpr std::uint8_t kTexelFormat = 3;
 
 // The harness clock: whole ms in gGameClockMs, with fraction in gClockNowMs.
 double gHarnessNow = static_cast<double>(kGameClockResetMs);
+// Texture banks that fail to load (Options::failing_banks).
+std::set<std::string> gFailingBanks;
+
+// Every bank's textures are in FRONTEND, already read: no GPU upload.
+std::int32_t HarnessBankLoad(std::string_view folder)
+{
+    if (gFailingBanks.count(std::string(folder)) != 0) {
+        throw std::runtime_error("synthetic bank failure");
+    }
+    return GetOrCreateObjectLoader(kFrontendFolder)->GetIndex();
+}
 
 void WriteClocks()
 {
@@ -84,8 +101,15 @@ void ResetFrontendModules()
     ResetLoadingScreen();
     ResetStartServices();
     ResetSelectFlags();
-    ResetFrontendStandInCalls();
-    gAttractStandInStep = {};
+    ResetAttract();
+    ResetAttractRaceStandIn();
+    ResetHighScores();
+    ResetHighScoreScreens();
+    ResetMovies();
+    ResetStartPrompt();
+    ResetGameOverGlyphCounter();
+    gFailingBanks.clear();
+    SetTextureBankLoad(nullptr);
     ResetTrackSelect();
     ResetCarSelect();
     ResetAgreementBlock();
@@ -97,14 +121,15 @@ void ResetFrontendModules()
     ResetSceneGameHooks();
 }
 
-// The select screens' pictures, with their Japanese variants.
+// The select screens' pictures, with their Japanese variants. WHEEL and PEDAL
+// (four 64-wide cells) are the start prompt's and name entry's as well.
 void AddSelectTextures(std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>>& textures)
 {
     const std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>> fixed{
-        {"PANEL00", 256, 256},   {"PANEL01", 256, 256},   {"PANEL02", 256, 128},
-        {"PANEL03", 256, 128},   {"CARICONGLOW", 32, 32}, {"LINKLIGHT", 32, 32},
-        {"SOLO", 64, 32},        {"CARICON", 128, 64},    {"WHEEL", 64, 64},
-        {"PEDAL", 64, 64},       {"JWAITJOIN", 256, 32},  {"AUTOTRANS", 128, 64},
+        {"WHEEL", 256, 64},      {"PEDAL", 256, 64},      {"PANEL00", 256, 256},
+        {"PANEL01", 256, 256},   {"PANEL02", 256, 128},   {"PANEL03", 256, 128},
+        {"CARICONGLOW", 32, 32}, {"LINKLIGHT", 32, 32},   {"SOLO", 64, 32},
+        {"CARICON", 128, 64},    {"JWAITJOIN", 256, 32},  {"AUTOTRANS", 128, 64},
         {"JAUTOTRANS", 128, 64}, {"MANUAL", 128, 64},     {"JMANUAL", 128, 64},
         {"SPEEDCON00", 256, 32}, {"SPEEDCON01", 256, 32}, {"DRONES", 64, 32},
         {"NODRONES", 64, 32},    {"FEEDREG", 64, 32},     {"FEEDMORE", 64, 32},
@@ -137,10 +162,39 @@ fixtures::RomFolder FrontendFolder(const FrontendHarness::Options& options)
         {"COUNTDOWN3", 64, 128},  {"BLACK2", 64, 64},       {"SHEET64", 256, 256},
         {"TURNCHOOSE", 128, 32},  {"JTURNCHOOSE", 128, 32}, {"PRESSSELECT", 128, 32},
         {"JPRESSSELECT", 128, 32}};
+    // The attract pages, start prompt, game-over screen and high-score pages
+    // (PANEL02 and PANEL03 are the select screens' too).
+    const std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>> attract{
+        {"START", 128, 32},       {"JOINNOW", 128, 32},      {"JJOINNOW", 128, 32},
+        {"3DFX", 256, 256},       {"WINRACE", 256, 64},      {"TOURNEY", 256, 64},
+        {"GAMEOVER", 128, 32},    {"XLNTDRIVER1", 256, 64},  {"XLNTDRIVER2", 256, 64},
+        {"TRACKNAME4", 256, 128}, {"TRACKNAME4A", 256, 128}, {"HUDARROW", 16, 16}};
+    textures.insert(textures.end(), attract.begin(), attract.end());
+    for (const char* tiles : {"CRED0{}", "CRED0{}A", "TEAMPIC{}", "TEAMPIC{}A"}) {
+        for (int i = 0; i < 4; ++i) {
+            textures.emplace_back(fmt::format(fmt::runtime(tiles), i), 256, 256);
+        }
+    }
+    for (int i = 1; i <= 4; ++i) {
+        textures.emplace_back(fmt::format("STATIC0_{}", i), 256, 256);
+        textures.emplace_back(fmt::format("STATIC1_{}", i), 256, 256);
+    }
+    for (int place = 5; place <= 12; ++place) {
+        textures.emplace_back(fmt::format("M8F{:02d}", place), 256, 64);
+    }
+    for (int car = 1; car <= 12; ++car) {
+        textures.emplace_back(fmt::format("HSICON{}", car), 32, 16);
+    }
     for (int sheet = 0; sheet < kDigitSheetCount; ++sheet) {
         textures.emplace_back(fmt::format("DIGIT{}", sheet), 256, 128);
     }
     AddSelectTextures(textures);
+    // An extra texture replaces a served one of its name.
+    std::erase_if(textures, [&options](const auto& texture) {
+        return std::ranges::any_of(options.extra, [&texture](const auto& extra) {
+            return std::get<0>(extra) == std::get<0>(texture);
+        });
+    });
     textures.insert(textures.end(), options.extra.begin(), options.extra.end());
     fixtures::RomFolder folder;
     folder.objects = {{.name = "LOGOD"}, {.name = "LOGOA"}, {.name = "LOGOS"}, {.name = "LOGOH"}};
@@ -245,6 +299,46 @@ void FakeLoadJobs::Finish(std::int32_t id, bool failed)
     job.failed = failed;
 }
 
+std::int32_t FakeMovieFrames::Open(std::string_view folder, std::uint64_t count)
+{
+    if (failing.count(std::string(folder)) != 0) {
+        throw std::runtime_error("synthetic movie folder failure");
+    }
+    const std::int32_t loader = next_loader_++;
+    opened[loader] = {std::string(folder), count};
+    calls.push_back(fmt::format("Open {} {}", folder, count));
+    return loader;
+}
+
+std::int32_t FakeMovieFrames::TextureCount(std::int32_t loader)
+{
+    const auto& [folder, count] = opened.at(loader);
+    const auto it = texture_counts.find(folder);
+    return it != texture_counts.end() ? it->second : static_cast<std::int32_t>(count);
+}
+
+ObjectHandle FakeMovieFrames::Texture(std::int32_t loader, std::int32_t n)
+{
+    return MakeObjectHandle(n, loader);
+}
+
+void FakeMovieFrames::Upload(std::int32_t loader, std::int32_t n)
+{
+    calls.push_back(fmt::format("Upload {} {}", loader, n));
+}
+
+void FakeMovieFrames::ReleaseTexture(ObjectHandle texture)
+{
+    calls.push_back(fmt::format("ReleaseTexture {} {}", GetHandleLoaderIndex(texture),
+                                GetHandleIndex(texture)));
+}
+
+void FakeMovieFrames::ReleaseLoader(std::int32_t loader)
+{
+    calls.push_back(fmt::format("ReleaseLoader {}", loader));
+    opened.erase(loader);
+}
+
 FrontendHarness::FrontendHarness() : FrontendHarness(Options{}) {}
 
 FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "corvane.toml")
@@ -268,6 +362,11 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
     SetLoadJobService(&loads);
     SetGameClockWait(AdvanceToWaitEnd);
     gSimulationMutex = &simulationMutex_;
+    gFailingBanks = options.failing_banks;
+    SetTextureBankLoad(HarnessBankLoad);
+    SetMovieFrameSource(&movies);
+    SetMovieClock([] { return static_cast<std::int64_t>(std::llround(gHarnessNow * 1e6)); });
+    SetHighScoreFolder(sandbox.Root());
 }
 
 FrontendHarness::~FrontendHarness()
@@ -300,6 +399,9 @@ std::int64_t FrontendHarness::Now()
 void FrontendHarness::InitGame()
 {
     cvn::InitGame(*this);
+    // The start-up's object reset forgot the folder's directory: read again,
+    // as the program's start-up loads its folders.
+    GetOrCreateObjectLoader(kFrontendFolder)->LoadDirectory();
     // The start-up reset the game clock to 65536 ms: the harness follows it.
     gHarnessNow = static_cast<double>(gGameClockMs.load(std::memory_order_relaxed));
     WriteClocks();

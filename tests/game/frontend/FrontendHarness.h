@@ -20,6 +20,9 @@
 // - one 1920x1080 display for the configuration to look at;
 // - fake controls (FakeControls) in place of the input manager;
 // - a fake load worker (FakeLoadJobs) in place of the TransferManager;
+// - texture banks served from FRONTEND (Options::failing_banks fail), movie
+//   frames from FakeMovieFrames on the harness clock, and highscores.bin in
+//   the sandbox;
 // - a sound recorder, and a link bus in place of the packet driver (the real
 //   link runs; what it sends comes back to it as the loopback does) with a
 //   clock-stamped log of the events sent;
@@ -45,8 +48,7 @@
 // What the test sees: sounds.Take() / sounds.Words() (the sound words sent),
 // TimedSounds() (each with the game clock when it was sent), LinkEvents()
 // (the link events sent but heartbeats, each with the clock of its frame),
-// link.Sent() (every message, with its items), the screen stand-ins' records
-// (FrontendStandInCalls), and DumpBlits(): one line per live blit in list
+// link.Sent() (every message, with its items), and DumpBlits(): one line per live blit in list
 // order with texture, x, y, w, h, hidden, fade, mirror, depth, the source
 // rectangle, user and cache words. ExpectGolden(name, text) compares text
 // with tests/game/frontend/golden/<name>.txt; CVN_UPDATE_GOLDEN=1 rewrites it.
@@ -64,6 +66,7 @@
 #include "core/GameHost.h"
 #include "fixtures/AssetFolderFixture.h"
 #include "game/frontend/LoadJobs.h"
+#include "game/frontend/Movies.h"
 #include "input/CabinetInputs.h"
 #include "support/FakeDisplays.h"
 #include "support/SoundWordRecorder.h"
@@ -151,6 +154,28 @@ private:
     std::int32_t next_ = 1;
 };
 
+// Movie folders of synthetic frames: folder texture counts as the test sets
+// them (else the movie's frame count), handles (frame n, loader), every call
+// recorded.
+class FakeMovieFrames final : public MovieFrameSource
+{
+public:
+    std::int32_t Open(std::string_view folder, std::uint64_t count) override;
+    std::int32_t TextureCount(std::int32_t loader) override;
+    ObjectHandle Texture(std::int32_t loader, std::int32_t n) override;
+    void Upload(std::int32_t loader, std::int32_t n) override;
+    void ReleaseTexture(ObjectHandle texture) override;
+    void ReleaseLoader(std::int32_t loader) override;
+
+    std::map<std::string, std::int32_t> texture_counts;
+    std::set<std::string> failing;
+    std::map<std::int32_t, std::pair<std::string, std::uint64_t>> opened;
+    std::vector<std::string> calls;
+
+private:
+    std::int32_t next_loader_ = 100;
+};
+
 struct TimedSound
 {
     std::int64_t clock;
@@ -169,8 +194,11 @@ public:
     struct Options
     {
         std::set<std::string> missing;
-        // Extra textures: name, width, height.
+        // Extra textures: name, width, height (replacing a served one of the
+        // same name).
         std::vector<std::tuple<std::string, std::uint16_t, std::uint16_t>> extra;
+        // Texture bank folders ("ATTRACT", "HISCORE", "HUD") that fail to load.
+        std::set<std::string> failing_banks;
         std::uint32_t width = 1280;
         std::uint32_t height = 720;
     };
@@ -214,6 +242,7 @@ public:
     fixtures::AssetSandbox sandbox;
     FakeControls controls;
     FakeLoadJobs loads;
+    FakeMovieFrames movies;
     SoundWordRecorder sounds;
     LinkBus link;
     Config config;

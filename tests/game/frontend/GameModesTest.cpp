@@ -7,13 +7,15 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/frontend/Attract.h"
+#include "game/frontend/AttractPages.h"
 #include "game/frontend/CarSelect.h"
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameOptions.h"
+#include "game/frontend/HighScores.h"
 #include "game/frontend/LoadingScreen.h"
+#include "game/frontend/RaceHud.h"
 #include "game/frontend/SelectAgreement.h"
 #include "game/frontend/SelectFlags.h"
-#include "game/frontend/StandInCalls.h"
 #include "game/frontend/TrackSelect.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/EffectNodes.h"
@@ -82,20 +84,26 @@ protected:
         return gGameMode == mode;
     }
 
-    // A player goes through a game: the start, then a solo race on the
-    // track and car the wheel stands at, the pedal pumped to confirm.
+    // A player goes through a game: the link group settled and the pedal
+    // released in attract mode (the next frame's full pedal starts a game),
+    // then a solo race on the track and car the wheel stands at, the pedal
+    // pumped to confirm.
     void ScriptScreens()
     {
-        gAttractStandInStep = [] {
-            ShowLogoScreen(true, false);
-        };
+        gLinkGroup = 0;
+        test::FakeControls::SetAccelerator(0);
+        Step();
+        test::FakeControls::SetAccelerator(kFullPedal);
         scripted = true;
         test::FakeControls::SetWheelItem(0, 7); // the harness's one track
     }
     void PlaySelects()
     {
         const bool selecting = gGameMode == kModeTrackSelect || gGameMode == kModeCarSelect;
-        pedal = selecting && !pedal;
+        if (!selecting) {
+            return; // the attract start's pedal stays as it is
+        }
+        pedal = !pedal;
         test::FakeControls::SetAccelerator(pedal ? kFullPedal : 0);
         if (gGameMode == kModeTrackSelect) {
             harness.controls.Hold(kControlGearReverse);
@@ -156,21 +164,20 @@ TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
     EXPECT_EQ(items[3].key, 9u);
     EXPECT_EQ(items[3].value, 1);
     EXPECT_EQ(gLinkSession, 0) << "the link session ended with the game";
-    const auto& calls = FrontendStandInCalls();
-    EXPECT_NE(std::find_if(
-                  calls.begin(), calls.end(),
-                  [](const std::string& call) { return call.starts_with("SubmitHighScore 0 "); }),
-              calls.end());
+    // The unfinished race entered no time; attract goes on with track 0's table.
+    EXPECT_EQ(AttractPhase, HighScoreTablePhase(0));
+    EXPECT_EQ(gHighlightTrack, -1);
     EXPECT_EQ(gRaceRunning, 0);
 }
 
 TEST_F(GameModesTest, TheRaceStartsWithItsCountdownSounds)
 {
     RunToRace();
-    // The first frame enables sound; then the game start, the race load, the
-    // race set-up, the countdown and the start.
-    EXPECT_EQ(FlowSounds(), (std::vector<std::uint16_t>{0x8002, 0x8002, 0x80d3, 0x80d3, 0x8000,
-                                                        0x8048, 0x8092, 0x8093, 0x8094, 0x8095}));
+    // The first frame enables sound; then the game start (sound reset and
+    // threshold), the loads, the race set-up, the countdown and the start.
+    EXPECT_EQ(FlowSounds(),
+              (std::vector<std::uint16_t>{0x8002, 0x8002, 0x8000, 0x8002, 0x80d3, 0x80d3, 0x8000,
+                                          0x8048, 0x8092, 0x8093, 0x8094, 0x8095}));
     EXPECT_EQ(gRadioStation, gTrackIndex % 7);
     EXPECT_GT(GetTimerRemaining(), 50000) << "the race time budget";
 }
@@ -235,13 +242,13 @@ TEST_F(GameModesTest, IdleRunsOnlyTheSharedServices)
     };
     const BlitPtr blit = CreateBlit("BLACK2", 0, 0, 1);
     blit->animation = std::make_unique<Count>(animated);
-    const std::uint64_t attract = GetFrontendStandInFrames().attract;
+    gLinkGroup = 0;
     StartCountingEffect();
     Step();
     Step();
     EXPECT_EQ(animated, 2);
     EXPECT_EQ(gEffectFrames, 2);
-    EXPECT_EQ(GetFrontendStandInFrames().attract, attract);
+    EXPECT_EQ(gAttractShownPhase, kNoAttractPhase) << "no attract page in idle mode";
     EXPECT_EQ(gGameMode, kModeIdle);
 }
 
@@ -293,6 +300,27 @@ TEST_F(GameOverTest, TimesAndTheAbortButton)
     EXPECT_EQ(gGameMode, kModePostGame) << "abort ends it outside tournament play";
 }
 
+TEST_F(GameOverTest, TheHudGoesDownWhenTheGameOverEnds)
+{
+    const auto onScreen = [](const std::shared_ptr<Blit>& head) {
+        for (const Blit* blit = head.get(); blit != nullptr; blit = blit->next.get()) {
+            if (blit->list_entries != 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    RunToGameOver();
+    const std::shared_ptr<Blit> hud = gRaceHud;
+    ASSERT_TRUE(hud) << "the race showed its HUD";
+    EXPECT_TRUE(onScreen(hud)) << "the HUD stays up under the game-over picture";
+    ASSERT_TRUE(GetAttractScreens().game_over);
+    ASSERT_TRUE(StepUntil(kModePostGame));
+    EXPECT_FALSE(gRaceHud);
+    EXPECT_FALSE(onScreen(hud));
+    EXPECT_FALSE(GetAttractScreens().game_over);
+}
+
 TEST_F(GameOverTest, TournamentRadioShortensOnlyAbove2000)
 {
     SetNodeTournament(0, true);
@@ -316,6 +344,7 @@ TEST_F(GameOverTest, QuickTournamentWaitsTenSeconds)
 {
     SetNodeTournament(0, true);
     gOptionMode = 2;
+    gTournamentStartPending = 1; // the controller's start
     RunToGameOver();
     EXPECT_EQ(GetTimerDuration(), 10000);
 }

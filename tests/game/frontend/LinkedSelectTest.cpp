@@ -52,19 +52,17 @@ protected:
         test::FrontendHarness::ReloadFrontendFolder();
         harness.link.AddPeer(kPeer);
         test::FakeControls::SetWheelItem(kTrack, kTrackCount);
-        // The attract stand-in starts a game at once.
-        gAttractStandInStep = [] {
-            ShowLogoScreen(true, false);
-        };
     }
 
     // One frame: the peer answers what node 0 sent so far, the player pumps
-    // the pedal on the select screens, then node 0 runs its frame.
+    // the pedal in attract (a press starts the game once the link group has
+    // settled) and on the select screens, then node 0 runs its frame.
     void Step()
     {
         PeerAnswers();
-        const bool selecting = gGameMode == kModeTrackSelect || gGameMode == kModeCarSelect;
-        pedal_ = selecting && !pedal_;
+        const bool pumping = gGameMode == kModeAttract || gGameMode == kModeTrackSelect ||
+                             gGameMode == kModeCarSelect;
+        pedal_ = pumping && !pedal_;
         test::FakeControls::SetAccelerator(pedal_ ? kFullPedal : 0);
         harness.Frame();
         harness.loads.FinishAll();
@@ -168,7 +166,8 @@ TEST_F(LinkedSelectTest, TwoNodesReachTheRaceLoadTogether)
 {
     ASSERT_EQ(gLocalSlot, 0u);
     ASSERT_TRUE(StepUntil(kModeRaceLoad, 4000)) << "stopped in GameMode " << gGameMode;
-    EXPECT_EQ(modes, (std::vector<std::uint16_t>{kModeTrackSelect, kModeCarSelect, kModeRaceLoad}));
+    EXPECT_EQ(modes, (std::vector<std::uint16_t>{kModeAttract, kModeTrackSelect, kModeCarSelect,
+                                                 kModeRaceLoad}));
 
     // Both agreed on the two nodes, the track and each other's choices.
     EXPECT_EQ(gLinkNodeMask, static_cast<std::uint32_t>(kBothNodes));

@@ -8,7 +8,7 @@
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameModes.h"
 #include "game/frontend/RaceHudGeometry.h"
-#include "game/frontend/StandInCalls.h"
+#include "game/frontend/StartPrompt.h"
 #include "game/frontend/Text.h"
 #include "game/race/CrashWatch.h"
 #include "game/race/RaceFrontendStandIn.h"
@@ -70,14 +70,18 @@ TEST_F(RaceHudTest, ShowingTwiceBuildsOneHud)
     EXPECT_EQ(gRaceHud, first);
     EXPECT_EQ(GetBlitList().size(), 63u);
     // Only the attract race attaches the start prompt.
-    EXPECT_TRUE(FrontendStandInCalls().empty());
+    EXPECT_FALSE(gStartPromptChain);
 }
 
 TEST_F(RaceHudTest, TheAttractRaceAttachesTheStartPrompt)
 {
     gDemoRace = 1;
     ShowRaceHud();
-    EXPECT_EQ(FrontendStandInCalls(), std::vector<std::string>{"ShowStartPrompt"});
+    ASSERT_TRUE(gStartPromptChain);
+    EXPECT_EQ(GetBlitList().size(), 63u + 4u);
+    // The prompt hangs off the HUD's chain: taking the HUD down takes it too.
+    HideRaceHud();
+    EXPECT_TRUE(GetBlitList().empty());
 }
 
 TEST_F(RaceHudTest, HidingWithNothingShownOnlyClearsText)

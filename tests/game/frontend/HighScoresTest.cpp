@@ -1,0 +1,336 @@
+// The high-score table and highscores.bin: the repair of loaded rows, the
+// file's offsets, entering and submitting times, and the file's failures (a
+// damaged, read-only or unwritable file never stops the game or loses scores).
+#include "game/frontend/HighScores.h"
+#include "FrontendHarness.h"
+#include "core/GameShared.h"
+#include "core/GameTimer.h"
+#include "fixtures/HighScoreFileWriter.h"
+#include "game/frontend/Attract.h"
+#include "game/frontend/GameFlowGlobals.h"
+#include "game/race/RaceState.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace cvn {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::HighScoreFileWriter;
+using fixtures::HighScoreRow;
+
+std::vector<std::uint32_t> Times(int track, int count)
+{
+    std::vector<std::uint32_t> times;
+    for (int row = 0; row < count; ++row) {
+        times.push_back(HighScoreTable[track][row].time_ms);
+    }
+    return times;
+}
+
+// Every row valid, in order, its name terminated and of the name font.
+void ExpectSane()
+{
+    for (int track = 0; track < kHighScoreTracks; ++track) {
+        for (int row = 0; row < kHighScoreRows; ++row) {
+            const HighScoreEntry& entry = HighScoreTable[track][row];
+            ASSERT_GE(entry.time_ms, kHighScoreMinMs) << track << "/" << row;
+            ASSERT_LE(entry.time_ms, kHighScoreMaxMs) << track << "/" << row;
+            if (row > 0) {
+                ASSERT_LE(HighScoreTable[track][row - 1].time_ms, entry.time_ms)
+                    << track << "/" << row;
+            }
+            ASSERT_EQ(entry.name[8], '\0');
+            char cleaned[9];
+            std::memcpy(cleaned, entry.name, sizeof cleaned);
+            SanitizeHighScoreName(cleaned);
+            ASSERT_EQ(std::memcmp(cleaned, entry.name, sizeof cleaned), 0) << entry.name;
+        }
+    }
+}
+
+class HighScoresTest : public testing::Test
+{
+protected:
+    fs::path File() const { return harness.sandbox.Root() / "highscores.bin"; }
+    fs::path Bad() const { return harness.sandbox.Root() / "highscores.bad.bin"; }
+    fs::path Temp() const { return harness.sandbox.Root() / "highscores.bin.tmp"; }
+    void Load(const HighScoreFileWriter& file)
+    {
+        file.Write(File());
+        LoadHighScores();
+    }
+    void Enter(const char* text, std::uint32_t time, int track, std::uint8_t mirror = 0,
+               std::uint8_t slot_car = 0)
+    {
+        char name[9]{};
+        std::strncpy(name, text, 8);
+        InsertHighScore(name, time, static_cast<std::int16_t>(track), 0, mirror, slot_car);
+    }
+
+    test::FrontendHarness harness;
+};
+
+TEST_F(HighScoresTest, AMissingFileIsCreatedAndFilledWithDefaultRows)
+{
+    ASSERT_FALSE(fs::exists(File()));
+    LoadHighScores();
+    EXPECT_EQ(fixtures::ReadFileBytes(File()), std::string(kHighScoreFileBytes, '\0'));
+    ExpectSane();
+    EXPECT_EQ(Times(6, 100), std::vector<std::uint32_t>(100, kHighScoreMaxMs));
+    EXPECT_GE(std::strlen(HighScoreTable[2][50].name), 3u);
+    EXPECT_EQ(gHighlightRank, -1);
+    EXPECT_EQ(gHighlightTrack, -1);
+}
+
+TEST_F(HighScoresTest, LoadingDropsInvalidAndOutOfOrderRowsSoTheRowsEndSorted)
+{
+    struct Case
+    {
+        std::vector<std::uint32_t> rows;
+        std::vector<std::uint32_t> first;
+    };
+    const Case cases[] = {
+        {{70000, 65000}, {65000, 600000}},
+        // The row before a removed row is looked at again.
+        {{70000, 80000, 65000}, {65000, 600000}},
+        {{59999, 600001, 61000, 0xffffffff}, {61000, 600000}},
+        {{61000, 62000, 600000, 63000}, {61000, 62000, 63000, 600000}},
+        {{60000, 60000, 90000, 80000, 85000}, {60000, 60000, 80000, 85000, 600000}},
+    };
+    for (const Case& c : cases) {
+        HighScoreFileWriter file;
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            file.Row(1, i, {.time_ms = c.rows[i], .name = "ROW"});
+        }
+        Load(file);
+        EXPECT_EQ(Times(1, static_cast<int>(c.first.size())), c.first) << c.rows[0];
+        ExpectSane();
+    }
+}
+
+TEST_F(HighScoresTest, LoadedNamesAreTerminatedAndCleaned)
+{
+    HighScoreFileWriter file;
+    file.Row(0, 0, {.time_ms = 61000, .name = "ABCDEFGHI"}); // nine bytes, no zero
+    file.Row(0, 1, {.time_ms = 62000, .name = "A{B}C D\x01"});
+    file.Row(0, 2, {.time_ms = 63000, .name = "OK.!?09"});
+    Load(file);
+    EXPECT_STREQ(HighScoreTable[0][0].name, "ABCDEFGH");
+    EXPECT_STREQ(HighScoreTable[0][1].name, "A B C D ");
+    EXPECT_STREQ(HighScoreTable[0][2].name, "OK.!?09");
+}
+
+TEST_F(HighScoresTest, AFileOfAnotherSizeIsKeptAsideAndAFreshOneWritten)
+{
+    const std::string damaged(5000, 'x');
+    std::ofstream(File(), std::ios::binary) << damaged;
+    test::LogCapture log;
+    LoadHighScores();
+    EXPECT_EQ(fixtures::ReadFileBytes(Bad()), damaged);
+    EXPECT_EQ(fixtures::ReadFileBytes(File()), std::string(kHighScoreFileBytes, '\0'));
+    EXPECT_TRUE(log.Contains("highscores.bin")) << log.Text();
+    EXPECT_TRUE(log.Contains("5000 bytes")) << log.Text();
+    ExpectSane();
+}
+
+TEST_F(HighScoresTest, ASaveRewritesOnlyItsTracksBytesAtTheirOffsets)
+{
+    HighScoreFileWriter file;
+    for (std::size_t track = 0; track < 7; ++track) {
+        file.Row(track, 0, {.time_ms = 70000 + static_cast<std::uint32_t>(track), .name = "KEEP"});
+    }
+    // A ninth name byte the table would clear: other tracks are copied as they are.
+    std::string original = file.Bytes();
+    original[fixtures::HighScoreRowOffset(5, 3) + 12] = 'Z';
+    std::ofstream(File(), std::ios::binary) << original;
+    LoadHighScores();
+    std::ofstream(Temp(), std::ios::binary) << "stale";
+    Enter("AB", 65000, 3, 1, 0x25);
+    const std::string saved = fixtures::ReadFileBytes(File());
+    ASSERT_EQ(saved.size(), kHighScoreFileBytes);
+    const std::size_t start = 3 * kHighScoreTrackBytes;
+    EXPECT_EQ(saved.substr(0, start), original.substr(0, start));
+    EXPECT_EQ(saved.substr(start + kHighScoreTrackBytes),
+              original.substr(start + kHighScoreTrackBytes));
+    const std::size_t row = fixtures::HighScoreRowOffset(3, 0);
+    EXPECT_EQ(saved.substr(row, 16), std::string("\xe8\xfd\x00\x00"
+                                                 "AB\0\0\0\0\0\0\0"
+                                                 "\x00\x01\x25",
+                                                 16));
+    EXPECT_EQ(saved.substr(row + 16, 8), std::string("\x73\x11\x01\x00KEEP", 8));
+    EXPECT_FALSE(fs::exists(Temp()));
+}
+
+TEST_F(HighScoresTest, AReadOnlyFileIsLeftAloneAndTheTableKeepsTheTime)
+{
+    LoadHighScores();
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read);
+    test::LogCapture log;
+    Enter("AB", 65000, 2);
+    EXPECT_EQ(fixtures::ReadFileBytes(File()), std::string(kHighScoreFileBytes, '\0'));
+    EXPECT_EQ(HighScoreTable[2][0].time_ms, 65000u);
+    EXPECT_TRUE(log.Contains("[E]") && log.Contains("read-only")) << log.Text();
+    fs::permissions(File(), fs::perms::owner_all);
+}
+
+TEST_F(HighScoresTest, AFailedSaveKeepsTheFileAndTheTable)
+{
+    LoadHighScores();
+    fs::create_directory(Temp()); // the temporary cannot be written
+    test::LogCapture log;
+    Enter("AB", 65000, 2);
+    EXPECT_EQ(fixtures::ReadFileBytes(File()), std::string(kHighScoreFileBytes, '\0'));
+    EXPECT_EQ(HighScoreTable[2][0].time_ms, 65000u);
+    EXPECT_TRUE(log.Contains("[E]")) << log.Text();
+}
+
+TEST_F(HighScoresTest, AnUnwritableFolderLeavesTheTableInMemory)
+{
+    const fs::path blocker = harness.sandbox.Root() / "blocker";
+    std::ofstream(blocker) << "a file, not a folder";
+    SetHighScoreFolder(blocker / "scores");
+    test::LogCapture log;
+    LoadHighScores();
+    ExpectSane();
+    EXPECT_TRUE(log.Contains("[E]")) << log.Text();
+    Enter("AB", 65000, 0);
+    EXPECT_EQ(HighScoreTable[0][0].time_ms, 65000u);
+}
+
+TEST_F(HighScoresTest, EnteringTimes)
+{
+    LoadHighScores();
+    for (int row = 0; row < 20; ++row) {
+        HighScoreTable[4][row].time_ms = 61000 + 1000 * static_cast<std::uint32_t>(row);
+        std::snprintf(HighScoreTable[4][row].name, 9, "R%d", row);
+    }
+    EXPECT_EQ(FindHighScoreRank(0, 4), -1);
+    EXPECT_EQ(FindHighScoreRank(66000, 4), 5) << "ahead of an equal time";
+    EXPECT_EQ(FindHighScoreRank(600001, 4), -1);
+
+    Enter("NEW", 66000, 4);
+    EXPECT_STREQ(HighScoreTable[4][5].name, "NEW");
+    EXPECT_STREQ(HighScoreTable[4][6].name, "R5");
+    EXPECT_EQ(gHighScoreEntered[4][5], 1);
+    Enter("NEW", 66000, 4);
+    EXPECT_STREQ(HighScoreTable[4][6].name, "R5") << "the same entry is kept once";
+
+    const HighScoreEntry before = HighScoreTable[4][98];
+    Enter("TWELVE", 71500, 4);
+    EXPECT_STREQ(HighScoreTable[4][12].name, "TWELVE");
+    EXPECT_STREQ(HighScoreTable[4][11].name, "R10");
+    EXPECT_STREQ(HighScoreTable[4][13].name, "R11");
+    EXPECT_STREQ(HighScoreTable[4][99].name, before.name) << "the last row fell out";
+}
+
+class SubmitTest : public HighScoresTest
+{
+protected:
+    SubmitTest()
+    {
+        harness.InitGame();
+        harness.Frame(); // the sound starts
+        gCarView[gLocalSlot].finished = 1;
+    }
+    // The last two sound words (the music of the first frame comes before).
+    std::vector<std::uint16_t> LastSounds()
+    {
+        const std::vector<std::uint16_t> words = harness.sounds.Words();
+        return {words.end() - std::min<std::ptrdiff_t>(2, std::ssize(words)), words.end()};
+    }
+};
+
+TEST_F(SubmitTest, ATopTenTimeAsksForTheNameEntry)
+{
+    SetTimer(5000);
+    SubmitHighScore(2, 599999, 0, 0, 3);
+    EXPECT_EQ(gNameEntryActive, 1);
+    EXPECT_EQ(AttractPhase, -1);
+    EXPECT_EQ(gHighlightRank, 0);
+    EXPECT_EQ(gHighlightTrack, 2);
+    EXPECT_EQ(gEntryTime, 599999u);
+    EXPECT_EQ(LastSounds(), (std::vector<std::uint16_t>{0x8000, 0x8042}));
+    EXPECT_EQ(HighScoreTable[2][0].time_ms, kHighScoreMaxMs) << "entered by the name entry";
+}
+
+TEST_F(SubmitTest, PlacesElevenToHundredAreEnteredAtOnceUnderTheSecondName)
+{
+    for (int row = 0; row < 10; ++row) {
+        HighScoreTable[3][row].time_ms = 61000;
+    }
+    gLocalSlot = 2;
+    gCarView[2].finished = 1;
+    SubmitHighScore(3, 70000, 0, 1, 5);
+    EXPECT_EQ(gNameEntryActive, 0);
+    EXPECT_EQ(AttractPhase, 10) << "the phase before track 3's table";
+    EXPECT_TRUE(IsTimerExpired());
+    EXPECT_STREQ(HighScoreTable[3][10].name, DefaultHighScoreNames[1]);
+    EXPECT_EQ(HighScoreTable[3][10].mirror, 1);
+    EXPECT_EQ(HighScoreTable[3][10].slot_car, 0x25);
+    EXPECT_EQ(LastSounds(), (std::vector<std::uint16_t>{0x8000, 0x805c}));
+    EXPECT_NE(gEndMusicTime, 0);
+    gLocalSlot = 0;
+}
+
+TEST_F(SubmitTest, TimesThatDoNotCount)
+{
+    SubmitHighScore(1, 600000, 0, 0, 0);
+    EXPECT_EQ(HighScoreTable[1][0].time_ms, kHighScoreMaxMs);
+    EXPECT_EQ(gHighlightTrack, -1) << "600000 ms is no time";
+    EXPECT_EQ(AttractPhase, 2);
+
+    gDemoRace = 1;
+    AttractPhase = 17;
+    SubmitHighScore(1, 61000, 0, 0, 0);
+    EXPECT_EQ(AttractPhase, 17) << "the attract race changes nothing";
+    EXPECT_EQ(HighScoreTable[1][0].time_ms, kHighScoreMaxMs);
+    gDemoRace = 0;
+
+    gCarView[gLocalSlot].finished = 0;
+    SubmitHighScore(1, 61000, 0, 0, 0);
+    EXPECT_EQ(AttractPhase, 2);
+    EXPECT_EQ(HighScoreTable[1][0].time_ms, kHighScoreMaxMs) << "an unfinished race";
+}
+
+// Damaged files of every kind load into a sane table.
+TEST_F(HighScoresTest, DamagedFilesAlwaysLoadSorted)
+{
+    std::mt19937 random(1234);
+    HighScoreFileWriter valid;
+    for (std::size_t track = 0; track < 7; ++track) {
+        for (std::size_t row = 0; row < 100; ++row) {
+            valid.Row(track, row,
+                      {.time_ms = 60000 + 5000 * static_cast<std::uint32_t>(row),
+                       .name = "NAME" + std::to_string(row),
+                       .slot_car = static_cast<std::uint8_t>(row)});
+        }
+    }
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes = valid.Bytes();
+        const int flips = 1 + static_cast<int>(random() % 64);
+        for (int i = 0; i < flips; ++i) {
+            bytes[random() % bytes.size()] = static_cast<char>(random());
+        }
+        if (round % 7 == 0) {
+            bytes.resize(random() % (bytes.size() + 32));
+        }
+        std::ofstream(File(), std::ios::binary | std::ios::trunc) << bytes;
+        LoadHighScores();
+        ExpectSane();
+        if (HasFatalFailure()) {
+            FAIL() << "round " << round;
+        }
+    }
+}
+
+} // namespace
+} // namespace cvn
