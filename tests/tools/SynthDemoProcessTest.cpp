@@ -30,7 +30,9 @@ TEST(SynthDemoProcess, TheGameRunsOnTheSyntheticSetWithoutAMissingName)
     options.env["XDG_DATA_HOME"] = home.path().string();
     options.env["CORVANE_DIALOG_ANSWER"] = "0";
     const Clock::time_point start = Clock::now();
-    options.terminateWhen = [&](int) { return Clock::now() - start > kRunTime; };
+    options.terminateWhen = [&](int) {
+        return Clock::now() - start > kRunTime;
+    };
     const test::ProcessResult r = RunProcess(test::CorvaneProgram(), options);
 
     EXPECT_FALSE(r.timedOut);
