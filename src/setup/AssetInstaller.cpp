@@ -45,37 +45,6 @@ constexpr uint32_t kTrackCount = 7;
 constexpr const char* kDroneWeightsFolder = "DRONETEST";
 constexpr std::array<const char*, 1> kDroneWeightsFiles = {"temp0.rom"};
 
-// Each track followed by its mirror.
-std::vector<std::string> TrackFolders()
-{
-    std::vector<std::string> folders;
-    for (uint32_t track = 1; track <= kTrackCount; ++track) {
-        folders.push_back(fmt::format("TRACKS/TRACK{}", track));
-        folders.push_back(fmt::format("TRACKS/MIRROR{}", track));
-    }
-    return folders;
-}
-
-std::vector<std::string> CarFolders()
-{
-    std::vector<std::string> folders;
-    for (uint32_t car = 0; car < kCarCount; ++car) {
-        for (uint32_t colour = 0; colour < kColourCount; ++colour) {
-            folders.push_back(GetCarPath(car, colour));
-        }
-    }
-    return folders;
-}
-
-std::vector<std::string> DroneFolders()
-{
-    std::vector<std::string> folders;
-    for (uint32_t drone = 0; drone < kDroneCount; ++drone) {
-        folders.push_back(GetDronePath(drone));
-    }
-    return folders;
-}
-
 bool IsAudioRom(AssetId id)
 {
     return id >= AssetAudioU62 && id <= AssetAudioU49;
@@ -94,6 +63,41 @@ std::string AssetName(AssetId id)
 }
 
 } // namespace
+
+const std::vector<std::string>& InstalledFrontEndFolders()
+{
+    return kFrontEndFolders;
+}
+
+std::vector<std::string> InstalledTrackFolders()
+{
+    std::vector<std::string> folders;
+    for (uint32_t track = 1; track <= kTrackCount; ++track) {
+        folders.push_back(fmt::format("TRACKS/TRACK{}", track));
+        folders.push_back(fmt::format("TRACKS/MIRROR{}", track));
+    }
+    return folders;
+}
+
+std::vector<std::string> InstalledCarFolders()
+{
+    std::vector<std::string> folders;
+    for (uint32_t car = 0; car < kCarCount; ++car) {
+        for (uint32_t colour = 0; colour < kColourCount; ++colour) {
+            folders.push_back(GetCarPath(car, colour));
+        }
+    }
+    return folders;
+}
+
+std::vector<std::string> InstalledDroneFolders()
+{
+    std::vector<std::string> folders;
+    for (uint32_t drone = 0; drone < kDroneCount; ++drone) {
+        folders.push_back(GetDronePath(drone));
+    }
+    return folders;
+}
 
 AudioRomChecksums ShippedAudioRomChecksums()
 {
@@ -299,9 +303,9 @@ void AssetInstaller::ExtractFolders(ArcadeFileSystem& drive, std::span<const std
 void AssetInstaller::ExtractMainDrive()
 {
     std::unique_ptr<ArcadeFileSystem> drive = OpenDrive(AssetMainDrive);
-    ExtractFolders(*drive, kFrontEndFolders, kModelFiles);
-    ExtractFolders(*drive, TrackFolders(), kTrackFiles);
-    ExtractFolders(*drive, CarFolders(), kModelFiles);
+    ExtractFolders(*drive, InstalledFrontEndFolders(), kModelFiles);
+    ExtractFolders(*drive, InstalledTrackFolders(), kTrackFiles);
+    ExtractFolders(*drive, InstalledCarFolders(), kModelFiles);
     const std::string droneWeights[] = {kDroneWeightsFolder};
     ExtractFolders(*drive, droneWeights, kDroneWeightsFiles);
 }
@@ -309,7 +313,7 @@ void AssetInstaller::ExtractMainDrive()
 void AssetInstaller::ExtractEarlierDrive()
 {
     std::unique_ptr<ArcadeFileSystem> drive = OpenDrive(AssetEarlierDrive);
-    ExtractFolders(*drive, DroneFolders(), kModelFiles);
+    ExtractFolders(*drive, InstalledDroneFolders(), kModelFiles);
 }
 
 } // namespace cvn

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace cvn {
 
@@ -46,6 +47,15 @@ using AudioRomChecksums = std::map<AssetId, AudioRomChecksum>;
 // build, so the table is empty and the audio ROMs are checked by size alone;
 // each chip's pair belongs here once it is known.
 AudioRomChecksums ShippedAudioRomChecksums();
+
+// The folders extraction writes under the target folder: the front-end
+// folders (objects.rom and textures.rom), each track followed by its mirror
+// (also roaddat.rom, dpath.rom and worlds.rom), every car colour, and from
+// the earlier game's drive the drones.
+[[nodiscard]] const std::vector<std::string>& InstalledFrontEndFolders();
+[[nodiscard]] std::vector<std::string> InstalledTrackFolders();
+[[nodiscard]] std::vector<std::string> InstalledCarFolders();
+[[nodiscard]] std::vector<std::string> InstalledDroneFolders();
 
 // "audio.u62" for AssetAudioU62 .. "audio.u49" for AssetAudioU49.
 const char* AudioRomFileName(AssetId id);

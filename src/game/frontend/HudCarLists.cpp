@@ -176,7 +176,7 @@ bool TachBlitAnimation::Animate(Blit& blit)
         }
         break;
     case 2:
-        blit.SetTextureIf(gMetric != 0, "KPH", "MPH");
+        blit.SetTextureIf(gMetric != 0, kHudKphTexture, kHudMphTexture);
         break;
     default:
         break;

@@ -5,10 +5,23 @@
 
 #include "scene/Blits.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 namespace cvn {
+
+// Textures the HUD's animations switch their blits to, besides those the
+// layout lists name.
+inline constexpr const char* kHudKphTexture = "KPH";
+inline constexpr const char* kHudMphTexture = "MPH";
+inline constexpr const char* kHudAutoShiftTexture = "AUTOSHIFT";
+inline constexpr const char* kHudShifterTexture = "SHIFTER";
+inline constexpr const char* kHudRadioTexture = "CDPLAYER";
+inline constexpr const char* kHudWrongWayTextTexture = "WRONGWAYTEXT";
+inline constexpr std::array<const char*, 6> kHudSwitchedTextures{
+    kHudKphTexture,     kHudMphTexture,   kHudAutoShiftTexture,
+    kHudShifterTexture, kHudRadioTexture, kHudWrongWayTextTexture};
 
 // CarState::driver of a computer car and of a human one.
 inline constexpr std::int16_t kComputerDriver = 1;

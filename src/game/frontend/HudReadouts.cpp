@@ -116,7 +116,7 @@ bool SpeedBlitAnimation::Animate(Blit& blit)
 bool ShifterBlitAnimation::Animate(Blit& blit)
 {
     const bool automatic = gAutoTransmission == 1;
-    blit.SetTextureIf(automatic, "AUTOSHIFT", "SHIFTER");
+    blit.SetTextureIf(automatic, kHudAutoShiftTexture, kHudShifterTexture);
     std::int32_t cell = 0;
     std::int32_t width = kManualCellWidth;
     if (automatic) {
@@ -229,7 +229,7 @@ bool RadioBlitAnimation::Animate(Blit& blit)
     if ((blit.user_word & 0xf) == kStationDigit) {
         return SetBlitDigit(blit, (gRadioStation + 1) & 7);
     }
-    if (gHudMessageId != kHudMessageRadio && SetHudSheet(blit, "CDPLAYER")) {
+    if (gHudMessageId != kHudMessageRadio && SetHudSheet(blit, kHudRadioTexture)) {
         gHudMessageId = kHudMessageRadio;
     }
     return true;

@@ -103,6 +103,14 @@ void UpdateTrackMapTransform(const Blit& first, std::int32_t track, bool mirrore
 
 } // namespace
 
+std::string TrackMapTextureName(std::int32_t track, std::int32_t half)
+{
+    std::string name = kFirstTrackMapName;
+    name[kTrackDigitAt] = static_cast<char>('1' + track);
+    name[kHalfDigitAt] = static_cast<char>('0' + half);
+    return name;
+}
+
 void TrackMapBlitAnimation::FillTables()
 {
     const float s = HudScaleX();
@@ -139,8 +147,7 @@ bool TrackMapBlitAnimation::Animate(Blit& blit)
         return true;
     }
     const std::int64_t half = blit.user_word;
-    gTrackMapName[kTrackDigitAt] = static_cast<char>('1' + track);
-    gTrackMapName[kHalfDigitAt] = static_cast<char>('0' + half);
+    gTrackMapName = TrackMapTextureName(track, static_cast<std::int32_t>(half));
     blit.cache_word = track + 1;
     const bool mirrored = gTrackMirrored != 0;
     blit.mirror = mirrored ? 1 : 0;

@@ -65,7 +65,7 @@ bool WrongWayBlitAnimation::Animate(Blit& blit)
         if (blit.SetHidden(untilRadio > 0)) {
             return true;
         }
-        if (gHudMessageId != kHudMessageWrongWay && SetHudSheet(blit, "WRONGWAYTEXT")) {
+        if (gHudMessageId != kHudMessageWrongWay && SetHudSheet(blit, kHudWrongWayTextTexture)) {
             gHudMessageId = kHudMessageWrongWay;
         }
         SetLamps(ClockBit(kBlinkBit) ? kLampOn : kLampOff);

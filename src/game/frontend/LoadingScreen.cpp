@@ -22,7 +22,6 @@
 namespace cvn {
 namespace {
 
-constexpr std::array<const char*, kLogoLetterCount> kLetters{"LOGOD", "LOGOA", "LOGOS", "LOGOH"};
 constexpr float kLetterX = -0.35f;
 constexpr float kLetterStartZ = 75.0f;
 constexpr double kLetterSpeed = 30.0; // units a second towards the viewer
@@ -61,8 +60,8 @@ void SpinTransitLogos(TransitAnimation& transit)
 std::vector<BlitDescriptor> LogoLayout()
 {
     const ScreenLayout& l = gScreenLayout43;
-    return {{"BLACK2", static_cast<std::int32_t>(l.left), static_cast<std::int32_t>(l.top), 0,
-             MakeFactory<TransitAnimation>(), 0}};
+    return {{kLogoCarrierTexture, static_cast<std::int32_t>(l.left),
+             static_cast<std::int32_t>(l.top), 0, MakeFactory<TransitAnimation>(), 0}};
 }
 
 // The job's result registered; its loader indices in job order (none when it failed).
@@ -194,8 +193,9 @@ void ShowLogoScreen(bool show, bool race)
         constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
         constexpr float kIdentity[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
         for (int i = 0; i < kLogoLetterCount; ++i) {
-            gLogoInstances[i] = CreateInstance(FindObject(kLetters[static_cast<std::size_t>(i)]),
-                                               kOrigin, kIdentity, -1, 0);
+            gLogoInstances[i] =
+                CreateInstance(FindObject(kLogoLetterNames[static_cast<std::size_t>(i)]), kOrigin,
+                               kIdentity, -1, 0);
         }
         gLogoChain = CreateBlitChain(LogoLayout());
         for (int i = 0; i < kLogoLetterCount; ++i) {

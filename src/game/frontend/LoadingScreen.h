@@ -13,6 +13,7 @@
 
 #include "scene/Blits.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +23,11 @@ namespace cvn {
 
 inline constexpr double kLogoMinimumMs = 2700.0;
 inline constexpr int kLogoLetterCount = 4;
+// The letters' objects, left to right.
+inline constexpr std::array<const char*, kLogoLetterCount> kLogoLetterNames{"LOGOD", "LOGOA",
+                                                                            "LOGOS", "LOGOH"};
+// The black blit the letters fly over.
+inline constexpr const char* kLogoCarrierTexture = "BLACK2";
 
 extern std::shared_ptr<Blit> gLogoChain;
 extern std::int32_t gLogoInstances[kLogoLetterCount];

@@ -13,7 +13,6 @@
 namespace cvn {
 namespace {
 
-constexpr const char* kFirstMapName = "TRACK1_1";
 constexpr float kFlagHalf = 14.0f;
 
 struct Place
@@ -33,7 +32,7 @@ BlitDescriptor Element(std::string_view texture, std::int32_t x, std::int32_t y,
 
 std::shared_ptr<Blit> gRaceHud;
 std::shared_ptr<Blit> gRadioOverlay;
-std::string gTrackMapName = kFirstMapName;
+std::string gTrackMapName = kFirstTrackMapName;
 float gTrackMapScaleX = 0.0f;
 float gTrackMapScaleY = 0.0f;
 float gTrackMapOffsetX = 0.0f;
@@ -217,7 +216,7 @@ MapPoint TrackMapPoint(float worldX, float worldZ)
 
 void ResetTrackMapName()
 {
-    gTrackMapName = kFirstMapName;
+    gTrackMapName = kFirstTrackMapName;
     gRadioOverlayUntil = 0;
     UpdateMapFrameGeometry();
 }
@@ -226,7 +225,7 @@ void ResetRaceHud()
 {
     gRaceHud.reset();
     gRadioOverlay.reset();
-    gTrackMapName = kFirstMapName;
+    gTrackMapName = kFirstTrackMapName;
     gTrackMapScaleX = gTrackMapScaleY = gTrackMapOffsetX = gTrackMapOffsetY = 0.0f;
     gFinishFlagX = gFinishFlagY = 0.0f;
     gFinishFlagHidden = 0;

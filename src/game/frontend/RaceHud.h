@@ -74,6 +74,9 @@ struct MapPoint
     float x;
     float y;
 };
+inline constexpr const char* kFirstTrackMapName = "TRACK1_1";
+// The track map's texture of track 0..6, half 1 or 2: "TRACK1_1" and on.
+[[nodiscard]] std::string TrackMapTextureName(std::int32_t track, std::int32_t half);
 // Where a world position (x and z, feet) lies on the track map.
 [[nodiscard]] MapPoint TrackMapPoint(float worldX, float worldZ);
 

@@ -129,9 +129,9 @@ bool InstructionalTextBlitAnimation::Animate(Blit& blit)
     }
     const bool japanese = gLanguage == kLanguageJapanese;
     if (blit.user_word == 0) {
-        blit.SetTextureIf(japanese, "JTURNCHOOSE", "TURNCHOOSE");
+        blit.SetTextureIf(japanese, kTurnChooseJapaneseTexture, kTurnChooseTexture);
     } else {
-        blit.SetTextureIf(japanese, "JPRESSSELECT", "PRESSSELECT");
+        blit.SetTextureIf(japanese, kPressSelectJapaneseTexture, kPressSelectTexture);
     }
     blit.fade = static_cast<std::uint8_t>(static_cast<std::uint32_t>(GetTimerRemaining()) >> 2);
     blit.Commit();

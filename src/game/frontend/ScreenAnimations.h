@@ -8,6 +8,7 @@
 
 #include "scene/Blits.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -47,7 +48,15 @@ public:
     bool Animate(Blit& blit) override;
 };
 
-// The turn-to-choose (user word 0) and press-select (1) prompts.
+// The turn-to-choose (user word 0) and press-select (1) prompts, each in
+// English and Japanese.
+inline constexpr const char* kTurnChooseTexture = "TURNCHOOSE";
+inline constexpr const char* kTurnChooseJapaneseTexture = "JTURNCHOOSE";
+inline constexpr const char* kPressSelectTexture = "PRESSSELECT";
+inline constexpr const char* kPressSelectJapaneseTexture = "JPRESSSELECT";
+inline constexpr std::array<const char*, 4> kInstructionTextures{
+    kTurnChooseTexture, kTurnChooseJapaneseTexture, kPressSelectTexture,
+    kPressSelectJapaneseTexture};
 class InstructionalTextBlitAnimation : public BlitAnimation
 {
 public:

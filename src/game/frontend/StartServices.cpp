@@ -26,7 +26,7 @@ constexpr int kShrinkSteps = 2;
 std::unique_ptr<Countdown> MakeDigit(std::int32_t value)
 {
     const ScreenLayout& l = gScreenLayout43;
-    const char* texture = value == 3 ? "COUNTDOWN3" : (value == 2 ? "COUNTDOWN2" : "COUNTDOWN1");
+    const char* texture = kCountdownTextures[value == 3 ? 2 : (value == 2 ? 1 : 0)];
     auto digit = std::make_unique<Countdown>(
         texture, static_cast<int>(l.centre_x - kDigitHalfWidth * l.scale_x),
         static_cast<int>(l.centre_y - kDigitHalfHeight * l.scale_y),

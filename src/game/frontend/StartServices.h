@@ -9,11 +9,15 @@
 
 #include "game/frontend/Countdown.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 namespace cvn {
 
+// The start countdown's digits 1, 2 and 3.
+inline constexpr std::array<const char*, 3> kCountdownTextures{"COUNTDOWN1", "COUNTDOWN2",
+                                                               "COUNTDOWN3"};
 inline constexpr std::int16_t kPedalReleased = 272;
 inline constexpr std::int16_t kPedalPressed = 2731;
 

@@ -11,6 +11,7 @@
 
 #include "game/frontend/BlitChains.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -71,6 +72,8 @@ inline constexpr int kFont1 = 1;
 inline constexpr int kFont3 = 3;
 inline constexpr int kFont1Red = 4;
 inline constexpr int kFont1Yellow = 5;
+// Every font's number, for GetFont.
+inline constexpr std::array<int, 4> kFontNumbers{kFont1, kFont3, kFont1Red, kFont1Yellow};
 
 // 1, 3, 4, 5 make a new cursor on that font; other numbers keep the cursor.
 // reset_count sets gTextCount to 0 for any number.

@@ -449,7 +449,7 @@ void ApplyFinishTexture()
 {
     ObjectHandle finish = 0;
     // Without the texture the faces keep theirs.
-    const int count = FindTexture("FINISH", &finish) != nullptr ? gFinishCount : 0;
+    const int count = FindTexture(kFinishTextureName, &finish) != nullptr ? gFinishCount : 0;
     for (int k = 0; k < count; ++k) {
         static_cast<void>(SetModelFaceTexture(gFinishObjects[k].model, 0,
                                               gFinishObjects[k].selector,

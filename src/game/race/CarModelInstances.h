@@ -80,6 +80,9 @@ extern std::int32_t CarInstances[kCarInstanceSlots][kCarInstanceCount];
 // Vertical bounce of the viewed car, for the cockpit view.
 extern float gBodyBounce;
 
+// The texture the finish line's faces take when a track folder has it.
+inline constexpr const char* kFinishTextureName = "FINISH";
+
 // The name looked up for a table entry ("TEMP" + part name for cars).
 [[nodiscard]] const char* ModelName(int index);
 // The handle of a table entry for creating or setting a model: 0 for an index
