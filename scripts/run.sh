@@ -34,7 +34,8 @@ user="$home/Corvane"
 mkdir -p "$user"
 if [ ! -f "$user/corvane.toml" ]; then
   data=$(printf '%s' "$folder/Data" | sed 's/\\/\\\\/g; s/"/\\"/g')
-  printf '[assets]\npath = "%s"\nsetup_complete = true\n[display]\nmode = "windowed"\n' \
+  # Every key the program requires; a window of 1024x768.
+  printf '[assets]\npath = "%s"\nsetup_complete = true\n[display]\nmode = "windowed"\nscreen_width = 1024\nscreen_height = 768\n[gameplay]\nmetric = false\nshow_damage = true\n' \
     "$data" > "$user/corvane.toml"
 fi
 XDG_DATA_HOME="$home" exec "$build/src/app/corvane" "$@"
