@@ -13,35 +13,39 @@ RaceFrontendHooks gHooks{};
 
 void ShowCheckpointTime()
 {
-    ++gStandIn.checkpoint_times;
     if (gHooks.showCheckpointTime != nullptr) {
         gHooks.showCheckpointTime();
+        return;
     }
+    ++gStandIn.checkpoint_times;
 }
 
 void SetFinishFlagMarker(const Vec3& position, std::uint8_t hidden)
 {
-    gStandIn.finish_flags.push_back({position, hidden});
     if (gHooks.setFinishFlagMarker != nullptr) {
         const float point[3] = {position.x, position.y, position.z};
         gHooks.setFinishFlagMarker(point, hidden);
+        return;
     }
+    gStandIn.finish_flags.push_back({position, hidden});
 }
 
 void ShowTimeExtension(std::int32_t ms)
 {
-    gStandIn.time_extensions.push_back(ms);
     if (gHooks.showTimeExtension != nullptr) {
         gHooks.showTimeExtension(ms);
+        return;
     }
+    gStandIn.time_extensions.push_back(ms);
 }
 
 void ShowGameOverScreen(int mode)
 {
-    gStandIn.game_over_screens.push_back(mode);
     if (gHooks.showGameOverScreen != nullptr) {
         gHooks.showGameOverScreen(mode);
+        return;
     }
+    gStandIn.game_over_screens.push_back(mode);
 }
 
 // The game options' laps, or the tests' choice without hooks.

@@ -2,8 +2,10 @@
 // The front end's calls that the race makes (the race HUD's checkpoint time,
 // finish flag and time extension, the game-over screen, the tournament's laps
 // option). The front end sits above the race, so the real ones come through
-// hooks it installs; every call is also recorded so race tests see what the
-// race asked, and without hooks tests choose the laps option.
+// hooks it installs. Without hooks (race tests without the front end) the
+// calls are recorded instead and the tests choose the laps option; the running
+// game, whose hooks are installed at start, keeps no record that would grow
+// from race to race.
 
 #include "core/GameVector.h"
 
@@ -23,8 +25,8 @@ void ShowGameOverScreen(int mode);
 // The tournament's laps option (0: the track's own).
 [[nodiscard]] std::int32_t TournamentLapsOption();
 
-// The front end's real answers, installed at game start; a null member keeps
-// the stand-in's recorded value below.
+// The front end's real answers, installed at game start; for a null member
+// the call is recorded below (the laps option answers the recorded value).
 struct RaceFrontendHooks
 {
     std::int32_t (*tournamentLapsOption)();

@@ -112,6 +112,33 @@ TEST_F(CheckpointsTest, LapsByTrackAndTournament)
     EXPECT_EQ(CurrentTrackTiming().laps, 2);
 }
 
+// The running game installs the front end's hooks: each call reaches its hook
+// and nothing is recorded, so a long session grows nothing.
+int gHookedCalls = 0;
+
+TEST_F(CheckpointsTest, InstalledHooksTakeTheCallsAndNothingIsRecorded)
+{
+    gHookedCalls = 0;
+    SetRaceFrontendHooks({[] { return 0; }, [] { ++gHookedCalls; },
+                          [](const float*, std::uint8_t) { ++gHookedCalls; },
+                          [](std::int32_t) { ++gHookedCalls; },
+                          [](int) {
+                              ++gHookedCalls;
+                          }});
+    for (int race = 0; race < 100; ++race) {
+        ShowCheckpointTime();
+        SetFinishFlagMarker({}, 0);
+        ShowTimeExtension(3000);
+        ShowGameOverScreen(1);
+    }
+    EXPECT_EQ(gHookedCalls, 400);
+    const RaceFrontendStandIn& record = GetRaceFrontendStandIn();
+    EXPECT_EQ(record.checkpoint_times, 0);
+    EXPECT_TRUE(record.finish_flags.empty());
+    EXPECT_TRUE(record.time_extensions.empty());
+    EXPECT_TRUE(record.game_over_screens.empty());
+}
+
 TEST_F(CheckpointsTest, TrackZeroLoopsFromCheckpointTwoWithSounds)
 {
     test::SoundWordRecorder sound;
