@@ -249,23 +249,19 @@ const InstanceCallback* WorldBehaviourTable()
     return kBehaviours.data();
 }
 
-bool StartItemNode(int index)
-{
-    EffectNode* node = AllocEffectNode();
-    if (node == nullptr) {
-        return false;
-    }
-    const WorldItem& item = gWorldItems[index];
-    node->instance = item.instance;
-    node->slot = static_cast<std::uint16_t>(index);
-    node->stamp = GameClockLow();
-    node->value = 0;
-    node->callback = item.animation;
-    StartEffectNode(*node);
-    return true;
-}
-
 namespace {
+
+// Starts the item's animation on an allocated node.
+void RunItemNode(EffectNode& node, int index)
+{
+    const WorldItem& item = gWorldItems[index];
+    node.instance = item.instance;
+    node.slot = static_cast<std::uint16_t>(index);
+    node.stamp = GameClockLow();
+    node.value = 0;
+    node.callback = item.animation;
+    StartEffectNode(node);
+}
 
 // The hit sound of the item's model from where the item stands.
 void PlayItemHitSound(int index, std::int16_t slot)
@@ -275,6 +271,16 @@ void PlayItemHitSound(int index, std::int16_t slot)
 }
 
 } // namespace
+
+bool StartItemNode(int index)
+{
+    EffectNode* node = AllocEffectNode();
+    if (node == nullptr) {
+        return false;
+    }
+    RunItemNode(*node, index);
+    return true;
+}
 
 void KnockConeCallback(int index, std::int16_t slot)
 {
@@ -288,12 +294,7 @@ void KnockConeCallback(int index, std::int16_t slot)
     item.spin = kConeTumble;
     BasisFromDirection(SimToRender(item.velocity), item.rotation);
     PlaceItem(item);
-    node->instance = item.instance;
-    node->slot = static_cast<std::uint16_t>(index);
-    node->stamp = GameClockLow();
-    node->value = 0;
-    node->callback = item.animation;
-    StartEffectNode(*node);
+    RunItemNode(*node, index);
     PlayItemHitSound(index, slot);
 }
 

@@ -355,11 +355,8 @@ std::int32_t OnLinkEvent(const std::uint8_t* message, std::uint16_t length)
     Items items{};
     std::uint32_t event = 0;
     std::uint32_t count = 0;
-    if (UnpackLinkItems(message, length, event, count, items) != 0) {
-        return kLinkBadMessage;
-    }
-    const auto n = static_cast<std::uint32_t>(items[0].value);
-    if (n >= kCarSlots) { // the unpack's checks hold this; the tables need it
+    std::uint32_t n = 0;
+    if (UnpackNodeEvent(message, length, event, count, n, items) != 0) {
         return kLinkBadMessage;
     }
     switch (event) {

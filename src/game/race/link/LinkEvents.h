@@ -110,6 +110,11 @@ std::int32_t SendLinkEvent(std::uint32_t event, std::span<const LinkEventItem> i
 [[nodiscard]] std::int32_t UnpackLinkItems(const std::uint8_t* message, std::uint16_t length,
                                            std::uint32_t& event, std::uint32_t& count,
                                            std::span<LinkEventItem> items);
+// As UnpackLinkItems, with the sending node of the first item; -2 as well for
+// a node past the car slots.
+[[nodiscard]] std::int32_t UnpackNodeEvent(const std::uint8_t* message, std::uint16_t length,
+                                           std::uint32_t& event, std::uint32_t& count,
+                                           std::uint32_t& node, std::span<LinkEventItem> items);
 // Handlers of ids 21 and 22.
 std::int32_t OnLinkEvent(const std::uint8_t* message, std::uint16_t length);
 std::int32_t OnAgreementEvent(const std::uint8_t* message, std::uint16_t length);

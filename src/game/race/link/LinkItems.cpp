@@ -178,4 +178,16 @@ std::int32_t UnpackLinkItems(const std::uint8_t* message, std::uint16_t length,
     return 0;
 }
 
+std::int32_t UnpackNodeEvent(const std::uint8_t* message, std::uint16_t length,
+                             std::uint32_t& event, std::uint32_t& count, std::uint32_t& node,
+                             std::span<LinkEventItem> items)
+{
+    if (items.empty() || UnpackLinkItems(message, length, event, count, items) != 0) {
+        return kLinkBadMessage;
+    }
+    node = static_cast<std::uint32_t>(items[0].value);
+    // The unpack's checks hold this for known events; the tables need it always.
+    return node < kCarSlots ? 0 : kLinkBadMessage;
+}
+
 } // namespace cvn
