@@ -9,10 +9,12 @@
 #include "game/race/Checkpoints.h"
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
+#include "support/TempDir.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -36,6 +38,18 @@ constexpr std::int64_t kStrokeMs = 150;
 constexpr std::int64_t kAfterStrokeMs = 300;
 
 } // namespace
+
+void WriteRaceConfig(const std::filesystem::path& user, const RaceConfig& race)
+{
+    std::ostringstream toml;
+    toml << "[assets]\npath = \"" << (user / "Data/").string() << "\"\nsetup_complete = true\n"
+         << "[display]\nmode = \"windowed\"\nscreen_width = " << race.width
+         << "\nscreen_height = " << race.height << "\n"
+         << "[gameplay]\nmetric = false\nshow_damage = true\ndefault_name = \"\"\n"
+         << "[gameplay.track-" << race.track + 1 << "]\ndifficulty = 0\nlaps = " << race.laps
+         << "\n";
+    WriteFile(user / "corvane.toml", toml.str());
+}
 
 int RunCorvaneInProcess(std::function<bool()> observer)
 {

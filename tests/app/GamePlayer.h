@@ -16,11 +16,25 @@
 #include "input/VirtualJoysticks.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace cvn::test {
+
+struct RaceConfig
+{
+    std::int16_t track = 1;
+    int laps = 3;
+    int width = 640;
+    int height = 480;
+};
+
+// corvane.toml in the user folder for a race on its installed Data folder: a
+// window of that size, the track's laps with the most time per checkpoint,
+// and no default high-score name (an entry is spelt from nothing).
+void WriteRaceConfig(const std::filesystem::path& user, const RaceConfig& race);
 
 // corvane's start-up, main loop and shut-down in this process, with the
 // observer called after every presented frame (false ends the loop); the

@@ -95,20 +95,6 @@ protected:
 std::unique_ptr<test::TempDir> WholeGame::files_;
 synth::DriveFiles WholeGame::drives_;
 
-// The installed configuration with the test's window and race: a small
-// window, the raced track's laps and the most time per checkpoint, and no
-// default name (the entry is spelt from nothing).
-void WriteRaceConfig(const fs::path& user)
-{
-    std::ostringstream toml;
-    toml << "[assets]\npath = \"" << (user / "Data/").string() << "\"\nsetup_complete = true\n"
-         << "[display]\nmode = \"windowed\"\nscreen_width = " << kWindowWidth
-         << "\nscreen_height = " << kWindowHeight << "\n"
-         << "[gameplay]\nmetric = false\nshow_damage = true\ndefault_name = \"\"\n"
-         << "[gameplay.track-" << kTrack + 1 << "]\ndifficulty = 0\nlaps = " << kLaps << "\n";
-    test::WriteFile(user / "corvane.toml", toml.str());
-}
-
 // "Game mode a -> b" lines of a log, as the modes reached from the first on.
 std::vector<int> LoggedModes(const std::string& log)
 {
@@ -193,7 +179,7 @@ TEST_F(WholeGame, InstallThenRaceIntoTheHighScores)
     test::TempDir home;
     const fs::path user = home / "Corvane";
     ASSERT_NO_FATAL_FAILURE(Install(home.path(), drives_.mainRaw, drives_.earlierRaw));
-    WriteRaceConfig(user);
+    test::WriteRaceConfig(user, {kTrack, kLaps, kWindowWidth, kWindowHeight});
 
     const fs::path pictures = test::TestOutputFolder();
     const fs::path audio = home / "audio.f32";
