@@ -10,6 +10,7 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/ProgramInfo.h"
+#include "game/frontend/Attract.h"
 #include "game/frontend/GameModes.h"
 #include "game/frontend/HighScoreScreens.h"
 #include "game/frontend/HighScores.h"
@@ -228,7 +229,9 @@ TEST_F(WholeGame, InstallThenRaceIntoTheHighScores)
         }
         const bool done = screen == "high-score-page" && now - screenSince >= kTablePageMs;
         if (done) {
-            tableShowsEntry = std::strcmp(HighScoreTable[kTrack][0].name, "CVN") == 0;
+            // The raced track's page, its first row the entry.
+            tableShowsEntry = AttractTableTrack(gAttractShownPhase) == kTrack &&
+                              std::strcmp(HighScoreTable[kTrack][0].name, "CVN") == 0;
         }
         if (done || Clock::now() - start > kPlayLimit) {
             player.Detach();
