@@ -18,7 +18,7 @@
 #include "game/race/Checkpoints.h"
 #include "game/race/GameSoundDriver.h"
 #include "game/race/RaceFrame.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceSetup.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkEvents.h"

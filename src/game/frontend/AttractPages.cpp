@@ -14,7 +14,7 @@
 #include "game/frontend/StartPrompt.h"
 #include "game/frontend/Text.h"
 #include "game/race/CarState.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "input/CabinetInputs.h"

@@ -19,7 +19,7 @@
 #include "game/race/CarLevels.h"
 #include "game/race/CarSets.h"
 #include "game/race/GameCameras.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
 #include "game/race/TrackLoad.h"

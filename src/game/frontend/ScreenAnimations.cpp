@@ -7,7 +7,7 @@
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameOptions.h"
 #include "game/frontend/SelectFlags.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"

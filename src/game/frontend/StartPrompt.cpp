@@ -11,7 +11,7 @@
 #include "game/frontend/ScreenAnimations.h"
 #include "game/frontend/Text.h"
 #include "game/frontend/TrackSelect.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "scene/ObjectLoaderRegistry.h"

@@ -6,7 +6,7 @@
 #include "core/GameTimer.h"
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/SelectFlags.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "scene/Blits.h"
 
