@@ -19,7 +19,7 @@
 #include "game/frontend/TrackSelect.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/EffectNodes.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
 #include "game/race/WorldItems.h"
