@@ -1,7 +1,7 @@
 #pragma once
 // What the scene calls in the game libraries above it. The game installs its
-// functions at start-up; until then (and in tests that install none) stand-ins
-// answer.
+// functions at start-up; without a game (the scene's own tests) the scene
+// answers for an empty world.
 
 #include <cstdint>
 
@@ -18,9 +18,9 @@ struct SceneGameHooks
     float (*carDistanceSquared)(std::int16_t slot, const float point[3]);
 };
 
-// Null members keep the stand-ins.
+// Null members keep the empty world's answers.
 void SetSceneGameHooks(const SceneGameHooks& hooks);
-// Back to the stand-ins.
+// Back to the empty world's answers.
 void ResetSceneGameHooks();
 [[nodiscard]] const SceneGameHooks& GetSceneGameHooks();
 

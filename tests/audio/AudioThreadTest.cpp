@@ -15,6 +15,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -272,26 +274,33 @@ TEST_F(DiskOutput, ALoopedSineSevenSemitonesUpPlaysAt660Hz)
     EXPECT_NEAR(hz, 660.8, 6.6);
 }
 
-// The frequency of each sounding tenth of a second of the channel, from its
-// upward zero crossings; 0 for a window without sound.
+// The frequency of each sounding tenth of a second of the channel, from the
+// median spacing of its upward zero crossings (a gap the output thread leaves
+// on a busy machine stretches one spacing, not the median); 0 for a window
+// without sound.
 std::vector<double> WindowFrequencies(const std::vector<float>& samples)
 {
     constexpr std::size_t kWindow = 2205;
+    constexpr std::size_t kMinimumSpacings = 10;
     std::vector<double> found;
     for (std::size_t start = 0; start + kWindow <= samples.size(); start += kWindow) {
-        std::size_t crossings = 0;
-        std::size_t first = 0;
+        std::vector<std::size_t> spacings;
         std::size_t last = 0;
         for (std::size_t i = start + 1; i < start + kWindow; ++i) {
             if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
-                first = crossings == 0 ? i : first;
+                if (last != 0) {
+                    spacings.push_back(i - last);
+                }
                 last = i;
-                ++crossings;
             }
         }
-        found.push_back(crossings < 10 ? 0.0
-                                       : static_cast<double>(crossings - 1) * kAudioSampleRate /
-                                             static_cast<double>(last - first));
+        if (spacings.size() < kMinimumSpacings) {
+            found.push_back(0.0);
+            continue;
+        }
+        const auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
+        std::nth_element(spacings.begin(), middle, spacings.end());
+        found.push_back(static_cast<double>(kAudioSampleRate) / static_cast<double>(*middle));
     }
     return found;
 }
@@ -330,9 +339,8 @@ TEST_F(DiskOutput, MusicAndEffectWordsPlayTheirPitchesAndResetFallsSilent)
     const std::vector<float> left = ReadChannel(output / "out.raw", 0);
     const std::vector<double> windows = WindowFrequencies(left);
     // 441 Hz at note 60; then 7 and 12 semitones up; then the effect at its
-    // base note. The output thread may leave gaps on a busy machine, which
-    // lower a window's count, so each pitch is looked for within 8 % and in
-    // order.
+    // base note, each looked for in order and within 8 % (a spacing is whole
+    // samples: 50 at 882 Hz is 2 % off).
     const std::vector<double> expected = {441.0, 660.8, 882.0, 441.0};
     std::size_t window = 0;
     for (double pitch : expected) {

@@ -141,8 +141,8 @@ TEST_F(SynthDataTest, EveryNameTheGameLooksUpIsFound)
 {
     Register({"STATIC", "HUD"});
     std::vector<std::string> objects = synth::SharedModelNames();
-    for (const auto& list : {synth::FrontEndObjectNames(), synth::PendingSelectNames(),
-                             synth::PendingAttractNames()}) {
+    for (const auto& list :
+         {synth::FrontEndObjectNames(), synth::SelectScreenNames(), synth::AttractScreenNames()}) {
         objects.insert(objects.end(), list.begin(), list.end());
     }
     for (const std::string& name : objects) {
@@ -154,7 +154,7 @@ TEST_F(SynthDataTest, EveryNameTheGameLooksUpIsFound)
     EXPECT_EQ(GetObjectLoader(0)->GetObject(0).name, kNullObjectName);
     std::vector<std::string> textures = synth::SharedTextureNames();
     for (const auto& list :
-         {synth::HudTextureNames(), synth::PendingSelectNames(), synth::PendingAttractNames()}) {
+         {synth::HudTextureNames(), synth::SelectScreenNames(), synth::AttractScreenNames()}) {
         textures.insert(textures.end(), list.begin(), list.end());
     }
     for (const std::string& name : textures) {

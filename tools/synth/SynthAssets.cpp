@@ -170,7 +170,8 @@ fixtures::RomObject FlatObject(const std::string& name, std::uint16_t texture)
 
 // Names of another list, drawn as labels and as flat objects of the same
 // name (the select room and attract pieces may be either).
-void AddPending(FolderContent& content, const std::vector<std::string>& names, std::uint32_t seed)
+void AddScreenNames(FolderContent& content, const std::vector<std::string>& names,
+                    std::uint32_t seed)
 {
     for (const std::string& name : names) {
         content.AddObject(FlatObject(name, content.AddTexture(name, Label(name, seed))));
@@ -212,8 +213,8 @@ RomFolder StaticFolder(std::uint32_t seed)
         content.AddObject(
             BoxObject(name, {kItemHalf, kItemHalf, kItemHalf}, content.AddTexture(name, skin)));
     }
-    AddPending(content, PendingSelectNames(), seed);
-    AddPending(content, PendingAttractNames(), seed);
+    AddScreenNames(content, SelectScreenNames(), seed);
+    AddScreenNames(content, AttractScreenNames(), seed);
     return content.Folder();
 }
 
@@ -227,16 +228,16 @@ RomFolder HudFolder(std::uint32_t seed)
     return content.Folder();
 }
 
-// A folder with a label object and texture of its own name, and the pending
+// A folder with a label object and texture of its own name, and the screen
 // names of the screens that load it.
-RomFolder PlainFolder(const std::string& folder, const std::vector<std::string>& pending,
+RomFolder PlainFolder(const std::string& folder, const std::vector<std::string>& screenNames,
                       std::uint32_t seed)
 {
     FolderContent content("synthetic " + folder);
     std::string label = folder.substr(folder.rfind('/') + 1);
     content.AddObject(
         FlatObject("SYN" + label, content.AddTexture("SYN" + label, Label(label, seed))));
-    AddPending(content, pending, seed);
+    AddScreenNames(content, screenNames, seed);
     return content.Folder();
 }
 
@@ -269,9 +270,9 @@ void WriteFrontEndFolders(const std::filesystem::path& data, std::uint32_t seed)
         } else if (folder == "HUD") {
             description = HudFolder(seed);
         } else if (folder == "SELECT") {
-            description = PlainFolder(folder, PendingSelectNames(), seed);
+            description = PlainFolder(folder, SelectScreenNames(), seed);
         } else if (folder == "ATTRACT" || folder == "HISCORE") {
-            description = PlainFolder(folder, PendingAttractNames(), seed);
+            description = PlainFolder(folder, AttractScreenNames(), seed);
         } else {
             description = PlainFolder(folder, {}, seed);
         }

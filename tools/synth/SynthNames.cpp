@@ -1,17 +1,23 @@
 #include "synth/SynthNames.h"
 
+#include "game/frontend/AttractPages.h"
 #include "game/frontend/CarSelect.h"
+#include "game/frontend/CarSelectAnimations.h"
 #include "game/frontend/DigitSheets.h"
+#include "game/frontend/HighScoreScreens.h"
 #include "game/frontend/HudCommon.h"
 #include "game/frontend/LoadingScreen.h"
+#include "game/frontend/Movies.h"
 #include "game/frontend/RaceHud.h"
 #include "game/frontend/ScreenAnimations.h"
+#include "game/frontend/StartPrompt.h"
 #include "game/frontend/StartServices.h"
 #include "game/frontend/Text.h"
 #include "game/frontend/TrackSelectScreen.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/EffectTextures.h"
 
+#include <array>
 #include <set>
 
 namespace cvn::synth {
@@ -24,6 +30,13 @@ void AddLayout(std::vector<std::string>& names, const std::vector<BlitDescriptor
 {
     for (const BlitDescriptor& element : layout) {
         names.emplace_back(element.texture);
+    }
+}
+
+template <typename Names> void AddNames(std::vector<std::string>& names, const Names& table)
+{
+    for (const auto& name : table) {
+        names.emplace_back(name);
     }
 }
 
@@ -82,38 +95,37 @@ std::vector<std::string> HudTextureNames()
     return Unique(std::move(names));
 }
 
-std::vector<std::string> PendingSelectNames()
+std::vector<std::string> SelectScreenNames()
 {
     std::vector<std::string> names;
     AddLayout(names, TrackSelectLayout());
     AddLayout(names, CarSelectLayout());
-    // PENDING: the textures the select screens' animations switch to, to be
-    // read from named tables of theirs once they have them.
-    const std::vector<std::string> switched = {
-        "BLACK",      "CSELCAGE",   "CSELCARLEVE", "CSELDOOR",   "CSELPAD",     "CSELPAD1",
-        "CSELPOSTS",  "CSELROOM",   "CSELROTOR",   "CSELSCREEN", "CSELSCR_BAK", "FEEDFULL",
-        "FEEDMORE",   "JAUTOTRANS", "JMANUAL",     "JTRKPIC01",  "JTRKPIC02",   "JTRKPIC03",
-        "JTRKPIC04",  "JTRKPIC05",  "JTRKPIC06",   "JTRKPIC07",  "JTRKPIC08",   "NODRONES",
-        "TOURNAMENT", "TRKNUMBER2", "TRKNUMBER3",  "TRKNUMBER4", "TRKNUMBER5",  "TRKNUMBER6",
-        "TRKNUMBER7", "TRKNUMBER8", "TRKPIC02",    "TRKPIC03",   "TRKPIC04",    "TRKPIC05",
-        "TRKPIC06",   "TRKPIC07",   "TRKPIC08"};
-    names.insert(names.end(), switched.begin(), switched.end());
+    AddNames(names, kCarSelectObjects);
+    AddNames(names, kTrackPictureTextures);
+    AddNames(names, kJapaneseTrackPictureTextures);
+    AddNames(names, kTrackNumberTextures);
+    AddNames(names, std::array{kAutomaticTexture, kJapaneseAutomaticTexture, kManualTexture,
+                               kJapaneseManualTexture});
+    AddNames(names, kDroneOptionTextures);
+    AddNames(names, kFeedbackTextures);
     return Unique(std::move(names));
 }
 
-std::vector<std::string> PendingAttractNames()
+std::vector<std::string> AttractScreenNames()
 {
-    // PENDING: to be read from the attract, high-score, movie and start
-    // prompt screens' tables once they land.
-    return {"BUG0001",   "CON0001",   "CRED00",    "CRED00A",     "CRED01",      "CRED01A",
-            "CRED02",    "CRED02A",   "CRED03",    "CRED03A",     "GAMEOVER",    "HSICON1",
-            "HSICON2",   "HSICON3",   "HSICON4",   "HSICON5",     "HSICON6",     "HSICON7",
-            "HSICON8",   "HSICON9",   "HSICON10",  "HSICON11",    "HSICON12",    "JJOINNOW",
-            "JOINNOW",   "LIGHTHSE",  "M8F05",     "PEDAL",       "START",       "STATIC0_1",
-            "STATIC0_2", "STATIC0_3", "STATIC0_4", "STATIC1_1",   "STATIC1_2",   "STATIC1_3",
-            "STATIC1_4", "TEAMPIC0",  "TEAMPIC0A", "TEAMPIC1",    "TEAMPIC1A",   "TEAMPIC2",
-            "TEAMPIC2A", "TEAMPIC3",  "TEAMPIC3A", "TOURNEY",     "TRACKNAME4",  "TRACKNAME4A",
-            "WHEEL",     "WINRACE",   "WOMAN01",   "XLNTDRIVER1", "XLNTDRIVER2", "ZENTH01"};
+    std::vector<std::string> names;
+    for (const AttractTiles& tiles : kAttractTilePages) {
+        AddNames(names, tiles);
+    }
+    AddLayout(names, AdvertLayout());
+    AddLayout(names, GameOverLayout());
+    AddLayout(names, HighScoreTableLayout());
+    AddLayout(names, NameEntryLayout());
+    AddLayout(names, PromptLayout());
+    AddLayout(names, BackdropLayout());
+    AddNames(names, kCarIconTextures);
+    AddNames(names, std::array{kJapaneseStartTexture, kJapaneseJoinTexture});
+    return Unique(std::move(names));
 }
 
 std::vector<std::string> Unique(std::vector<std::string> names)

@@ -24,14 +24,12 @@ namespace cvn::synth {
 // switch to and the track maps.
 [[nodiscard]] std::vector<std::string> HudTextureNames();
 
-// Pictures of the select and attract screens, each written as a texture and
-// as a flat object of the same name. The select screens' layout lists are
-// walked; the rest are PENDING lists: these screens are being rebuilt on
-// other branches, and once their names live in named tables of
-// src/game/frontend (TrackSelect*, CarSelect*, Attract*, HighScore*,
-// Movies*, StartPrompt*) the lists are to be replaced by walks of them.
-[[nodiscard]] std::vector<std::string> PendingSelectNames();
-[[nodiscard]] std::vector<std::string> PendingAttractNames();
+// Pictures of the select and attract screens (with the high-score pages, the
+// start prompt and the movie backdrop), each written as a texture and as a
+// flat object of the same name: their layout lists, the pictures their
+// animations switch to, and the car select room's objects.
+[[nodiscard]] std::vector<std::string> SelectScreenNames();
+[[nodiscard]] std::vector<std::string> AttractScreenNames();
 
 // Every name above, without repeats, in the order given.
 [[nodiscard]] std::vector<std::string> Unique(std::vector<std::string> names);

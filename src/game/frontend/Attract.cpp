@@ -7,7 +7,6 @@
 #include "core/GameTimer.h"
 #include "core/InputAction.h"
 #include "game/frontend/AttractPages.h"
-#include "game/frontend/AttractRaceStandIn.h"
 #include "game/frontend/DigitSheets.h"
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameModes.h"
@@ -16,8 +15,11 @@
 #include "game/frontend/LoadingScreen.h"
 #include "game/frontend/Movies.h"
 #include "game/frontend/StartServices.h"
+#include "game/race/Checkpoints.h"
 #include "game/race/GameSoundDriver.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrame.h"
+#include "game/race/RaceFrontendCalls.h"
+#include "game/race/RaceSetup.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkNodeStatus.h"
@@ -256,7 +258,6 @@ bool RunAttractRace(bool show, bool hud, std::int32_t track)
 {
     if (!show) {
         gAttractRaceRunning = 0;
-        EndAttractRaceCalls();
         EndRace();
         gDemoRace = 0;
         if (hud) {
@@ -265,21 +266,26 @@ bool RunAttractRace(bool show, bool hud, std::int32_t track)
         return true;
     }
     if (gAttractRaceRunning != 0) {
-        StepAttractRaceCalls();
+        UpdateRaceCars();
         return true;
     }
     gAttractRaceRunning = 1;
     gDemoRace = 1;
+    // -1 wraps to a value past the last track, which takes the rotation's next.
+    SelectTrackAndSlots(static_cast<std::uint16_t>(track));
     if (hud) {
         ScheduleSoundUpdates(0);
         gRaceSoundsEnabled = gDemoRaceSounds;
     } else {
         gRaceSoundsEnabled = 0;
     }
-    if (!StartAttractRaceCalls(track, hud)) {
+    if (!StartRace(AttractPhase == kHudRacePhase || AttractPhase == kSecondHudRacePhase)) {
         return false;
     }
-    StepAttractRaceCalls();
+    BeginRaceFrame();
+    UpdateLiveCarInstances();
+    ResetCheckpointTimer();
+    UpdateRaceCars();
     return true;
 }
 

@@ -18,6 +18,9 @@ inline constexpr std::int32_t kNameEntryPhase = 0;
 inline constexpr std::int32_t kLoadingPhase = 29;
 inline constexpr std::int32_t kWaitPhase = 30;
 inline constexpr std::int32_t kNoAttractPhase = -1;
+// The two pages that show a race with its HUD (and its sounds).
+inline constexpr std::int32_t kHudRacePhase = 21;
+inline constexpr std::int32_t kSecondHudRacePhase = 26;
 
 // The page that should show (-1 none: the name entry is asked for).
 extern std::int32_t AttractPhase;

@@ -14,7 +14,7 @@
 #include "game/frontend/StartPrompt.h"
 #include "game/frontend/Text.h"
 #include "game/race/CarState.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "input/CabinetInputs.h"
@@ -32,14 +32,6 @@
 namespace cvn {
 namespace {
 
-using Tiles = std::array<std::string_view, 4>;
-
-constexpr Tiles kCredits{"CRED00", "CRED01", "CRED02", "CRED03"};
-constexpr Tiles kCredits2{"CRED00A", "CRED01A", "CRED02A", "CRED03A"};
-constexpr Tiles kStatics{"STATIC0_1", "STATIC0_2", "STATIC0_3", "STATIC0_4"};
-constexpr Tiles kStatics2{"STATIC1_1", "STATIC1_2", "STATIC1_3", "STATIC1_4"};
-constexpr Tiles kTeam{"TEAMPIC0", "TEAMPIC1", "TEAMPIC2", "TEAMPIC3"};
-constexpr Tiles kTeam2{"TEAMPIC0A", "TEAMPIC1A", "TEAMPIC2A", "TEAMPIC3A"};
 constexpr float kTile = 256.0f;
 constexpr std::int32_t kRaceFogMode = 4;
 constexpr std::int32_t kRaceFogLevel = 120;
@@ -80,7 +72,7 @@ std::int32_t Trunc(float value)
     return static_cast<std::int32_t>(value);
 }
 
-std::vector<BlitDescriptor> TiledLayout(const Tiles& tiles)
+std::vector<BlitDescriptor> TiledLayout(const AttractTiles& tiles)
 {
     const ScreenLayout& l = gScreenLayout43;
     std::vector<BlitDescriptor> list;
@@ -165,30 +157,6 @@ void ShowRacePage(std::shared_ptr<Blit>& page, bool show, const std::vector<Blit
     }
 }
 
-std::vector<BlitDescriptor> AdvertLayout()
-{
-    const ScreenLayout& l = gScreenLayout43;
-    return {{"WINRACE", PlaceX(l, l.centre_x, -128), PlaceY(l, l.safe_top, 0), 0,
-             MakeFactory<AdvertBlitAnimation>(), 0},
-            {"TOURNEY", PlaceX(l, l.centre_x, -128), PlaceY(l, l.centre_y, -40), 0,
-             MakeFactory<AdvertBlitAnimation>(), 1}};
-}
-
-std::vector<BlitDescriptor> GameOverLayout()
-{
-    const ScreenLayout& l = gScreenLayout43;
-    return {{"GAMEOVER", PlaceX(l, l.centre_x, -128), PlaceY(l, l.centre_y, -52), 0,
-             MakeFactory<GameOverBlitAnimation>(), 0},
-            {"M8F05", PlaceX(l, l.left, 0), PlaceY(l, l.top, 227), 0,
-             MakeFactory<RankBlitAnimation>(), 0},
-            {"GAMEOVER", PlaceX(l, l.left, 0), PlaceY(l, l.safe_top, 50), 0,
-             MakeFactory<WinBlitAnimation>(), 255},
-            {"DIGIT6", PlaceX(l, l.left, 218), PlaceY(l, l.top, 282), 0,
-             MakeFactory<TimerBlitAnimation>(), 0x4060},
-            {"DIGIT6", PlaceX(l, l.left, 258), PlaceY(l, l.top, 282), 0,
-             MakeFactory<TimerBlitAnimation>(), 0x4061}};
-}
-
 const CarView& LocalView()
 {
     return gCarView[gLocalSlot % kCarViews];
@@ -223,6 +191,30 @@ bool TextureExists(const std::string& name)
 
 } // namespace
 
+std::vector<BlitDescriptor> AdvertLayout()
+{
+    const ScreenLayout& l = gScreenLayout43;
+    return {{"WINRACE", PlaceX(l, l.centre_x, -128), PlaceY(l, l.safe_top, 0), 0,
+             MakeFactory<AdvertBlitAnimation>(), 0},
+            {"TOURNEY", PlaceX(l, l.centre_x, -128), PlaceY(l, l.centre_y, -40), 0,
+             MakeFactory<AdvertBlitAnimation>(), 1}};
+}
+
+std::vector<BlitDescriptor> GameOverLayout()
+{
+    const ScreenLayout& l = gScreenLayout43;
+    return {{"GAMEOVER", PlaceX(l, l.centre_x, -128), PlaceY(l, l.centre_y, -52), 0,
+             MakeFactory<GameOverBlitAnimation>(), 0},
+            {"M8F05", PlaceX(l, l.left, 0), PlaceY(l, l.top, 227), 0,
+             MakeFactory<RankBlitAnimation>(), 0},
+            {"GAMEOVER", PlaceX(l, l.left, 0), PlaceY(l, l.safe_top, 50), 0,
+             MakeFactory<WinBlitAnimation>(), 255},
+            {"DIGIT6", PlaceX(l, l.left, 218), PlaceY(l, l.top, 282), 0,
+             MakeFactory<TimerBlitAnimation>(), 0x4060},
+            {"DIGIT6", PlaceX(l, l.left, 258), PlaceY(l, l.top, 282), 0,
+             MakeFactory<TimerBlitAnimation>(), 0x4061}};
+}
+
 AttractScreens& GetAttractScreens()
 {
     return gScreens;
@@ -230,32 +222,32 @@ AttractScreens& GetAttractScreens()
 
 void ShowCreditsPage(bool show)
 {
-    ShowBankPage(gScreens.credits, show, TiledLayout(kCredits), false);
+    ShowBankPage(gScreens.credits, show, TiledLayout(kCreditTiles), false);
 }
 
 void ShowCreditsPage2(bool show)
 {
-    ShowBankPage(gScreens.credits2, show, TiledLayout(kCredits2), false);
+    ShowBankPage(gScreens.credits2, show, TiledLayout(kCreditTiles2), false);
 }
 
 void ShowStaticPage(bool show)
 {
-    ShowBankPage(gScreens.statics, show, TiledLayout(kStatics), false);
+    ShowBankPage(gScreens.statics, show, TiledLayout(kStaticTiles), false);
 }
 
 void ShowStaticPage2(bool show)
 {
-    ShowBankPage(gScreens.statics2, show, TiledLayout(kStatics2), false);
+    ShowBankPage(gScreens.statics2, show, TiledLayout(kStaticTiles2), false);
 }
 
 void ShowTeamPage(bool show)
 {
-    ShowBankPage(gScreens.team, show, TiledLayout(kTeam), false);
+    ShowBankPage(gScreens.team, show, TiledLayout(kTeamTiles), false);
 }
 
 void ShowTeamPage2(bool show)
 {
-    ShowBankPage(gScreens.team2, show, TiledLayout(kTeam2), false);
+    ShowBankPage(gScreens.team2, show, TiledLayout(kTeamTiles2), false);
 }
 
 void Show3dfxPage(bool show)
@@ -337,8 +329,8 @@ void ShowAttractPageScreen(std::int32_t phase, bool show)
     case 17:
         Show3dfxPage(show);
         break;
-    case 21:
-    case 26:
+    case kHudRacePhase:
+    case kSecondHudRacePhase:
         static_cast<void>(RunAttractRace(show, true, -1));
         break;
     case 22:
@@ -385,7 +377,8 @@ std::int32_t AttractMovieOfPhase(std::int32_t phase)
 
 bool AttractPhaseHasRace(std::int32_t phase)
 {
-    return AttractTableTrack(phase) >= 0 || phase == 9 || phase == 21 || phase == 24 || phase == 26;
+    return AttractTableTrack(phase) >= 0 || phase == 9 || phase == kHudRacePhase || phase == 24 ||
+           phase == kSecondHudRacePhase;
 }
 
 void ForgetAttractScreens()

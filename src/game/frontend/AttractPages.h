@@ -10,12 +10,31 @@
 // once, after which its carrier keeps no animation; the final time's glyphs
 // share one numbering counter.
 
+#include "game/frontend/BlitChains.h"
 #include "scene/Blits.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace cvn {
+
+// The four tiles of each picture page.
+using AttractTiles = std::array<std::string_view, 4>;
+inline constexpr AttractTiles kCreditTiles{"CRED00", "CRED01", "CRED02", "CRED03"};
+inline constexpr AttractTiles kCreditTiles2{"CRED00A", "CRED01A", "CRED02A", "CRED03A"};
+inline constexpr AttractTiles kStaticTiles{"STATIC0_1", "STATIC0_2", "STATIC0_3", "STATIC0_4"};
+inline constexpr AttractTiles kStaticTiles2{"STATIC1_1", "STATIC1_2", "STATIC1_3", "STATIC1_4"};
+inline constexpr AttractTiles kTeamTiles{"TEAMPIC0", "TEAMPIC1", "TEAMPIC2", "TEAMPIC3"};
+inline constexpr AttractTiles kTeamTiles2{"TEAMPIC0A", "TEAMPIC1A", "TEAMPIC2A", "TEAMPIC3A"};
+inline constexpr std::array<AttractTiles, 6> kAttractTilePages{
+    kCreditTiles, kCreditTiles2, kStaticTiles, kStaticTiles2, kTeamTiles, kTeamTiles2};
+
+// The advert page's pictures and the game-over screen's.
+[[nodiscard]] std::vector<BlitDescriptor> AdvertLayout();
+[[nodiscard]] std::vector<BlitDescriptor> GameOverLayout();
 
 // Shown screens' chain heads; empty while hidden.
 struct AttractScreens

@@ -373,7 +373,8 @@ void BuildCarSelectScene()
             PlaceBody(CarSelectBody(k));
         }
         const float pad[3] = {kPadRadius * m[6], kPadRadius * m[7], kPadRadius * m[8]};
-        gCarSelectPads[i] = CreateInstance(FindObject("CSELPAD"), pad, m, gCarSelectRotor, 0);
+        gCarSelectPads[i] =
+            CreateInstance(FindObject(kSelectPadObject), pad, m, gCarSelectRotor, 0);
         for (const int k : models) {
             if (const std::int32_t body = CarSelectBody(k); body >= 0) {
                 ReparentObject(body, gCarSelectPads[i], kRootMaskList0);
@@ -384,7 +385,7 @@ void BuildCarSelectScene()
         }
     }
     const float cage[3] = {kPadRadius * m[6], kPadRadius * m[7] + kCageHeight, kPadRadius * m[8]};
-    gCarSelectCage = CreateInstance(FindObject("CSELCAGE"), cage, m, gCarSelectRotor, 0);
+    gCarSelectCage = CreateInstance(FindObject(kSelectCageObject), cage, m, gCarSelectRotor, 0);
     ApplyColour(gCarSelectColour);
 }
 

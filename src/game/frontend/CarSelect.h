@@ -13,6 +13,7 @@
 
 #include "game/frontend/BlitChains.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,6 +22,22 @@ namespace cvn {
 
 inline constexpr int kCarsPerPage = 4;
 inline constexpr int kCarSelectModels = 12;
+
+// The car select room's objects, found by name when the scene is built.
+inline constexpr const char* kSelectScreenObject = "CSELSCREEN";
+inline constexpr const char* kSelectRotorObject = "CSELROTOR";
+inline constexpr const char* kSelectDoorObject = "CSELDOOR";
+inline constexpr const char* kSelectPostsObject = "CSELPOSTS";
+inline constexpr const char* kSelectLevelSignObject = "CSELCARLEVE";
+inline constexpr const char* kSelectRoomObject = "CSELROOM";
+inline constexpr const char* kSelectScreenBackObject = "CSELSCR_BAK";
+inline constexpr const char* kSelectPadObject = "CSELPAD";
+inline constexpr const char* kSelectLitPadObject = "CSELPAD1";
+inline constexpr const char* kSelectCageObject = "CSELCAGE";
+inline constexpr std::array<const char*, 10> kCarSelectObjects{
+    kSelectScreenObject,    kSelectRotorObject, kSelectDoorObject,       kSelectPostsObject,
+    kSelectLevelSignObject, kSelectRoomObject,  kSelectScreenBackObject, kSelectPadObject,
+    kSelectLitPadObject,    kSelectCageObject};
 
 extern std::int16_t gCarPage;
 extern std::int16_t gCarWheelItem;

@@ -153,9 +153,9 @@ bool CarSelectBlitAnimation::Animate(Blit& blit)
         settling = 1;
     }
     if (gLitPad != p) {
-        SetPadModel(p, "CSELPAD1");
+        SetPadModel(p, kSelectLitPadObject);
         if (gLitPad >= 0) {
-            SetPadModel(gLitPad, "CSELPAD");
+            SetPadModel(gLitPad, kSelectPadObject);
         }
         if (!chosen) {
             if (gLitPad >= 0 && gLitPad < kPads) {
@@ -444,7 +444,7 @@ bool DroneBlitAnimation::Animate(Blit& blit)
     if (blit.SetHidden(hide)) {
         return true;
     }
-    SetBlitTextureByIndexChanged(blit, gDroneOption, {"NODRONES", "DRONES"});
+    SetBlitTextureByIndexChanged(blit, gDroneOption, kDroneOptionTextures);
     return true;
 }
 
@@ -455,7 +455,7 @@ bool FeedbackBlitAnimation::Animate(Blit& blit)
     if (blit.SetHidden(hide)) {
         return true;
     }
-    SetBlitTextureByIndexChanged(blit, gFeedbackLevel, {"FEEDREG", "FEEDMORE", "FEEDFULL"});
+    SetBlitTextureByIndexChanged(blit, gFeedbackLevel, kFeedbackTextures);
     return true;
 }
 

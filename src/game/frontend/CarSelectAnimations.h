@@ -12,9 +12,16 @@
 
 #include "scene/Blits.h"
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace cvn {
+
+// The drones option's pictures (off, on) and the feedback level's (0..2).
+inline constexpr std::array<std::string_view, 2> kDroneOptionTextures{"NODRONES", "DRONES"};
+inline constexpr std::array<std::string_view, 3> kFeedbackTextures{"FEEDREG", "FEEDMORE",
+                                                                   "FEEDFULL"};
 
 extern std::int16_t gCarouselPos;
 extern std::int16_t gLitPad;

@@ -14,13 +14,15 @@
 #include "game/frontend/LoadingScreen.h"
 #include "game/frontend/RaceHud.h"
 #include "game/frontend/SelectFlags.h"
+#include "game/race/CarDistance.h"
 #include "game/race/CarLevels.h"
 #include "game/race/CarSets.h"
 #include "game/race/GameCameras.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
 #include "game/race/TrackLoad.h"
+#include "game/race/WorldItems.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
@@ -65,12 +67,18 @@ void ShowLogoScreenForScene(std::uint8_t show, std::uint8_t race)
     ShowLogoScreen(show != 0, race != 0);
 }
 
+float CarDistanceSquaredForScene(std::int16_t slot, const float point[3])
+{
+    return CarDistanceSquared(slot, {point[0], point[1], point[2]});
+}
+
 // What the race and the scene call up into the game flow.
 void InstallFlowHooks()
 {
     SetRaceFrontendHooks({TournamentLaps, ShowHudCheckpointTime, SetHudFinishFlagMarker,
                           ShowHudTimeBonus, ShowGameOverScreenForRace});
-    SetSceneGameHooks({nullptr, LoadAllCarSets, ShowLogoScreenForScene, nullptr});
+    SetSceneGameHooks(
+        {InitWorldObjects, LoadAllCarSets, ShowLogoScreenForScene, CarDistanceSquaredForScene});
 }
 
 void InitGameState(const Config& config)

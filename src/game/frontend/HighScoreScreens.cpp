@@ -126,9 +126,7 @@ std::int32_t ClockLow()
 
 void SetCarIcon(Blit& blit, std::int32_t car)
 {
-    SetBlitTextureByIndex(blit, car,
-                          {"HSICON1", "HSICON2", "HSICON3", "HSICON4", "HSICON5", "HSICON6",
-                           "HSICON7", "HSICON8", "HSICON9", "HSICON10", "HSICON11", "HSICON12"});
+    SetBlitTextureByIndex(blit, car, kCarIconTextures);
 }
 
 std::vector<BlitDescriptor> TitleLayout(float trackY)
@@ -145,60 +143,6 @@ std::vector<BlitDescriptor> TitleLayout(float trackY)
 }
 
 constexpr float kRowYs[] = {70, 99, 126, 155, 184, 213, 242, 271, 300, 329};
-
-std::vector<BlitDescriptor> HighScoreTableLayout()
-{
-    const ScreenLayout& l = gScreenLayout43;
-    std::vector<BlitDescriptor> list = TitleLayout(56.0f);
-    for (int i = 0; i < kHighScoreTopRows; ++i) {
-        list.push_back({"HSICON1", PlaceX(l, l.safe_left, 275), PlaceY(l, l.safe_top, kRowYs[i]), 0,
-                        MakeFactory<CarIconBlitAnimation>(), i});
-    }
-    for (int i = 0; i < kHighScoreTopRows - 1; ++i) {
-        list.push_back({"DIGIT8", PlaceX(l, l.safe_left, 10), PlaceY(l, l.safe_top, kRowYs[i]), 0,
-                        MakeFactory<PlaceNumberBlitAnimation>(), 129 + i});
-    }
-    list.push_back({"DIGIT8", PlaceX(l, l.safe_left, -3), PlaceY(l, l.safe_top, 329), 0,
-                    MakeFactory<PlaceNumberBlitAnimation>(), 139});
-    list.push_back({"DIGIT8", PlaceX(l, l.safe_left, 17), PlaceY(l, l.safe_top, 329), 0,
-                    MakeFactory<PlaceNumberBlitAnimation>(), 138});
-    return list;
-}
-
-std::vector<BlitDescriptor> NameEntryLayout()
-{
-    const ScreenLayout& l = gScreenLayout43;
-    std::vector<BlitDescriptor> list = TitleLayout(60.0f);
-    const std::vector<BlitDescriptor> rest{
-        {"PANEL02", PlaceX(l, l.left, 0), PlaceY(l, l.top, 278), 0,
-         MakeFactory<HighScorePanelBlitAnimation>(), 0},
-        {"PANEL03", PlaceX(l, l.left, 256), PlaceY(l, l.top, 278), 0,
-         MakeFactory<HighScorePanelBlitAnimation>(), 0},
-        {"HSICON1", PlaceX(l, l.left, 400), PlaceY(l, l.safe_top, 70), 0,
-         MakeFactory<CarIconBlitAnimation>(), 16},
-        {"HUDARROW", PlaceX(l, l.centre_x, -180), PlaceY(l, l.centre_y, 20), 0,
-         MakeFactory<HudArrowBlitAnimation>(), 1},
-        {"HUDARROW", PlaceX(l, l.centre_x, -160), PlaceY(l, l.centre_y, 20), 0,
-         MakeFactory<HudArrowBlitAnimation>(), 2},
-        {"HUDARROW", PlaceX(l, l.centre_x, 160), PlaceY(l, l.centre_y, 20), 0,
-         MakeFactory<HudArrowBlitAnimation>(), 4},
-        {"HUDARROW", PlaceX(l, l.centre_x, 180), PlaceY(l, l.centre_y, 20), 0,
-         MakeFactory<HudArrowBlitAnimation>(), 3},
-        {"WHEEL", PlaceX(l, l.safe_left, 5), PlaceY(l, l.safe_bottom, -72), 0,
-         MakeFactory<WheelBlitAnimation>(), 0},
-        {"TURNCHOOSE", PlaceX(l, l.safe_left, 50), PlaceY(l, l.safe_bottom, -100), 0,
-         MakeFactory<InstructionalTextBlitAnimation>(), 0},
-        {"PEDAL", PlaceX(l, l.safe_right, -62), PlaceY(l, l.safe_bottom, -72), 0,
-         MakeFactory<PedalBlitAnimation>(), 0},
-        {"PRESSSELECT", PlaceX(l, l.safe_right, -175), PlaceY(l, l.safe_bottom, -100), 0,
-         MakeFactory<InstructionalTextBlitAnimation>(), 1},
-        {"DIGIT6", PlaceX(l, l.left, 218), PlaceY(l, l.top, 292), 0,
-         MakeFactory<TimerBlitAnimation>(), 0x2060},
-        {"DIGIT6", PlaceX(l, l.left, 258), PlaceY(l, l.top, 292), 0,
-         MakeFactory<TimerBlitAnimation>(), 0x2061}};
-    list.insert(list.end(), rest.begin(), rest.end());
-    return list;
-}
 
 void ResetScales()
 {
@@ -371,6 +315,60 @@ void ComputeStripStep(const Blit& letter0)
 }
 
 } // namespace
+
+std::vector<BlitDescriptor> HighScoreTableLayout()
+{
+    const ScreenLayout& l = gScreenLayout43;
+    std::vector<BlitDescriptor> list = TitleLayout(56.0f);
+    for (int i = 0; i < kHighScoreTopRows; ++i) {
+        list.push_back({"HSICON1", PlaceX(l, l.safe_left, 275), PlaceY(l, l.safe_top, kRowYs[i]), 0,
+                        MakeFactory<CarIconBlitAnimation>(), i});
+    }
+    for (int i = 0; i < kHighScoreTopRows - 1; ++i) {
+        list.push_back({"DIGIT8", PlaceX(l, l.safe_left, 10), PlaceY(l, l.safe_top, kRowYs[i]), 0,
+                        MakeFactory<PlaceNumberBlitAnimation>(), 129 + i});
+    }
+    list.push_back({"DIGIT8", PlaceX(l, l.safe_left, -3), PlaceY(l, l.safe_top, 329), 0,
+                    MakeFactory<PlaceNumberBlitAnimation>(), 139});
+    list.push_back({"DIGIT8", PlaceX(l, l.safe_left, 17), PlaceY(l, l.safe_top, 329), 0,
+                    MakeFactory<PlaceNumberBlitAnimation>(), 138});
+    return list;
+}
+
+std::vector<BlitDescriptor> NameEntryLayout()
+{
+    const ScreenLayout& l = gScreenLayout43;
+    std::vector<BlitDescriptor> list = TitleLayout(60.0f);
+    const std::vector<BlitDescriptor> rest{
+        {"PANEL02", PlaceX(l, l.left, 0), PlaceY(l, l.top, 278), 0,
+         MakeFactory<HighScorePanelBlitAnimation>(), 0},
+        {"PANEL03", PlaceX(l, l.left, 256), PlaceY(l, l.top, 278), 0,
+         MakeFactory<HighScorePanelBlitAnimation>(), 0},
+        {"HSICON1", PlaceX(l, l.left, 400), PlaceY(l, l.safe_top, 70), 0,
+         MakeFactory<CarIconBlitAnimation>(), 16},
+        {"HUDARROW", PlaceX(l, l.centre_x, -180), PlaceY(l, l.centre_y, 20), 0,
+         MakeFactory<HudArrowBlitAnimation>(), 1},
+        {"HUDARROW", PlaceX(l, l.centre_x, -160), PlaceY(l, l.centre_y, 20), 0,
+         MakeFactory<HudArrowBlitAnimation>(), 2},
+        {"HUDARROW", PlaceX(l, l.centre_x, 160), PlaceY(l, l.centre_y, 20), 0,
+         MakeFactory<HudArrowBlitAnimation>(), 4},
+        {"HUDARROW", PlaceX(l, l.centre_x, 180), PlaceY(l, l.centre_y, 20), 0,
+         MakeFactory<HudArrowBlitAnimation>(), 3},
+        {"WHEEL", PlaceX(l, l.safe_left, 5), PlaceY(l, l.safe_bottom, -72), 0,
+         MakeFactory<WheelBlitAnimation>(), 0},
+        {"TURNCHOOSE", PlaceX(l, l.safe_left, 50), PlaceY(l, l.safe_bottom, -100), 0,
+         MakeFactory<InstructionalTextBlitAnimation>(), 0},
+        {"PEDAL", PlaceX(l, l.safe_right, -62), PlaceY(l, l.safe_bottom, -72), 0,
+         MakeFactory<PedalBlitAnimation>(), 0},
+        {"PRESSSELECT", PlaceX(l, l.safe_right, -175), PlaceY(l, l.safe_bottom, -100), 0,
+         MakeFactory<InstructionalTextBlitAnimation>(), 1},
+        {"DIGIT6", PlaceX(l, l.left, 218), PlaceY(l, l.top, 292), 0,
+         MakeFactory<TimerBlitAnimation>(), 0x2060},
+        {"DIGIT6", PlaceX(l, l.left, 258), PlaceY(l, l.top, 292), 0,
+         MakeFactory<TimerBlitAnimation>(), 0x2061}};
+    list.insert(list.end(), rest.begin(), rest.end());
+    return list;
+}
 
 std::int32_t AttractTableTrack(std::int32_t phase)
 {

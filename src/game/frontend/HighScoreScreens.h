@@ -12,14 +12,26 @@
 // a 30 Hz frame, so it is never infinite and no position is NaN; an amplitude
 // that stops shrinking (the smallest denormal) counts as 0, so every fly-in ends.
 
+#include "game/frontend/BlitChains.h"
 #include "scene/Blits.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cvn {
+
+// A car's icon in the tables, car n at n.
+inline constexpr std::array<std::string_view, 12> kCarIconTextures{
+    "HSICON1", "HSICON2", "HSICON3", "HSICON4",  "HSICON5",  "HSICON6",
+    "HSICON7", "HSICON8", "HSICON9", "HSICON10", "HSICON11", "HSICON12"};
+
+// The table page's and the name entry page's pictures.
+[[nodiscard]] std::vector<BlitDescriptor> HighScoreTableLayout();
+[[nodiscard]] std::vector<BlitDescriptor> NameEntryLayout();
 
 inline constexpr int kNameStripLength = 41;
 inline constexpr std::int16_t kStripDelete = 39;

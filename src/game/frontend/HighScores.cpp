@@ -12,7 +12,7 @@
 #include "game/frontend/GameModes.h"
 #include "game/frontend/GameOptions.h"
 #include "game/frontend/Text.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 
 #include <spdlog/spdlog.h>

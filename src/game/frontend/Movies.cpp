@@ -88,14 +88,14 @@ bool ValidHandle(ObjectHandle handle)
     return GetHandleIndex(handle) >= 0 && GetHandleLoaderIndex(handle) >= 0;
 }
 
+} // namespace
+
 std::vector<BlitDescriptor> BackdropLayout()
 {
     const ScreenLayout& l = gScreenLayout43;
     return {{"BLACK2", static_cast<std::int32_t>(l.left), static_cast<std::int32_t>(l.top), 0,
              nullptr, 0}};
 }
-
-} // namespace
 
 const std::array<MovieInfo, kMovieCount> MovieInfos{{
     {"MOVIES/MOVIE1", "ZENTH01", 76, kFrames22, {}},

@@ -12,6 +12,7 @@
 // texture; a folder that cannot be read shows nothing (logged).
 
 #include "assets/ObjectHandle.h"
+#include "game/frontend/BlitChains.h"
 #include "scene/Blits.h"
 
 #include <array>
@@ -20,8 +21,12 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace cvn {
+
+// The black page behind a movie.
+[[nodiscard]] std::vector<BlitDescriptor> BackdropLayout();
 
 struct MovieCue
 {

@@ -23,7 +23,7 @@
 #include "game/race/EffectTextures.h"
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceOrder.h"
 #include "game/race/RaceSetup.h"
 #include "game/race/RaceState.h"

@@ -7,7 +7,7 @@
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameOptions.h"
 #include "game/frontend/SelectFlags.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
@@ -68,12 +68,12 @@ bool TimerRuleHides(std::int64_t rule)
     }
 }
 
-void SetTextureAt(Blit& blit, std::int32_t index, std::initializer_list<std::string_view> names)
+void SetTextureAt(Blit& blit, std::int32_t index, std::span<const std::string_view> names)
 {
     blit.user_word = index;
     const auto count = static_cast<std::int32_t>(names.size());
     const std::int32_t at = std::clamp(index, 0, count - 1);
-    blit.SetTexture(*std::next(names.begin(), at), false);
+    blit.SetTexture(names[static_cast<std::size_t>(at)], false);
 }
 
 } // namespace
@@ -91,14 +91,13 @@ std::uint8_t InvertedPulseFade(std::int32_t remaining)
     return static_cast<std::uint8_t>(255 - PulseFade(remaining));
 }
 
-void SetBlitTextureByIndex(Blit& blit, std::int32_t index,
-                           std::initializer_list<std::string_view> names)
+void SetBlitTextureByIndex(Blit& blit, std::int32_t index, std::span<const std::string_view> names)
 {
     SetTextureAt(blit, index, names);
 }
 
 void SetBlitTextureByIndexChanged(Blit& blit, std::int32_t index,
-                                  std::initializer_list<std::string_view> names)
+                                  std::span<const std::string_view> names)
 {
     if (blit.user_word != index) {
         SetTextureAt(blit, index, names);

@@ -10,7 +10,7 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace cvn {
@@ -21,11 +21,10 @@ namespace cvn {
 
 // The index goes into the user word; the texture becomes names[index] (the
 // last one at or beyond the end, the first for a negative index).
-void SetBlitTextureByIndex(Blit& blit, std::int32_t index,
-                           std::initializer_list<std::string_view> names);
+void SetBlitTextureByIndex(Blit& blit, std::int32_t index, std::span<const std::string_view> names);
 // The same, only when the index differs from the user word.
 void SetBlitTextureByIndexChanged(Blit& blit, std::int32_t index,
-                                  std::initializer_list<std::string_view> names);
+                                  std::span<const std::string_view> names);
 
 // Glyphs that pulse.
 class BlinkBlitAnimation : public BlitAnimation

@@ -11,7 +11,7 @@
 #include "game/frontend/ScreenAnimations.h"
 #include "game/frontend/Text.h"
 #include "game/frontend/TrackSelect.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "scene/ObjectLoaderRegistry.h"
@@ -37,12 +37,14 @@ bool RealRaceMode()
            gDemoRace == 0;
 }
 
+} // namespace
+
 std::vector<BlitDescriptor> PromptLayout()
 {
     const ScreenLayout& l = gScreenLayout43;
     return {
-        {"START", PlaceX(l, l.left, 0), PlaceY(l, l.top, 0), 0, MakeFactory<StartBlitAnimation>(),
-         0},
+        {kStartTexture, PlaceX(l, l.left, 0), PlaceY(l, l.top, 0), 0,
+         MakeFactory<StartBlitAnimation>(), 0},
         {"JOINNOW", PlaceX(l, l.centre_x, -128), PlaceY(l, l.centre_y, -40), 0,
          MakeFactory<JoinBlitAnimation>(), 0},
         {"DIGIT6", PlaceX(l, l.left, 218), PlaceY(l, l.top, 242), 0,
@@ -51,8 +53,6 @@ std::vector<BlitDescriptor> PromptLayout()
          MakeFactory<TimerBlitAnimation>(), 0x1061},
     };
 }
-
-} // namespace
 
 void ShowStartPrompt(std::shared_ptr<Blit>& page, std::uint8_t mode, bool reset_text)
 {
@@ -96,7 +96,7 @@ bool StartBlitAnimation::Animate(Blit& blit)
         blit.user_word |= kPlacedBit;
         blit.Commit();
     }
-    blit.SetTexture(gLanguage == kLanguageJapanese ? "JPRESSSELECT" : "START", false);
+    blit.SetTexture(gLanguage == kLanguageJapanese ? kJapaneseStartTexture : kStartTexture, false);
     blit.fade = PulseFade(GetTimerRemaining());
     blit.Commit();
     return true;
@@ -122,8 +122,9 @@ bool JoinBlitAnimation::Animate(Blit& blit)
     blit.SetHidden(false);
     CheckLinkedTrackChoices();
     if ((blit.user_word & kPlacedBit) == 0) {
-        if (gLanguage == kLanguageJapanese && FindLoadedTexture("JJOINNOW", kFindWarn) != nullptr) {
-            blit.SetTexture("JJOINNOW", true);
+        if (gLanguage == kLanguageJapanese &&
+            FindLoadedTexture(kJapaneseJoinTexture, kFindWarn) != nullptr) {
+            blit.SetTexture(kJapaneseJoinTexture, true);
         }
         const ScreenLayout& l = gScreenLayout43;
         BlitTextureSize size{};

@@ -8,15 +8,26 @@
 // Kept from the arcade: the START picture's place is set once by the mode in
 // its user word (1: the tables' lower right, else the lower centre).
 
+#include "game/frontend/BlitChains.h"
 #include "scene/Blits.h"
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace cvn {
 
 inline constexpr std::uint8_t kPromptPageMode = 0;
 inline constexpr std::uint8_t kPromptTableMode = 1;
+
+// The Japanese pictures that stand for START and JOINNOW.
+inline constexpr const char* kStartTexture = "START";
+inline constexpr std::string_view kJapaneseStartTexture = "JPRESSSELECT";
+inline constexpr std::string_view kJapaneseJoinTexture = "JJOINNOW";
+
+// The prompt's pictures.
+[[nodiscard]] std::vector<BlitDescriptor> PromptLayout();
 
 // The head of the last prompt built.
 extern std::shared_ptr<Blit> gStartPromptChain;

@@ -393,13 +393,13 @@ void InitCarSelectScene()
     const auto make = [&](const char* name, std::int32_t parent) {
         return CreateInstance(FindObject(name), kOrigin, kIdentity, parent, 0);
     };
-    gCarSelectScreen = make("CSELSCREEN", -1);
-    gCarSelectRotor = make("CSELROTOR", -1);
-    gCarSelectDoor = make("CSELDOOR", -1);
-    gCarSelectPosts = make("CSELPOSTS", gCarSelectRotor);
-    gCarSelectLevelSign = make("CSELCARLEVE", gCarSelectRotor);
-    static_cast<void>(make("CSELROOM", -1));
-    gCarSelectScreenBack = make("CSELSCR_BAK", -1);
+    gCarSelectScreen = make(kSelectScreenObject, -1);
+    gCarSelectRotor = make(kSelectRotorObject, -1);
+    gCarSelectDoor = make(kSelectDoorObject, -1);
+    gCarSelectPosts = make(kSelectPostsObject, gCarSelectRotor);
+    gCarSelectLevelSign = make(kSelectLevelSignObject, gCarSelectRotor);
+    static_cast<void>(make(kSelectRoomObject, -1));
+    gCarSelectScreenBack = make(kSelectScreenBackObject, -1);
 
     gCameraMode = kSelectCameraMode;
     ResetCameraKeys();

@@ -226,9 +226,9 @@ bool TransmissionBlitAnimation::Animate(Blit& blit)
     }
     const bool japanese = gLanguage == kLanguageJapanese;
     if (u == kAutomatic) {
-        blit.SetTextureIf(japanese, "JAUTOTRANS", "AUTOTRANS");
+        blit.SetTextureIf(japanese, kJapaneseAutomaticTexture, kAutomaticTexture);
     } else {
-        blit.SetTextureIf(japanese, "JMANUAL", "MANUAL");
+        blit.SetTextureIf(japanese, kJapaneseManualTexture, kManualTexture);
     }
     const bool selected =
         (u == kAutomatic && gAutoTransmission == 1) || (u == kManual && gAutoTransmission == 0);
@@ -264,13 +264,9 @@ bool TrackBlitAnimation::Animate(Blit& blit)
         SetObjectTextureOverride(gCarSelectScreen, GetHandleIndex(handle));
     }
     if (japanese) {
-        SetBlitTextureByIndexChanged(blit, t,
-                                     {"JTRKPIC01", "JTRKPIC02", "JTRKPIC03", "JTRKPIC04",
-                                      "JTRKPIC05", "JTRKPIC06", "JTRKPIC07", "JTRKPIC08"});
+        SetBlitTextureByIndexChanged(blit, t, kJapaneseTrackPictureTextures);
     } else {
-        SetBlitTextureByIndexChanged(blit, t,
-                                     {"TRKPIC01", "TRKPIC02", "TRKPIC03", "TRKPIC04", "TRKPIC05",
-                                      "TRKPIC06", "TRKPIC07", "TRKPIC08"});
+        SetBlitTextureByIndexChanged(blit, t, kTrackPictureTextures);
     }
     return true;
 }
@@ -291,9 +287,7 @@ bool TrackNumberBlitAnimation::Animate(Blit& blit)
     blit.x = l.left + designX * l.scale_x;
     blit.y = l.top + designY * l.scale_y;
     blit.Commit();
-    SetBlitTextureByIndexChanged(blit, t,
-                                 {"TRKNUMBER1", "TRKNUMBER2", "TRKNUMBER3", "TRKNUMBER4",
-                                  "TRKNUMBER5", "TRKNUMBER6", "TRKNUMBER7", "TRKNUMBER8"});
+    SetBlitTextureByIndexChanged(blit, t, kTrackNumberTextures);
     return true;
 }
 

@@ -13,9 +13,26 @@
 
 #include "game/frontend/BlitChains.h"
 
+#include <array>
+#include <string_view>
 #include <vector>
 
 namespace cvn {
+
+// The track pictures (track n at n - 1, the random pick last), in English and
+// Japanese, the track numbers, and the transmission pictures in both.
+inline constexpr std::array<std::string_view, 8> kTrackPictureTextures{
+    "TRKPIC01", "TRKPIC02", "TRKPIC03", "TRKPIC04", "TRKPIC05", "TRKPIC06", "TRKPIC07", "TRKPIC08"};
+inline constexpr std::array<std::string_view, 8> kJapaneseTrackPictureTextures{
+    "JTRKPIC01", "JTRKPIC02", "JTRKPIC03", "JTRKPIC04",
+    "JTRKPIC05", "JTRKPIC06", "JTRKPIC07", "JTRKPIC08"};
+inline constexpr std::array<std::string_view, 8> kTrackNumberTextures{
+    "TRKNUMBER1", "TRKNUMBER2", "TRKNUMBER3", "TRKNUMBER4",
+    "TRKNUMBER5", "TRKNUMBER6", "TRKNUMBER7", "TRKNUMBER8"};
+inline constexpr std::string_view kAutomaticTexture = "AUTOTRANS";
+inline constexpr std::string_view kJapaneseAutomaticTexture = "JAUTOTRANS";
+inline constexpr std::string_view kManualTexture = "MANUAL";
+inline constexpr std::string_view kJapaneseManualTexture = "JMANUAL";
 
 [[nodiscard]] std::vector<BlitDescriptor> TrackSelectLayout();
 

@@ -16,7 +16,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/CarModelInstances.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceOrder.h"
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"

@@ -339,10 +339,8 @@ Vec3 CockpitEye()
         v->x = 0.0f;
         v->y = 0.0f;
     }
-    // STAND-IN for the body bounce of the car model instances: none yet.
-    const float bounce = 0.0f;
     gCam.shake_v = 0.35f * gCam.shake_v +
-                   0.65f * std::max(-0.003f * Viewed().link_accel.y, -0.003f) - 0.04f * bounce;
+                   0.65f * std::max(-0.003f * Viewed().link_accel.y, -0.003f) - 0.04f * gBodyBounce;
     const Vec3 offset =
         CarToWorld(gCameraBase.rotation, {-gCam.shake2, gCam.shake_v + 3.0f, -gCam.shake1});
     if (gCam.lift == 0.0f && offset.y < 0.0f) {
@@ -667,10 +665,6 @@ void PlayCameraKeys()
     const float position[3] = {eye.x, eye.y, eye.z};
     SetViewTransform(kFirstScreen, position, rotation);
 }
-
-// STAND-IN for the scripted camera sequence: the start sequences that drive
-// the local car from the camera come with the race start screens.
-void SpecialCameraMode(int) {}
 
 std::int32_t ScaleForFrameRate(float value, int steps)
 {

@@ -14,7 +14,8 @@ namespace cvn {
 extern std::uint8_t gCameraMode;
 // The last of modes 1..3 that ran.
 extern std::uint8_t gLastView;
-// A scripted camera sequence drives the local car while it is being placed.
+// A scripted camera sequence drives the local car while it is being placed;
+// nothing in this game starts one, so it stays 0.
 extern std::uint8_t gScriptedCamera;
 extern float gChaseDistance;
 extern float gChaseHeight;
@@ -46,8 +47,6 @@ void ResetCameraTransform();
 void PlayCameraKeys();
 // The select camera back at its first key, not moving.
 void ResetCameraKeys();
-// One step of the scripted camera sequence for the local car.
-void SpecialCameraMode(int mode);
 
 // lround(value x (33.333 / smoothed frame ms)^steps): a frame count given for
 // 30 frames per second at the current rate (33.333 ms before the first frame).

@@ -217,9 +217,9 @@ void StepCar(std::int16_t slot, std::int32_t ticks)
         }
         return;
     }
-    if (local && gScriptedCamera != 0) {
-        SpecialCameraMode(2);
-    } else {
+    // A scripted camera places the local car itself (the flag is never set
+    // by this game's screens; the arcade kept it for its camera sequences).
+    if (!local || gScriptedCamera == 0) {
         if (car.place_state == 0) {
             PackCarState(slot, ticks);
         }

@@ -7,12 +7,12 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/InputAction.h"
-#include "game/frontend/AttractRaceStandIn.h"
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameModes.h"
 #include "game/frontend/GameOptions.h"
 #include "game/frontend/HighScoreScreens.h"
 #include "game/frontend/HighScores.h"
+#include "game/frontend/RaceHud.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkNodeStatus.h"
@@ -156,7 +156,11 @@ TEST_F(AttractTest, ASubmittedTimeShowsItsTracksTableNext)
     EXPECT_EQ(gAttractShownPhase, 11);
     EXPECT_NE(TablePageHead, nullptr);
     EXPECT_EQ(gTrackIndex, 3);
-    EXPECT_EQ(GetAttractRaceStandIn().calls.back(), "Start 3 0");
+    // The table's silent race runs behind it on that track.
+    EXPECT_EQ(gDemoRace, 1);
+    EXPECT_EQ(gAttractRaceRunning, 1);
+    EXPECT_EQ(gRaceSoundsEnabled, 0);
+    EXPECT_EQ(gRaceHud, nullptr);
 }
 
 TEST_F(AttractTest, ATopTenTimeRunsTheNameEntryPage)
@@ -171,19 +175,35 @@ TEST_F(AttractTest, ATopTenTimeRunsTheNameEntryPage)
     EXPECT_EQ(GetTimerDuration(), 20000);
 }
 
-TEST_F(AttractTest, TheRaceOfAHudPageStartsFreshAndEndsWithTheNextMusic)
+TEST_F(AttractTest, TheRacesOfTheHudPagesGoRoundTheTracksAndEndWithTheNextMusic)
 {
     harness.Frame();
-    GetAttractRaceStandIn().calls.clear();
+    gDemoRaceSounds = 1;
     After(20);
-    ASSERT_EQ(gAttractShownPhase, 21);
+    ASSERT_EQ(gAttractShownPhase, kHudRacePhase);
     EXPECT_EQ(gDemoRace, 1);
     EXPECT_EQ(gAttractRaceRunning, 1);
+    EXPECT_EQ(gRaceSoundsEnabled, 1) << "a HUD page's race is heard as set";
+    EXPECT_NE(gRaceHud, nullptr);
+    const std::int16_t track = gTrackIndex;
+    const std::int16_t viewed = gViewedSlot;
+    ASSERT_GE(track, 0);
+    ASSERT_LT(track, static_cast<std::int16_t>(kTrackCount));
+    harness.RunFrames(3);
+    EXPECT_EQ(gAttractRaceRunning, 1) << "later frames step the same race";
+
     const std::uint8_t music = gAttractMusic;
-    After(21);
-    EXPECT_EQ(GetAttractRaceStandIn().calls, (std::vector<std::string>{"Start -1 1", "End"}));
+    After(kHudRacePhase);
     EXPECT_EQ(gDemoRace, 0);
+    EXPECT_EQ(gAttractRaceRunning, 0);
+    EXPECT_EQ(gRaceHud, nullptr);
     EXPECT_EQ(gAttractMusic, music == 6 ? 0 : music + 1);
+
+    // The next race takes the next track and follows another car.
+    After(kSecondHudRacePhase - 1);
+    ASSERT_EQ(gAttractShownPhase, kSecondHudRacePhase);
+    EXPECT_EQ(gTrackIndex, (track + 1) % static_cast<std::int16_t>(kTrackCount));
+    EXPECT_NE(gViewedSlot, viewed);
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "fixtures/TrackBuilder.h"
 #include "game/frontend/Attract.h"
 #include "game/frontend/AttractPages.h"
-#include "game/frontend/AttractRaceStandIn.h"
 #include "game/frontend/CarSelect.h"
 #include "game/frontend/DigitSheets.h"
 #include "game/frontend/Game.h"
@@ -63,11 +62,33 @@ double gHarnessNow = static_cast<double>(kGameClockResetMs);
 // Texture banks that fail to load (Options::failing_banks).
 std::set<std::string> gFailingBanks;
 
-// Every bank's textures are in FRONTEND, already read: no GPU upload.
+// The sandbox the bank loads read car folders from.
+const fixtures::AssetSandbox* gBankSandbox = nullptr;
+
+// A car folder holds the parts every car is built from; written on first use.
+bool EnsureCarFolder(const fixtures::AssetSandbox* sandbox, const std::string& folder)
+{
+    if (sandbox == nullptr || !folder.starts_with("CARS/")) {
+        return false;
+    }
+    if (!std::filesystem::exists(*sandbox / folder)) {
+        sandbox->Write(folder, CarPartsFolder());
+    }
+    return true;
+}
+
+// Every bank's textures are in FRONTEND, already read, except the car
+// folders' parts (the attract races load them here): no GPU upload.
 std::int32_t HarnessBankLoad(std::string_view folder)
 {
-    if (gFailingBanks.count(std::string(folder)) != 0) {
+    const std::string name(folder);
+    if (gFailingBanks.count(name) != 0) {
         throw std::runtime_error("synthetic bank failure");
+    }
+    if (EnsureCarFolder(gBankSandbox, name)) {
+        const std::shared_ptr<ObjectLoader> loader = GetOrCreateObjectLoader(name);
+        loader->LoadDirectory();
+        return loader->GetIndex();
     }
     return GetOrCreateObjectLoader(kFrontendFolder)->GetIndex();
 }
@@ -102,7 +123,6 @@ void ResetFrontendModules()
     ResetStartServices();
     ResetSelectFlags();
     ResetAttract();
-    ResetAttractRaceStandIn();
     ResetHighScores();
     ResetHighScoreScreens();
     ResetMovies();
@@ -110,6 +130,7 @@ void ResetFrontendModules()
     ResetGameOverGlyphCounter();
     gFailingBanks.clear();
     SetTextureBankLoad(nullptr);
+    gBankSandbox = nullptr;
     ResetTrackSelect();
     ResetCarSelect();
     ResetAgreementBlock();
@@ -262,10 +283,7 @@ std::unique_ptr<LoadResult> FakeLoadJobs::Take(std::int32_t id)
     for (const std::string& folder : it->second.folders) {
         LoadedAsset asset;
         asset.loader = std::make_unique<ObjectLoader>(0, folder, false);
-        if (sandbox != nullptr && folder.starts_with("CARS/")) {
-            if (!std::filesystem::exists(*sandbox / folder)) {
-                sandbox->Write(folder, CarPartsFolder());
-            }
+        if (EnsureCarFolder(sandbox, folder)) {
             asset.loader->LoadDirectory();
         }
         result->assets.push_back(std::move(asset));
@@ -346,10 +364,13 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
     ResetFrontendModules();
     link.Install();
     UseFrontendFolder(sandbox, options);
+    // Every track, as the attract races go round them all.
     fixtures::TrackBuilder track;
     track.Oval({.straight = 500, .radius = 150});
     track.AddWorld({"TEMP", {{.object = "TREE"}}});
-    track.Write(sandbox.Root(), "TRACKS/TRACK1");
+    for (unsigned t = 1; t <= kTrackCount; ++t) {
+        track.Write(sandbox.Root(), fmt::format("TRACKS/TRACK{}", t));
+    }
     std::filesystem::create_directories(sandbox / "DRONETEST");
     std::ofstream(sandbox / "DRONETEST/temp0.rom", std::ios::binary)
         << fixtures::DroneWeightsFile({});
@@ -363,6 +384,7 @@ FrontendHarness::FrontendHarness(const Options& options) : config(sandbox / "cor
     SetGameClockWait(AdvanceToWaitEnd);
     gSimulationMutex = &simulationMutex_;
     gFailingBanks = options.failing_banks;
+    gBankSandbox = &sandbox;
     SetTextureBankLoad(HarnessBankLoad);
     SetMovieFrameSource(&movies);
     SetMovieClock([] { return static_cast<std::int64_t>(std::llround(gHarnessNow * 1e6)); });

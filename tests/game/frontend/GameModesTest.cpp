@@ -20,11 +20,14 @@
 #include "game/race/CarModelInstances.h"
 #include "game/race/EffectNodes.h"
 #include "game/race/RaceState.h"
+#include "game/race/RenderAxes.h"
+#include "game/race/WorldItems.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "scene/Blits.h"
+#include "scene/SceneGameHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +149,20 @@ protected:
     bool scripted = false;
     bool pedal = false;
 };
+
+TEST_F(GameModesTest, TheSceneAsksTheRaceForItsWorldAndCars)
+{
+    // A new world forgets the last race's items (and installs their behaviours).
+    gWorldItemTotal = 3;
+    GetSceneGameHooks().initWorldObjects(0);
+    EXPECT_EQ(gWorldItemTotal, 0);
+    // A fog zone measures from the car as the screen shows it, not the origin.
+    constexpr std::int16_t kSlot = 2;
+    gCarView[kSlot].position = SimToRender({30.0f, 0.0f, 40.0f});
+    const float zone[3] = {30.0f, 0.0f, 0.0f};
+    EXPECT_FLOAT_EQ(GetSceneGameHooks().carDistanceSquared(kSlot, zone), 1600.0f);
+    gCarView[kSlot] = {};
+}
 
 TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
 {

@@ -11,7 +11,7 @@
 #include "game/frontend/StartPrompt.h"
 #include "game/frontend/Text.h"
 #include "game/race/CrashWatch.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "scene/Blits.h"
 #include "scene/ScreenLayout.h"

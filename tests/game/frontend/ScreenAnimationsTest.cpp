@@ -6,11 +6,14 @@
 #include "core/GameTimer.h"
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/SelectFlags.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "scene/Blits.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string_view>
 
 namespace cvn {
 namespace {
@@ -112,16 +115,18 @@ TEST_F(ScreenAnimationsTest, TimerDigits)
 
 TEST_F(ScreenAnimationsTest, TextureByIndex)
 {
+    constexpr std::array<std::string_view, 3> kThree{"COUNTDOWN1", "COUNTDOWN2", "COUNTDOWN3"};
+    constexpr std::array<std::string_view, 2> kTwo{"COUNTDOWN1", "COUNTDOWN2"};
     const BlitPtr picture = CreateBlit("BLACK2", 0, 0, 1);
-    SetBlitTextureByIndex(*picture, 5, {"COUNTDOWN1", "COUNTDOWN2", "COUNTDOWN3"});
+    SetBlitTextureByIndex(*picture, 5, kThree);
     EXPECT_EQ(picture->texture, "COUNTDOWN3") << "at or past the end: the last";
     EXPECT_EQ(picture->user_word, 5);
-    SetBlitTextureByIndex(*picture, -1, {"COUNTDOWN1", "COUNTDOWN2", "COUNTDOWN3"});
+    SetBlitTextureByIndex(*picture, -1, kThree);
     EXPECT_EQ(picture->texture, "COUNTDOWN1") << "negative: the first";
     picture->texture = "BLACK2";
-    SetBlitTextureByIndexChanged(*picture, -1, {"COUNTDOWN1", "COUNTDOWN2"});
+    SetBlitTextureByIndexChanged(*picture, -1, kTwo);
     EXPECT_EQ(picture->texture, "BLACK2") << "same index: unchanged";
-    SetBlitTextureByIndexChanged(*picture, 1, {"COUNTDOWN1", "COUNTDOWN2"});
+    SetBlitTextureByIndexChanged(*picture, 1, kTwo);
     EXPECT_EQ(picture->texture, "COUNTDOWN2");
 }
 

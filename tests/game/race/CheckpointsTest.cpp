@@ -4,7 +4,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/Checkpoints.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
 #include "game/race/TrackLoad.h"
@@ -98,16 +98,16 @@ TEST_F(CheckpointsTest, LapsByTrackAndTournament)
     EXPECT_EQ(CurrentTrackTiming().laps, 4); // track 3 races one lap more
     ShowLapStatus(2, 4);
     EXPECT_EQ(gHudLaps, 3); // and shows the configured laps
-    ASSERT_EQ(GetRaceFrontendStandIn().finish_flags.size(), 1u);
-    EXPECT_EQ(GetRaceFrontendStandIn().finish_flags[0].hidden, 1);
+    ASSERT_EQ(GetRaceFrontendRecord().finish_flags.size(), 1u);
+    EXPECT_EQ(GetRaceFrontendRecord().finish_flags[0].hidden, 1);
     ShowLapStatus(2, 2);
     EXPECT_EQ(gHudLaps, 2); // the flag went with the first banner
 
     SetNodeTournament(gLocalSlot, true);
-    GetRaceFrontendStandIn().laps_option = 5;
+    GetRaceFrontendRecord().laps_option = 5;
     SetUpTrack(0, 3, 0);
     EXPECT_EQ(CurrentTrackTiming().laps, 5);
-    GetRaceFrontendStandIn().laps_option = 0;
+    GetRaceFrontendRecord().laps_option = 0;
     SetUpTrack(0, 2, 0);
     EXPECT_EQ(CurrentTrackTiming().laps, 2);
 }
@@ -132,7 +132,7 @@ TEST_F(CheckpointsTest, InstalledHooksTakeTheCallsAndNothingIsRecorded)
         ShowGameOverScreen(1);
     }
     EXPECT_EQ(gHookedCalls, 400);
-    const RaceFrontendStandIn& record = GetRaceFrontendStandIn();
+    const RaceFrontendRecord& record = GetRaceFrontendRecord();
     EXPECT_EQ(record.checkpoint_times, 0);
     EXPECT_TRUE(record.finish_flags.empty());
     EXPECT_TRUE(record.time_extensions.empty());
@@ -162,8 +162,8 @@ TEST_F(CheckpointsTest, TrackZeroLoopsFromCheckpointTwoWithSounds)
         }
     }
     EXPECT_EQ(laps, (std::vector<std::uint16_t>{0x80a4, 0x80a3, 0x80a2, 0x803c}));
-    EXPECT_EQ(GetRaceFrontendStandIn().game_over_screens, std::vector<int>{1});
-    EXPECT_EQ(GetRaceFrontendStandIn().checkpoint_times, 20);
+    EXPECT_EQ(GetRaceFrontendRecord().game_over_screens, std::vector<int>{1});
+    EXPECT_EQ(GetRaceFrontendRecord().checkpoint_times, 20);
 }
 
 TEST_F(CheckpointsTest, FinalStretchAndFinishTimeInsideTheFrame)
@@ -215,7 +215,7 @@ TEST_F(CheckpointsTest, BonusesPaidOnceWithPickupsTakenOff)
     gCarView[0].checkpoint = 1;
     AddCheckpointBonus();
     EXPECT_EQ(gTimerDuration, 60000 + bonus(1));
-    EXPECT_EQ(GetRaceFrontendStandIn().time_extensions, std::vector<std::int32_t>{3000});
+    EXPECT_EQ(GetRaceFrontendRecord().time_extensions, std::vector<std::int32_t>{3000});
     // The second human reaches the same checkpoint later: nothing more.
     gCarView[1].checkpoint = 1;
     AddCheckpointBonus();
@@ -233,7 +233,7 @@ TEST_F(CheckpointsTest, BonusesPaidOnceWithPickupsTakenOff)
     gCarView[0].checkpoint = 3;
     AddCheckpointBonus();
     EXPECT_EQ(gTimerDuration, 60000 + bonus(1) + bonus(3) - 1000);
-    EXPECT_EQ(GetRaceFrontendStandIn().time_extensions.size(), 2u);
+    EXPECT_EQ(GetRaceFrontendRecord().time_extensions.size(), 2u);
 }
 
 TEST_F(CheckpointsTest, OnlyLiveCarsPassCheckpoints)

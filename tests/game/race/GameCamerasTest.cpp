@@ -3,6 +3,7 @@
 #include "core/GameClock.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
+#include "game/race/CarModelInstances.h"
 #include "game/race/GameCameras.h"
 #include "game/race/RaceState.h"
 #include "scene/Views.h"
@@ -88,6 +89,21 @@ TEST_F(GameCamerasTest, FlyByRunsFortyFramesAtThirtyPerSecond)
     EXPECT_EQ(ScaleForFrameRate(30.0f, 1), 60);
     gSmoothedFrameMs = 0.0;
     EXPECT_EQ(ScaleForFrameRate(30.0f, 1), 30);
+}
+
+TEST_F(GameCamerasTest, TheCockpitEyeDipsWithTheBodyBounce)
+{
+    std::vector<float> heights;
+    for (const float bounce : {0.0f, 1.0f}) {
+        ResetGameCameras();
+        gCameraMode = 2; // cockpit
+        gBodyBounce = bounce;
+        UpdateCamera();
+        ASSERT_EQ(gCameraMode, 2);
+        heights.push_back(gScreenCameras[0].matrix[13]);
+    }
+    gBodyBounce = 0.0f;
+    EXPECT_NEAR(heights[0] - heights[1], 0.04f, 1e-5f);
 }
 
 TEST_F(GameCamerasTest, CameraOffsetFollowsTravel)

@@ -19,7 +19,7 @@
 #include "game/race/EffectTextures.h"
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceOrder.h"
 #include "game/race/RaceSetup.h"
 #include "game/race/RaceState.h"
@@ -110,7 +110,7 @@ void ResetRaceModules()
     SetTextureBankLoad(RecordBankLoad);
     TextureBank = kBankNone;
     ResetGameCameras();
-    ResetRaceFrontendStandIn();
+    ResetRaceFrontendCalls();
     ResetGameSoundDriver();
     ResetCarRecovery();
     ResetCrashWatch();

@@ -4,7 +4,7 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkAgreementBlock.h"

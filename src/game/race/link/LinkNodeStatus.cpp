@@ -5,7 +5,7 @@
 #include "core/GameTimer.h"
 #include "core/LittleEndian.h"
 #include "core/SimulationThread.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkTransport.h"

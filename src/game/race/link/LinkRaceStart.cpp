@@ -6,7 +6,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/Checkpoints.h"
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceOrder.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkAgreementBlock.h"

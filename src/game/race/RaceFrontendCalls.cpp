@@ -1,4 +1,4 @@
-#include "game/race/RaceFrontendStandIn.h"
+#include "game/race/RaceFrontendCalls.h"
 
 #include "core/GameShared.h"
 #include "game/race/RaceState.h"
@@ -6,7 +6,7 @@
 namespace cvn {
 namespace {
 
-RaceFrontendStandIn gStandIn;
+RaceFrontendRecord gRecord;
 RaceFrontendHooks gHooks{};
 
 } // namespace
@@ -17,7 +17,7 @@ void ShowCheckpointTime()
         gHooks.showCheckpointTime();
         return;
     }
-    ++gStandIn.checkpoint_times;
+    ++gRecord.checkpoint_times;
 }
 
 void SetFinishFlagMarker(const Vec3& position, std::uint8_t hidden)
@@ -27,7 +27,7 @@ void SetFinishFlagMarker(const Vec3& position, std::uint8_t hidden)
         gHooks.setFinishFlagMarker(point, hidden);
         return;
     }
-    gStandIn.finish_flags.push_back({position, hidden});
+    gRecord.finish_flags.push_back({position, hidden});
 }
 
 void ShowTimeExtension(std::int32_t ms)
@@ -36,7 +36,7 @@ void ShowTimeExtension(std::int32_t ms)
         gHooks.showTimeExtension(ms);
         return;
     }
-    gStandIn.time_extensions.push_back(ms);
+    gRecord.time_extensions.push_back(ms);
 }
 
 void ShowGameOverScreen(int mode)
@@ -45,7 +45,7 @@ void ShowGameOverScreen(int mode)
         gHooks.showGameOverScreen(mode);
         return;
     }
-    gStandIn.game_over_screens.push_back(mode);
+    gRecord.game_over_screens.push_back(mode);
 }
 
 // The game options' laps, or the tests' choice without hooks.
@@ -54,12 +54,12 @@ std::int32_t TournamentLapsOption()
     if (gHooks.tournamentLapsOption != nullptr) {
         return gHooks.tournamentLapsOption();
     }
-    return gStandIn.laps_option;
+    return gRecord.laps_option;
 }
 
-RaceFrontendStandIn& GetRaceFrontendStandIn()
+RaceFrontendRecord& GetRaceFrontendRecord()
 {
-    return gStandIn;
+    return gRecord;
 }
 
 void SetRaceFrontendHooks(const RaceFrontendHooks& hooks)
@@ -67,9 +67,9 @@ void SetRaceFrontendHooks(const RaceFrontendHooks& hooks)
     gHooks = hooks;
 }
 
-void ResetRaceFrontendStandIn()
+void ResetRaceFrontendCalls()
 {
-    gStandIn = RaceFrontendStandIn{};
+    gRecord = RaceFrontendRecord{};
     gHooks = RaceFrontendHooks{};
 }
 

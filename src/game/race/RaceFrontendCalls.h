@@ -43,7 +43,7 @@ struct FinishFlagCall
     std::uint8_t hidden;
 };
 
-struct RaceFrontendStandIn
+struct RaceFrontendRecord
 {
     int checkpoint_times = 0;
     std::vector<FinishFlagCall> finish_flags;
@@ -52,7 +52,7 @@ struct RaceFrontendStandIn
     std::int32_t laps_option = 0;
 };
 
-RaceFrontendStandIn& GetRaceFrontendStandIn();
-void ResetRaceFrontendStandIn();
+RaceFrontendRecord& GetRaceFrontendRecord();
+void ResetRaceFrontendCalls();
 
 } // namespace cvn
