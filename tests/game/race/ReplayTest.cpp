@@ -153,11 +153,15 @@ TEST_F(ReplayTest, SixtySecondsOfRacingHashToTheRecordedValue)
     const ReplayResult first = Run(kSeed);
     EXPECT_EQ(first.hash, kRecordedHash)
         << "new hash: 0x" << std::hex << std::setw(16) << std::setfill('0') << first.hash;
-    // A race, not a standing world: every car went round the loop past
-    // checkpoints (a car-length jump, a respawn, would show as more distance).
+    // A race, not a standing world: every car covered thousands of feet and
+    // passed checkpoints, and every drone went a long way along its path
+    // (its points are about 60 ft apart).
     for (int slot = 0; slot < kCarSlots; ++slot) {
         EXPECT_GT(first.travelled[slot], 4000.0) << "slot " << slot;
         EXPECT_GE(first.checkpoints[slot], 2) << "slot " << slot;
+        if (slot != gLocalSlot) {
+            EXPECT_GT(gDroneFollower[slot].point, 100) << "slot " << slot;
+        }
     }
 
     const ReplayResult second = Run(kSeed);
