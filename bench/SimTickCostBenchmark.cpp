@@ -1,10 +1,10 @@
-// The CPU cost of one simulation tick with eight live cars (the local car and
-// seven drones) on a builder loop: 10,000 ticks at injected 5 ms tick times,
-// each timed on the thread's CPU clock. The goal is a p99 within 100 us, 2 %
-// of the tick.
-#include "RaceTestSupport.h"
+// The CPU cost of one simulation tick with eight cars racing: the replay race
+// of the race tests (the local car on its recorded inputs, seven drones on a
+// synthetic loop), 12,000 ticks of 5 ms with the race frame at 60 Hz between
+// them, each tick timed on the thread's CPU clock. The goal is a p99 within
+// 100 us, 2 % of the tick.
+#include "ReplayRace.h"
 
-#include "core/GameClock.h"
 #include "game/race/RaceState.h"
 #include "game/race/SimTick.h"
 
@@ -16,9 +16,7 @@
 
 namespace {
 
-constexpr int kTicks = 10000;
-constexpr std::int64_t kTickMicros = 5000;
-constexpr int kDrones = 7;
+constexpr std::uint32_t kSeed = 1;
 
 double ThreadCpuMicros()
 {
@@ -27,31 +25,20 @@ double ThreadCpuMicros()
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
 }
 
-// The race tests' clean race, on a loop.
-class LoopRace : public cvn::test::RaceTest
-{
-public:
-    LoopRace()
-    {
-        LoadRoad(cvn::fixtures::TrackBuilder().Oval());
-        cvn::test::StartRace(kDrones);
-    }
-    void TestBody() override {}
-};
-
 void SimTickCost(benchmark::State& state)
 {
     std::vector<double> costs;
-    costs.reserve(kTicks);
+    costs.reserve(cvn::test::kReplayTicks);
     for (auto _ : state) {
-        LoopRace race;
-        cvn::test::RaceClock clock;
+        cvn::fixtures::AssetSandbox sandbox;
+        cvn::test::ReplayRace race(sandbox, kSeed);
         costs.clear();
-        for (int i = 0; i < kTicks; ++i) {
-            clock.AdvanceMicros(kTickMicros);
+        for (int i = 0; i < cvn::test::kReplayTicks; ++i) {
+            race.BeginTick();
             const double start = ThreadCpuMicros();
             cvn::SimTick();
             costs.push_back(ThreadCpuMicros() - start);
+            race.EndTick();
         }
         benchmark::DoNotOptimize(cvn::gCarState[1].position);
     }

@@ -258,9 +258,6 @@ void SetRolling(CarState& car, float speed)
     }
 }
 
-namespace {
-
-// The race slots of a race with the local car and drones computer cars.
 void FillRaceSlots(int drones)
 {
     gGameMode = 3;
@@ -286,6 +283,8 @@ void FillRaceSlots(int drones)
     gChosenCar = 0;
     AssignRaceCars();
 }
+
+namespace {
 
 void PlaceRaceCars()
 {

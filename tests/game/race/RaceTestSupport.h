@@ -105,6 +105,10 @@ void Drive(CarState& car, int steps);
 // Rolls the car forward at speed ft/s with every wheel turning at speed / radius.
 void SetRolling(CarState& car, float speed);
 
+// The race slots of GameMode 3 with the local car (slot 0, joined, viewed)
+// and drones computer cars simulated here (slots 1..drones), car choice =
+// slot, and the car lists made from them.
+void FillRaceSlots(int drones);
 // A race in GameMode 3 on the loaded road: the local car (slot 0, joined,
 // viewed) and drones computer cars simulated here (slots 1..drones), set up
 // and put on their grid places behind checkpoint 0 (the origin, facing +x).
