@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/FrameObserver.h"
 #include "core/ProgramInfo.h"
 #include "game/frontend/Game.h"
 #include "game/frontend/RaceHudGeometry.h"
@@ -102,6 +103,7 @@ void Application::RunLoop()
         frameStats_->Tick();
         UpdateGame(*this);
         RenderFrame();
+        running = ObserveFrame() && running;
     }
 }
 

@@ -60,6 +60,18 @@ std::string ReadFile(const std::filesystem::path& path)
     return out.str();
 }
 
+std::map<std::string, std::string> ReadFolderFiles(const std::filesystem::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files.emplace(entry.path().lexically_relative(root).generic_string(),
+                          ReadFile(entry.path()));
+        }
+    }
+    return files;
+}
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes)
 {
     std::filesystem::create_directories(path.parent_path());

@@ -3,6 +3,7 @@
 // environment variable, and whole-file reads and writes.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -39,5 +40,7 @@ private:
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+// Every file under a folder by its "/" path, with its bytes.
+std::map<std::string, std::string> ReadFolderFiles(const std::filesystem::path& root);
 
 } // namespace cvn::test

@@ -13,9 +13,11 @@
 #include "game/frontend/RaceHud.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/CarSets.h"
+#include "game/race/Checkpoints.h"
 #include "game/race/DronePathFile.h"
 #include "game/race/EffectTextures.h"
 #include "game/race/RoadData.h"
+#include "game/race/TrackLoad.h"
 #include "game/race/WorldFile.h"
 #include "scene/Blits.h"
 #include "scene/ObjectLoaderRegistry.h"
@@ -27,6 +29,7 @@
 #include "support/TempDir.h"
 #include "synth/SynthNames.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,19 +43,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kSeed = 7;
 constexpr int kRaceCars = 8;
-
-// Every file under a folder by its "/" path, with its bytes.
-std::map<std::string, std::string> FolderFiles(const fs::path& root)
-{
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) {
-            files.emplace(entry.path().lexically_relative(root).generic_string(),
-                          test::ReadFile(entry.path()));
-        }
-    }
-    return files;
-}
 
 // A synthetic Data folder beside a configuration that points at it, and the
 // published asset folder.
@@ -241,6 +231,36 @@ TEST_F(SynthDataTest, TrackFilesLoadThroughTheRaceLoadersInAllFourteenFolders)
     ResetRoadData();
 }
 
+// Where a track's built-in checkpoints run round their middle one way, the
+// road passes them in race order: each snaps to a later section than the one
+// before, so the race route finds them in turn and laps count.
+TEST_F(SynthDataTest, RingTracksPassTheirCheckpointsInRaceOrder)
+{
+    for (const std::int16_t track : {0, 1, 4, 5}) {
+        for (const std::uint8_t mirrored : {0, 1}) {
+            const std::string folder =
+                fmt::format("TRACKS/{}{}", mirrored != 0 ? "MIRROR" : "TRACK", track + 1);
+            SCOPED_TRACE(folder);
+            Register({folder});
+            ASSERT_NO_THROW(LoadRoadData(folder));
+            ResetRoadSectionRange();
+            gTrackIndex = track;
+            gTrackMirrored = mirrored;
+            InitCheckpoints();
+            const CheckpointSet& set = TrackCheckpoints();
+            EXPECT_EQ(set.direction, 1);
+            for (std::uint16_t k = 1; k < set.count; ++k) {
+                EXPECT_GT(set.records[k].section, set.records[k - 1].section) << k;
+            }
+            ClearObjectLoaders();
+        }
+    }
+    gTrackIndex = 0;
+    gTrackMirrored = 0;
+    ResetCheckpointState();
+    ResetRoadData();
+}
+
 TEST_F(SynthDataTest, AudioRomsPassTheSetupChecksAndLoadInTheAudioEngine)
 {
     AssetInstaller installer(Data(), ShippedAudioRomChecksums());
@@ -258,9 +278,9 @@ TEST_F(SynthDataTest, TheSameSeedWritesTheSameBytesAndAnotherSeedOthers)
     test::TempDir other;
     synth::WriteSyntheticData(again.path(), kSeed);
     synth::WriteSyntheticData(other.path(), kSeed + 1);
-    const std::map<std::string, std::string> first = FolderFiles(Data());
-    EXPECT_EQ(Differences(first, FolderFiles(again.path())), std::vector<std::string>{});
-    const std::map<std::string, std::string> changed = FolderFiles(other.path());
+    const std::map<std::string, std::string> first = test::ReadFolderFiles(Data());
+    EXPECT_EQ(Differences(first, test::ReadFolderFiles(again.path())), std::vector<std::string>{});
+    const std::map<std::string, std::string> changed = test::ReadFolderFiles(other.path());
     ASSERT_EQ(changed.size(), first.size());
     EXPECT_FALSE(Differences(first, changed).empty());
 }
@@ -275,7 +295,7 @@ TEST_F(SynthDataTest, DriveImagesInstallTheSameFiles)
     if (!files.mainChd.empty()) {
         images.emplace_back(files.mainChd, files.earlierChd);
     }
-    const std::map<std::string, std::string> expected = FolderFiles(Data());
+    const std::map<std::string, std::string> expected = test::ReadFolderFiles(Data());
     for (const auto& [main, earlier] : images) {
         SCOPED_TRACE(main.string());
         test::TempDir target;
@@ -290,7 +310,8 @@ TEST_F(SynthDataTest, DriveImagesInstallTheSameFiles)
         }
         installer.Extract(AssetMainDrive);
         installer.Extract(AssetEarlierDrive);
-        EXPECT_EQ(Differences(FolderFiles(target.path()), expected), std::vector<std::string>{});
+        EXPECT_EQ(Differences(test::ReadFolderFiles(target.path()), expected),
+                  std::vector<std::string>{});
     }
 }
 

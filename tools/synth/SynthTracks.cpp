@@ -2,13 +2,18 @@
 
 #include "fixtures/AssetFolderFixture.h"
 #include "fixtures/TrackBuilder.h"
+#include "game/race/Checkpoints.h"
 #include "synth/SynthModels.h"
 #include "synth/SynthPictures.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace cvn::synth {
 namespace {
@@ -30,6 +35,8 @@ constexpr double kPathOffsets[] = {-16.0, 16.0, -8.0, 8.0, -22.0, 22.0, 0.0};
 // Every n-th section gets a cone on alternate sides.
 constexpr std::size_t kConeEvery = 9;
 constexpr double kConeInset = 6.0;
+// How much nearer than the snapping reach the ring passes each checkpoint.
+constexpr double kSnapMargin = 250.0;
 
 // Render axes: x = sim y, y up = -sim z, z = sim x.
 Corner ToRender(const TrackPoint& p)
@@ -51,6 +58,73 @@ fixtures::OvalOptions TrackOval(int track, std::uint32_t seed)
         oval.loop.path_classes[path] = static_cast<std::int8_t>(path);
     }
     return oval;
+}
+
+// A round road about the middle of the track's built-in checkpoints, as long
+// as the oval, that faces them in race order: each checkpoint snaps to the
+// section in its direction, so the race route finds them in turn and laps
+// count. None when the checkpoints do not run round their middle one way.
+std::optional<std::vector<TrackPoint>> CheckpointRing(int track, const fixtures::OvalOptions& oval)
+{
+    std::vector<Vec3> points = BuiltInCheckpointPositions(track);
+    // A closing record repeats the first.
+    const auto same = [](const Vec3& a, const Vec3& b) {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    };
+    if (points.size() > 1 && same(points.back(), points.front())) {
+        points.pop_back();
+    }
+    if (points.size() < 3) {
+        return std::nullopt;
+    }
+    double middleX = 0.0;
+    double middleZ = 0.0;
+    for (const Vec3& p : points) {
+        middleX += static_cast<double>(p.x);
+        middleZ += static_cast<double>(p.z);
+    }
+    middleX /= static_cast<double>(points.size());
+    middleZ /= static_cast<double>(points.size());
+    std::vector<double> angles;
+    for (const Vec3& p : points) {
+        angles.push_back(
+            std::atan2(static_cast<double>(p.z) - middleZ, static_cast<double>(p.x) - middleX));
+    }
+    constexpr double kTurn = 2.0 * std::numbers::pi;
+    std::vector<double> steps;
+    double total = 0.0;
+    for (std::size_t k = 0; k < angles.size(); ++k) {
+        double step = std::remainder(angles[(k + 1) % angles.size()] - angles[k], kTurn);
+        steps.push_back(step);
+        total += step;
+    }
+    const bool oneWay = std::all_of(steps.begin(), steps.end(), [&](double step) {
+        return step != 0.0 && (step > 0.0) == (total > 0.0);
+    });
+    if (!oneWay || std::fabs(std::fabs(total) - kTurn) > 1e-6) {
+        return std::nullopt;
+    }
+    // As long as the oval, and near enough to every checkpoint to snap.
+    double farthest = 0.0;
+    for (const Vec3& p : points) {
+        farthest = std::max(farthest, std::hypot(static_cast<double>(p.x) - middleX,
+                                                 static_cast<double>(p.z) - middleZ));
+    }
+    const double reach = std::sqrt(static_cast<double>(kCheckpointSnapReachSq)) - kSnapMargin;
+    const double radius =
+        std::max((2.0 * oval.straight + kTurn * oval.radius) / kTurn, farthest - reach);
+    const double largestStep = oval.loop.section_length / radius;
+    std::vector<TrackPoint> ring;
+    for (std::size_t k = 0; k < angles.size(); ++k) {
+        const int parts =
+            std::max(1, static_cast<int>(std::ceil(std::fabs(steps[k]) / largestStep)));
+        for (int i = 0; i < parts; ++i) {
+            const double a = angles[k] + steps[k] * i / parts;
+            ring.push_back(fixtures::FromRenderAxes(middleX + radius * std::cos(a), 0.0,
+                                                    middleZ + radius * std::sin(a)));
+        }
+    }
+    return ring;
 }
 
 fixtures::TrackWorldNode Node(std::string object, const Corner& position)
@@ -147,7 +221,12 @@ void WriteTracks(const std::filesystem::path& data, std::uint32_t seed)
 {
     for (int t = 0; t < kSynthTrackCount; ++t) {
         TrackBuilder track;
-        track.Oval(TrackOval(t, seed));
+        const fixtures::OvalOptions oval = TrackOval(t, seed);
+        if (const auto ring = CheckpointRing(t, oval)) {
+            track.Loop(*ring, oval.loop);
+        } else {
+            track.Oval(oval);
+        }
         track.AddWorld(TempWorld(track));
         // The mirror's items stand beside its own road.
         TrackBuilder mirror = track.Mirrored();

@@ -1,5 +1,7 @@
 #pragma once
-// The synthetic tracks: for each of the seven tracks an oval road with walls,
+// The synthetic tracks: for each of the seven tracks a round road with walls
+// that passes the track's checkpoints in race order where they run round
+// their middle one way (an oval where they do not),
 // eight drone paths, a "TEMP" world of the road, its walls, the ground and a
 // few track items, and the folder's objects and textures to draw them; the
 // MIRROR folders hold the same track mirrored.

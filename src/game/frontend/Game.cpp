@@ -7,6 +7,7 @@
 #include "core/GameShared.h"
 #include "core/SimulationThread.h"
 #include "game/frontend/Attract.h"
+#include "game/frontend/AttractPages.h"
 #include "game/frontend/GameFlowGlobals.h"
 #include "game/frontend/GameModes.h"
 #include "game/frontend/GameOptions.h"

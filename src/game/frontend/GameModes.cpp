@@ -29,6 +29,8 @@
 #include "input/LampBlink.h"
 #include "scene/Blits.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -229,6 +231,7 @@ void EnterRaceCountdown()
 
 void UpdateGameMode()
 {
+    const std::uint16_t mode = gGameMode;
     if (gSoundStarted == 0) {
         StartSound();
     }
@@ -246,6 +249,9 @@ void UpdateGameMode()
     RunMode();
     UpdateBlits();
     RunEffectNodes();
+    if (gGameMode != mode) {
+        spdlog::info("Game mode {} -> {}", mode, gGameMode);
+    }
 }
 
 void HandleRaceButtons()

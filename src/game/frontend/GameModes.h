@@ -4,7 +4,8 @@
 // race load, the start countdown, the race, the results and game over back to
 // attract mode. Every frame UpdateGameMode runs the link messages, the switch
 // read, the heartbeat and the current mode's handler, then the blit
-// animations and effect nodes every mode shares.
+// animations and effect nodes every mode shares. A frame that changes the
+// mode logs "Game mode {old} -> {new}".
 //
 // Kept from the arcade: mode 10 (idle) is valid and runs only the shared
 // services; the radio station steps as an unsigned byte (255, 0, 1, .., 7, 0).

@@ -41,7 +41,6 @@ constexpr float kLastAllowanceMs = 5000.0f;
 constexpr float kMsPerSecond = 1000.0f;
 constexpr std::int32_t kUnitsPerFoot = 40;
 constexpr float kFloatUnitsPerFoot = 40.0f;
-constexpr float kNoSnap = 9999999.0f;
 constexpr float kMinDirection = 0.1f;
 constexpr std::int16_t kExtraLapTrack = 3;
 constexpr std::int16_t kRacing = -1;
@@ -225,7 +224,7 @@ std::int16_t SnapToSection(const Vec3& point)
     const std::int32_t end =
         std::min<std::int32_t>(r.last, static_cast<std::int32_t>(gRoadSections.size()));
     std::int16_t best = r.first;
-    float bestDistance = kNoSnap;
+    float bestDistance = kCheckpointSnapReachSq;
     for (std::int32_t s = first; s < end; ++s) {
         const Vec3 d = SectionRenderPosition(s) - point;
         const float distance = Dot(d, d);
@@ -474,6 +473,18 @@ void InitCheckpoints()
         c.position = SectionRenderPosition(c.section);
         SetCrossingFrame(c, set.direction);
     }
+}
+
+std::vector<Vec3> BuiltInCheckpointPositions(int track)
+{
+    std::vector<Vec3> positions;
+    if (track < 0 || track >= kDefTracks) {
+        return positions;
+    }
+    for (const CheckpointDef& def : kCheckpointDefs[static_cast<std::size_t>(track)]) {
+        positions.push_back({def.x, def.y, def.z});
+    }
+    return positions;
 }
 
 void ResetLapState()

@@ -7,6 +7,7 @@
 #include "game/race/CarState.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace cvn {
 
@@ -14,6 +15,9 @@ inline constexpr int kMaxCheckpoints = 20;
 inline constexpr int kRaceRouteEntries = 1500;
 inline constexpr int kTimingRows = 8;
 inline constexpr std::uint32_t kNoCheckpoints = 0xFFFFFFFF;
+// A checkpoint whose squared distance (feet) to every road section is at
+// least this snaps to the range's first section.
+inline constexpr float kCheckpointSnapReachSq = 9999999.0f;
 
 struct Checkpoint
 {
@@ -91,6 +95,9 @@ extern std::uint16_t gFinalStretch;
 
 // Snaps the track's checkpoints to its road sections (track load).
 void InitCheckpoints();
+// Where the built-in table places track t's checkpoints (render axes, the
+// unmirrored track), in table order; none for a track outside the table.
+[[nodiscard]] std::vector<Vec3> BuiltInCheckpointPositions(int track);
 // Race start: laps, the bonus budget and the race route.
 void ResetLapState();
 // Per race frame: the cars simulated here against their next checkpoints,

@@ -19,6 +19,7 @@
 #include "game/frontend/TrackSelect.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/EffectNodes.h"
+#include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
 #include "game/race/WorldItems.h"
@@ -28,6 +29,7 @@
 #include "game/race/link/LinkNodeStatus.h"
 #include "scene/Blits.h"
 #include "scene/SceneGameHooks.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,7 @@ TEST_F(GameModesTest, TheSceneAsksTheRaceForItsWorldAndCars)
 
 TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
 {
+    test::LogCapture log;
     EXPECT_EQ(gGameMode, kModeAttract);
     EXPECT_TRUE(harness.sounds.Words().empty()) << "sound starts with the first frame";
     RunToRace();
@@ -173,6 +176,14 @@ TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
     SetTimer(0); // time up, and the local car stands
     ASSERT_TRUE(StepUntil(kModeAttract, 2000));
     EXPECT_EQ(modes, (std::vector<std::uint16_t>{0, 1, 2, 7, 9, 8, 3, 4, 5, 6, 0}));
+    // Each change is logged, which the whole-game run reads.
+    std::string logged;
+    for (std::size_t pos = 0; (pos = log.Text().find("Game mode ", pos)) != std::string::npos;) {
+        const std::size_t end = log.Text().find('\n', pos);
+        logged += log.Text().substr(pos + 10, end - pos - 10) + ";";
+        pos = end;
+    }
+    EXPECT_EQ(logged, "0 -> 1;1 -> 2;2 -> 7;7 -> 9;9 -> 8;8 -> 3;3 -> 4;4 -> 5;5 -> 6;6 -> 0;");
     EXPECT_EQ(FlowSounds(), (std::vector<std::uint16_t>{0x809a, 0x8000, 0x805c}));
     const std::vector<test::SentMessage> finished = harness.link.SentEvents(kCarFinishedEvent);
     ASSERT_EQ(finished.size(), 1u);
@@ -185,6 +196,16 @@ TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
     EXPECT_EQ(AttractPhase, HighScoreTablePhase(0));
     EXPECT_EQ(gHighlightTrack, -1);
     EXPECT_EQ(gRaceRunning, 0);
+}
+
+// The race's call for the game-over screen (the local car finished) reaches
+// the front end's screen through the hook the game installs.
+TEST_F(GameModesTest, TheRacesGameOverCallShowsTheFrontEndsScreen)
+{
+    RunToRace();
+    const std::size_t before = GetBlitList().size();
+    ShowGameOverScreen(1);
+    EXPECT_GT(GetBlitList().size(), before);
 }
 
 TEST_F(GameModesTest, TheRaceStartsWithItsCountdownSounds)
