@@ -106,6 +106,9 @@ std::vector<std::string> SelectScreenNames()
     AddNames(names, kTrackNumberTextures);
     AddNames(names, std::array{kAutomaticTexture, kJapaneseAutomaticTexture, kManualTexture,
                                kJapaneseManualTexture});
+    for (int picture = 0; picture < kWheelPictures; ++picture) {
+        names.push_back(SteeringWheelTexture(picture));
+    }
     AddNames(names, kDroneOptionTextures);
     AddNames(names, kFeedbackTextures);
     return Unique(std::move(names));
@@ -119,6 +122,9 @@ std::vector<std::string> AttractScreenNames()
     }
     AddLayout(names, AdvertLayout());
     AddLayout(names, GameOverLayout());
+    for (int place = 0; place < kRankPlaces; ++place) {
+        names.push_back(RankTexture(place));
+    }
     AddLayout(names, HighScoreTableLayout());
     AddLayout(names, NameEntryLayout());
     AddLayout(names, PromptLayout());

@@ -412,6 +412,11 @@ bool GameOverBlitAnimation::Animate(Blit& blit)
     return true;
 }
 
+std::string RankTexture(int place)
+{
+    return fmt::format("M8F{:02d}", place + kFirstRankPicture);
+}
+
 bool RankBlitAnimation::Animate(Blit& blit)
 {
     const CarView& local = LocalView();
@@ -426,7 +431,7 @@ bool RankBlitAnimation::Animate(Blit& blit)
         return true;
     }
     if (gHudMessageId != kRankMessage || blit.cache_word != place) {
-        const std::string name = fmt::format("M8F{:02d}", place + 5);
+        const std::string name = RankTexture(place);
         if (TextureExists(name)) {
             blit.SetTexture(name, true);
         }

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,11 @@ inline constexpr AttractTiles kTeamTiles{"TEAMPIC0", "TEAMPIC1", "TEAMPIC2", "TE
 inline constexpr AttractTiles kTeamTiles2{"TEAMPIC0A", "TEAMPIC1A", "TEAMPIC2A", "TEAMPIC3A"};
 inline constexpr std::array<AttractTiles, 6> kAttractTilePages{
     kCreditTiles, kCreditTiles2, kStaticTiles, kStaticTiles2, kTeamTiles, kTeamTiles2};
+
+// The game-over screen's race place picture, place 0 (first) to 7.
+inline constexpr int kRankPlaces = 8;
+inline constexpr int kFirstRankPicture = 5;
+[[nodiscard]] std::string RankTexture(int place);
 
 // The advert page's pictures and the game-over screen's.
 [[nodiscard]] std::vector<BlitDescriptor> AdvertLayout();

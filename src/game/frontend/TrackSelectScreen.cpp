@@ -33,7 +33,6 @@ constexpr std::uint8_t kBackdropFloor = 65;
 constexpr std::uint8_t kBackdropStep = 8;
 constexpr std::int64_t kBackdropPlaced = -5;
 constexpr std::uint8_t kUnselectedFade = 144;
-constexpr int kWheelPictures = 10;
 
 constexpr std::int32_t kAutomatic = 0;
 constexpr std::int32_t kManual = 1;
@@ -137,13 +136,17 @@ std::vector<BlitDescriptor> TrackSelectLayout()
     return list;
 }
 
+std::string SteeringWheelTexture(int picture)
+{
+    return fmt::format("SWHEEL{:02d}", picture + 1);
+}
+
 bool SteeringWheelBlitAnimation::Animate(Blit& blit)
 {
     if (blit.SetHidden(gTrackChosen != 0)) {
         return true;
     }
-    const int n = GetWheelSelectionRaw(kWheelPictures, 1) + 1;
-    blit.SetTexture(fmt::format("SWHEEL{:02d}", n), false);
+    blit.SetTexture(SteeringWheelTexture(GetWheelSelectionRaw(kWheelPictures, 1)), false);
     const ScreenLayout& l = L();
     blit.x = l.left + 14.0f * l.scale_x;
     blit.y = l.top + 275.0f * l.scale_y;

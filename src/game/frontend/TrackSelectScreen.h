@@ -14,6 +14,7 @@
 #include "game/frontend/BlitChains.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,9 @@ inline constexpr std::array<std::string_view, 8> kJapaneseTrackPictureTextures{
 inline constexpr std::array<std::string_view, 8> kTrackNumberTextures{
     "TRKNUMBER1", "TRKNUMBER2", "TRKNUMBER3", "TRKNUMBER4",
     "TRKNUMBER5", "TRKNUMBER6", "TRKNUMBER7", "TRKNUMBER8"};
+// The steering wheel's turn, picture 0 to kWheelPictures - 1.
+inline constexpr int kWheelPictures = 10;
+[[nodiscard]] std::string SteeringWheelTexture(int picture);
 inline constexpr std::string_view kAutomaticTexture = "AUTOTRANS";
 inline constexpr std::string_view kJapaneseAutomaticTexture = "JAUTOTRANS";
 inline constexpr std::string_view kManualTexture = "MANUAL";
