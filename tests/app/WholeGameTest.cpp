@@ -256,6 +256,8 @@ TEST_F(WholeGame, InstallThenRaceIntoTheHighScores)
                                 kModeGameOver, kModePostGame, kModeAttract}))
         << log;
     EXPECT_EQ(log.find("[E]"), std::string::npos) << log;
+    // Every picture and model a screen asked for is in the synthetic set.
+    EXPECT_EQ(log.find("nable to find"), std::string::npos) << log;
     if (const char* validation = std::getenv("CVN_VALIDATION_LOG")) {
         const std::string findings = test::ReadFile(validation);
         EXPECT_EQ(findings.find("Validation Error"), std::string::npos) << findings;
