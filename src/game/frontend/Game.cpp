@@ -60,7 +60,10 @@ std::int32_t TournamentLaps()
 
 void ShowGameOverScreenForRace(int mode)
 {
-    ShowGameOverScreen(mode != 0);
+    // The race's ShowGameOverScreen(int) forwards here: name the front end's
+    // overload, so that it cannot resolve back to the race's and recurse.
+    constexpr void (*frontEndScreen)(bool) = ShowGameOverScreen;
+    frontEndScreen(mode != 0);
 }
 
 void ShowLogoScreenForScene(std::uint8_t show, std::uint8_t race)
