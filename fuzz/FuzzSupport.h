@@ -1,0 +1,31 @@
+#pragma once
+// Shared by the fuzz targets: the process's scratch folder (the only place a
+// target writes; removed when the process ends), the input written there as
+// a file, an asset folder published over a scratch folder of its own, and
+// logging turned off (a log line per input would be most of the time).
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace cvn::fuzz {
+
+using Input = std::span<const std::uint8_t>;
+
+// A temporary folder of this process.
+const std::filesystem::path& Scratch();
+
+// Writes the bytes to root / relative (folders made as needed) and returns
+// the file's path.
+std::filesystem::path WriteFileIn(const std::filesystem::path& root,
+                                  const std::filesystem::path& relative, Input bytes);
+
+// The assets path of the published AssetFolder: a temporary folder of its
+// own, made on the first call.
+const std::filesystem::path& AssetRoot();
+
+// Silences the game's logs; every target calls it from LLVMFuzzerInitialize.
+void QuietLogs();
+
+} // namespace cvn::fuzz
