@@ -53,11 +53,9 @@ void CheckLevels(std::span<const float> block)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+void cvn::fuzz::Prepare()
 {
-    cvn::fuzz::QuietLogs();
     static_cast<void>(BaseWindow());
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

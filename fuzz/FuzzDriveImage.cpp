@@ -31,12 +31,6 @@ constexpr std::array<std::string_view, 10> kPaths = {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    cvn::fuzz::QuietLogs();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace cvn;

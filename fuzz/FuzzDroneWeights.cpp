@@ -23,10 +23,9 @@ constexpr float kHeading[2] = {1.0f, 0.0f};
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+void cvn::fuzz::Prepare()
 {
     using namespace cvn;
-    fuzz::QuietLogs();
     fixtures::TrackBuilder track;
     track.Oval({.straight = 1000,
                 .radius = 300,
@@ -36,7 +35,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     track.Write(fuzz::AssetRoot(), kFolder);
     LoadRoadData(kFolder);
     LoadDronePaths(kFolder);
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -32,11 +32,9 @@ void CheckSorted()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+void cvn::fuzz::Prepare()
 {
-    cvn::fuzz::QuietLogs();
     cvn::SetHighScoreFolder(cvn::fuzz::Scratch());
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -117,11 +117,9 @@ void Drain()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+void cvn::fuzz::Prepare()
 {
-    cvn::fuzz::QuietLogs();
     cvn::SetGameClockSource(&gClock);
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -8,12 +8,6 @@
 
 #include <stdexcept>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    cvn::fuzz::QuietLogs();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace cvn;

@@ -24,12 +24,6 @@ constexpr cvn::Vec3 kQueries[] = {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    cvn::fuzz::QuietLogs();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace cvn;

@@ -42,4 +42,14 @@ void QuietLogs()
     spdlog::set_level(spdlog::level::off);
 }
 
+// The targets that set something up define their own.
+[[gnu::weak]] void Prepare() {}
+
 } // namespace cvn::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    cvn::fuzz::QuietLogs();
+    cvn::fuzz::Prepare();
+    return 0;
+}

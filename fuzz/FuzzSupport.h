@@ -2,7 +2,8 @@
 // Shared by the fuzz targets: the process's scratch folder (the only place a
 // target writes; removed when the process ends), the input written there as
 // a file, an asset folder published over a scratch folder of its own, and
-// logging turned off (a log line per input would be most of the time).
+// libFuzzer's start-up hook, which turns logging off (a log line per input
+// would be most of the time) and runs the target's Prepare.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,11 @@ std::filesystem::path WriteFileIn(const std::filesystem::path& root,
 // own, made on the first call.
 const std::filesystem::path& AssetRoot();
 
-// Silences the game's logs; every target calls it from LLVMFuzzerInitialize.
+// Silences the game's logs (LLVMFuzzerInitialize does it for every target).
 void QuietLogs();
+
+// What a target sets up once, before its first input; run by
+// LLVMFuzzerInitialize. Targets that need nothing leave it out.
+void Prepare();
 
 } // namespace cvn::fuzz

@@ -14,12 +14,6 @@ constexpr const char* kFolder = "TRACKS/TRACK1";
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    cvn::fuzz::QuietLogs();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace cvn;

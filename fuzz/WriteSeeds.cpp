@@ -29,13 +29,9 @@
 #include "support/FakeDisplays.h"
 #include "support/TempDir.h"
 
-#include <spdlog/spdlog.h>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,39 +50,12 @@ public:
 
     void Add(const std::string& target, const std::string& name, const std::string& bytes) const
     {
-        const fs::path folder = root_ / target;
-        fs::create_directories(folder);
-        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            throw std::runtime_error("cannot write " + (folder / name).string());
-        }
+        test::WriteFile(root_ / target / name, bytes);
     }
 
 private:
     fs::path root_;
 };
-
-std::string ReadWhole(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + file.string());
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteFile(const fs::path& file, const std::string& bytes)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
-}
 
 std::string TinyDrive(bool homeInBlockOne)
 {
@@ -104,7 +73,7 @@ void DriveSeeds(const Corpus& corpus, const fs::path& rawDrives)
     corpus.Add("drive_image", "tiny.img", tiny);
     corpus.Add("drive_image", "tiny-home1.img", TinyDrive(true));
     corpus.Add("drive_image", "small.img", fixtures::MakeSmallDrive().image);
-    WriteFile(rawDrives / "tiny.img", tiny);
+    test::WriteFile(rawDrives / "tiny.img", tiny);
 }
 
 void ChdSeeds(const Corpus& corpus)
@@ -151,8 +120,8 @@ void AssetSeeds(const Corpus& corpus, const fs::path& synth)
     corpus.Add("objects_rom", "sample.rom", objects);
     corpus.Add("textures_rom", "sample.pair", fuzz::JoinRomPair(objects, textures));
     for (const char* folder : kSynthAssetFolders) {
-        const std::string synthObjects = ReadWhole(synth / folder / "objects.rom");
-        const std::string synthTextures = ReadWhole(synth / folder / "textures.rom");
+        const std::string synthObjects = test::ReadFile(synth / folder / "objects.rom");
+        const std::string synthTextures = test::ReadFile(synth / folder / "textures.rom");
         std::string name = folder;
         std::replace(name.begin(), name.end(), '/', '-');
         corpus.Add("objects_rom", "synth-" + name + ".rom", synthObjects);
@@ -182,9 +151,9 @@ void TrackSeeds(const Corpus& corpus, const fs::path& synth)
     corpus.Add("road_data", "oval.rom", oval.RoadData());
     corpus.Add("drone_paths", "oval.rom",
                fuzz::CompactDronePaths(oval.DronePaths(), kDronePathPiece));
-    corpus.Add(
-        "drone_paths", "synth-track2.rom",
-        fuzz::CompactDronePaths(ReadWhole(synth / "TRACKS/TRACK2/dpath.rom"), kDronePathPiece));
+    corpus.Add("drone_paths", "synth-track2.rom",
+               fuzz::CompactDronePaths(test::ReadFile(synth / "TRACKS/TRACK2/dpath.rom"),
+                                       kDronePathPiece));
 
     TrackBuilder worlds;
     worlds.AddWorld({"SKY", {{.object = "CLOUD"}}});
@@ -195,8 +164,10 @@ void TrackSeeds(const Corpus& corpus, const fs::path& synth)
           {.object = "E"},
           {.object = "F", .children = {{.object = "G"}, {.object = "H"}}}}});
     corpus.Add("world_file", "tree.rom", worlds.Worlds());
-    corpus.Add("world_file", "synth-track1.rom", ReadWhole(synth / "TRACKS/TRACK1/worlds.rom"));
-    corpus.Add("world_file", "synth-track2.rom", ReadWhole(synth / "TRACKS/TRACK2/worlds.rom"));
+    corpus.Add("world_file", "synth-track1.rom",
+               test::ReadFile(synth / "TRACKS/TRACK1/worlds.rom"));
+    corpus.Add("world_file", "synth-track2.rom",
+               test::ReadFile(synth / "TRACKS/TRACK2/worlds.rom"));
 
     fixtures::DroneWeights weights{};
     for (std::size_t block = 0; block < weights.size(); ++block) {
@@ -207,7 +178,7 @@ void TrackSeeds(const Corpus& corpus, const fs::path& synth)
     corpus.Add("drone_weights", "zero.rom", fixtures::DroneWeightsFile({}));
     corpus.Add("drone_weights", "weights.rom", fixtures::DroneWeightsFile(weights));
     corpus.Add("drone_weights", "short.rom", fixtures::DroneWeightsFile(weights, 100));
-    corpus.Add("drone_weights", "synth.rom", ReadWhole(synth / "DRONETEST/temp0.rom"));
+    corpus.Add("drone_weights", "synth.rom", test::ReadFile(synth / "DRONETEST/temp0.rom"));
 }
 
 std::string AudioHeader(std::uint8_t first, std::uint8_t second, std::uint8_t mixer)
@@ -276,7 +247,7 @@ void ConfigSeeds(const Corpus& corpus)
     {
         const Config config(file);
     }
-    corpus.Add("config", "fresh.toml", ReadWhole(file));
+    corpus.Add("config", "fresh.toml", test::ReadFile(file));
     {
         Config config(file);
         config.assets_path = "/data/arcade";
@@ -286,7 +257,7 @@ void ConfigSeeds(const Corpus& corpus)
         static_cast<void>(config.GetJoystickMapping("stick-2", "Stick", true));
         static_cast<void>(config.GetGamepadMapping("pad-3", "Pad"));
     }
-    corpus.Add("config", "mappings.toml", ReadWhole(file));
+    corpus.Add("config", "mappings.toml", test::ReadFile(file));
     // Short files parse far faster than the whole documents above.
     corpus.Add("config", "short.toml",
                "[assets]\npath = \"/data\"\nsetup_complete = true\n"
@@ -418,7 +389,7 @@ int main(int argc, char** argv)
         std::fputs("Usage: fuzz_write_seeds CORPUS SYNTH_DATA RAW_DRIVES\n", stderr);
         return 1;
     }
-    spdlog::set_level(spdlog::level::off);
+    cvn::fuzz::QuietLogs();
     try {
         const cvn::Corpus corpus(argv[1]);
         const std::filesystem::path synth = argv[2];
