@@ -45,11 +45,11 @@ std::vector<double> RaceFrameCpu()
     test::TempDir home;
     const std::filesystem::path user = home / "Corvane";
     synth::WriteSyntheticData(user / "Data", 1);
-    test::WriteRaceConfig(user, {kTrack, kLaps, 640, 480});
+    test::WriteRaceConfig(user, {{kTrack}, kLaps, 640, 480});
     const test::ScopedEnv dataHome("XDG_DATA_HOME", home.path().string());
     const test::ScopedEnv answers("CORVANE_DIALOG_ANSWER", "0");
 
-    test::GamePlayer player({.track = kTrack, .attract_ms = 1000});
+    test::GamePlayer player({.tracks = {kTrack}, .attract_ms = 1000});
     std::vector<double> frames;
     double frameStart = 0.0;
     bool timing = false;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test (unit, gpu, e2e), then builds
-# the threaded tests with ThreadSanitizer and runs them.
+# the threaded tests (the whole-game soak among them) with ThreadSanitizer and
+# runs them.
 # Arguments go to both ctest runs (for instance -L unit).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace cvn {
@@ -125,7 +126,14 @@ void InitLogging()
 
 void ShutdownLogging()
 {
+    // The logger and its sinks outlive the writer thread: shutdown ends the
+    // thread pool (writing what is queued, then joining), and only then does
+    // the last reference go. Otherwise the sinks could be freed on this thread
+    // while the writer's own reference drops in the uninstrumented library,
+    // an ordering no one can check.
+    std::shared_ptr<spdlog::logger> logger = spdlog::default_logger();
     spdlog::shutdown();
+    logger.reset();
 }
 
 } // namespace cvn

@@ -45,9 +45,11 @@ void WriteRaceConfig(const std::filesystem::path& user, const RaceConfig& race)
     toml << "[assets]\npath = \"" << (user / "Data/").string() << "\"\nsetup_complete = true\n"
          << "[display]\nmode = \"windowed\"\nscreen_width = " << race.width
          << "\nscreen_height = " << race.height << "\n"
-         << "[gameplay]\nmetric = false\nshow_damage = true\ndefault_name = \"\"\n"
-         << "[gameplay.track-" << race.track + 1 << "]\ndifficulty = 0\nlaps = " << race.laps
-         << "\n";
+         << "[gameplay]\nmetric = false\nshow_damage = true\ndefault_name = \"\"\n";
+    for (const std::int16_t track : race.tracks) {
+        toml << "[gameplay.track-" << track + 1 << "]\ndifficulty = 0\nlaps = " << race.laps
+             << "\n";
+    }
     WriteFile(user / "corvane.toml", toml.str());
 }
 
@@ -106,7 +108,7 @@ void GamePlayer::Frame()
         Attract(now);
         break;
     case kModeTrackSelect:
-        SteerToItem(options_.track, kTracks);
+        SteerToItem(Track(), kTracks);
         PumpPedal(now);
         break;
     case kModeCarSelect:
@@ -125,10 +127,26 @@ void GamePlayer::Frame()
     }
 }
 
+std::int16_t GamePlayer::Track() const
+{
+    const std::size_t count = options_.tracks.size();
+    return count == 0 ? 0 : options_.tracks[static_cast<std::size_t>(races_done_) % count];
+}
+
 void GamePlayer::Attract(std::int64_t now)
 {
     if (raced_) {
         EnterName(now);
+        // The post-game result put up its name entry before this mode began,
+        // so none active now means none, or done.
+        if (options_.again && gNameEntryActive == 0) {
+            ++races_done_;
+            raced_ = false;
+            entry_started_ = false;
+            entry_done_ = false;
+            wanted_zone_ = -1;
+            mode_since_ = now;
+        }
         return;
     }
     Steer(0.0f);

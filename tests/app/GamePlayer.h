@@ -20,19 +20,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cvn::test {
 
 struct RaceConfig
 {
-    std::int16_t track = 1;
+    std::vector<std::int16_t> tracks{1};
     int laps = 3;
     int width = 640;
     int height = 480;
 };
 
-// corvane.toml in the user folder for a race on its installed Data folder: a
-// window of that size, the track's laps with the most time per checkpoint,
+// corvane.toml in the user folder for races on its installed Data folder: a
+// window of that size, the tracks' laps with the most time per checkpoint,
 // and no default high-score name (an entry is spelt from nothing).
 void WriteRaceConfig(const std::filesystem::path& user, const RaceConfig& race);
 
@@ -46,10 +47,13 @@ class GamePlayer
 public:
     struct Options
     {
-        // Track index and how long the attract sequence runs before the start.
-        std::int16_t track = 1;
+        // Track indexes raced in turn, and how long the attract sequence runs
+        // before each start.
+        std::vector<std::int16_t> tracks{1};
         std::int64_t attract_ms = 4000;
         std::string name = "CVN";
+        // Back in attract after a race (and its name entry, if any), start again.
+        bool again = false;
     };
 
     explicit GamePlayer(Options options);
@@ -66,6 +70,8 @@ public:
     [[nodiscard]] bool Raced() const { return raced_; }
     [[nodiscard]] bool NameEntryStarted() const { return entry_started_; }
     [[nodiscard]] bool NameEntryDone() const { return entry_done_; }
+    // Races played through to attract and its name entry, when playing again.
+    [[nodiscard]] int RacesDone() const { return races_done_; }
 
 private:
     // -1 full left .. 1 full right; 0 released .. 1 full down.
@@ -77,6 +83,7 @@ private:
     void PumpPedal(std::int64_t now);
     void Drive();
     void EnterName(std::int64_t now);
+    [[nodiscard]] std::int16_t Track() const;
 
     Options options_;
     std::unique_ptr<VirtualDevice> wheel_;
@@ -85,6 +92,7 @@ private:
     bool raced_ = false;
     bool entry_started_ = false;
     bool entry_done_ = false;
+    int races_done_ = 0;
     // The name entry's wheel zone being steered to, and the pedal stroke.
     int wanted_zone_ = -1;
     std::int64_t pedal_down_since_ = -1;

@@ -180,7 +180,7 @@ TEST_F(WholeGame, InstallThenRaceIntoTheHighScores)
     test::TempDir home;
     const fs::path user = home / "Corvane";
     ASSERT_NO_FATAL_FAILURE(Install(home.path(), drives_.mainRaw, drives_.earlierRaw));
-    test::WriteRaceConfig(user, {kTrack, kLaps, kWindowWidth, kWindowHeight});
+    test::WriteRaceConfig(user, {{kTrack}, kLaps, kWindowWidth, kWindowHeight});
 
     const fs::path pictures = test::TestOutputFolder();
     const fs::path audio = home / "audio.f32";
@@ -189,7 +189,7 @@ TEST_F(WholeGame, InstallThenRaceIntoTheHighScores)
     const test::ScopedEnv audioFile("SDL_DISKAUDIOFILE", audio.string());
     const test::ScopedEnv answers("CORVANE_DIALOG_ANSWER", "0");
 
-    test::GamePlayer player({.track = kTrack});
+    test::GamePlayer player({.tracks = {kTrack}});
     test::XWindowControl x;
     std::string screen;
     std::int64_t screenSince = 0;
