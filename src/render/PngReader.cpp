@@ -49,10 +49,10 @@ void CheckChunkLengths(const unsigned char* data, size_t size)
         const std::string_view type(reinterpret_cast<const char*>(data + at + 4), 4);
         const uint64_t end = uint64_t{at} + kChunkHeaderBytes + length + kChunkCrcBytes;
         if (end > size) {
-            throw std::runtime_error(fmt::format(
-                "PNG image could not be decoded: a chunk of {} bytes runs past the end "
-                "of the {} bytes of data",
-                length, size));
+            throw std::runtime_error(
+                fmt::format("PNG image could not be decoded: a chunk of {} bytes runs past the end "
+                            "of the {} bytes of data",
+                            length, size));
         }
         if (type == "IEND") {
             return;

@@ -67,8 +67,8 @@ TEST(ImageDecoding, AChunkLongerThanTheDataIsRefusedBeforeItsMemoryIsTaken)
     const std::string found =
         test::ReadFile(std::filesystem::path(CVN_SOURCE_DIR) /
                        "tests/fixtures/regressions/png_reader/chunk-longer-than-file.png");
-    const std::string header = std::string(fixtures::kPngSignature) +
-                               PngHeaderChunk(2, 2, 8, fixtures::kPngRgba);
+    const std::string header =
+        std::string(fixtures::kPngSignature) + PngHeaderChunk(2, 2, 8, fixtures::kPngRgba);
     const std::string hugeData = header + std::string("\x7f\xff\xff\xf0IDAT", 8) + "xx";
     const std::string ancillary =
         header + std::string("\x10\x00\x00\x00zTXt", 8) + PngChunk("IEND", "");
