@@ -7,8 +7,9 @@
 #   fuzz.sh all SECONDS                   every target in turn
 # Each run starts from a fresh copy of the target's seeds (the build writes
 # them into build/fuzz/corpus/) and keeps whatever it finds in
-# build/fuzz/findings/<target>/. A crash, a sanitizer report, a leak, an input
-# over 2 s or over 1 GB is a finding; the script exits non-zero after any.
+# build/fuzz/findings/<target>/, beside earlier runs' findings. A crash, a
+# sanitizer report, a leak, an input over 2 s or over 1 GB is a finding; the
+# script exits non-zero after any found by this run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${CVN_FUZZ_BUILD:-$root/build/fuzz}"
@@ -81,9 +82,12 @@ run_target() {
   local name=$1 seconds=$2
   shift 2
   local work="$build/work/$name" findings="$build/findings/$name" log="$build/logs/$name.log"
+  local started="$build/logs/$name.started"
   local dict=()
-  rm -rf "$work" "$findings"
+  # Earlier findings stay; only what this run adds counts for it.
+  rm -rf "$work"
   mkdir -p "$work" "$findings" "$(dirname "$log")"
+  touch "$started"
   cp -R "$build/corpus/$name/." "$work/"
   if [ -f "$root/fuzz/$name.dict" ]; then
     dict=(-dict="$root/fuzz/$name.dict")
@@ -100,7 +104,7 @@ run_target() {
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   local artifacts
-  artifacts=$(find "$findings" -type f | sort)
+  artifacts=$(find "$findings" -type f -newer "$started" | sort)
   printf '%-14s execs %-10s exec/s %-7s cov %-6s ft %-6s' "$name" "${execs:-?}" "${rate:-?}" \
     "${cov:-?}" "${ft:-?}"
   if [ "$status" -ne 0 ] || [ -n "$artifacts" ]; then
