@@ -21,6 +21,24 @@ if(CVN_TSAN)
   target_link_options(cvn_options INTERFACE -fsanitize=thread)
 endif()
 
+if(CVN_FUZZ AND (CVN_SANITIZE OR CVN_TSAN))
+  message(FATAL_ERROR "CVN_FUZZ is its own build tree (it has its own sanitizers)")
+endif()
+if(CVN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "CVN_FUZZ needs clang (libFuzzer); scripts/fuzz.sh sets it")
+  endif()
+  # Every object is instrumented for coverage and the sanitizers; only the fuzz
+  # targets link libFuzzer's driver (fuzz/CMakeLists.txt), so the seed writers
+  # keep their own main.
+  target_compile_options(cvn_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer
+    # The GCC-only warning switches above are unknown to clang.
+    -Wno-unknown-warning-option)
+  target_link_options(cvn_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+endif()
+
 if(CVN_SANITIZE)
   target_compile_options(cvn_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer

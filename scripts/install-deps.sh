@@ -10,6 +10,8 @@ packages=(
   libpng-dev zlib1g-dev liblzma-dev libflac-dev libgtk-3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils mame-tools
+  # The fuzzing tree (scripts/fuzz.sh): clang with libFuzzer, and the symbolizer.
+  clang-14 libclang-rt-14-dev llvm-14
 )
 # Bookworm's own Mesa lacks features the renderer needs; lavapipe comes from backports.
 backport_packages=(mesa-vulkan-drivers)

@@ -264,9 +264,11 @@ void LoadEntries(Mappings& mappings, const TomlValue& table, ButtonKey buttonKey
                      [](const std::string&, const TomlValue& value) {
                          return std::optional<InputAction>(ReadAction(value));
                      });
+        // Named apart: clang 14 cannot capture a structured binding.
+        const std::string& device = identifier;
         LoadBindings(entry, "axes", mapping.axes, axisKey,
                      [&](const std::string& key, const TomlValue& value) {
-                         return ReadUsableAxis(identifier, mapping.name, key, value);
+                         return ReadUsableAxis(device, mapping.name, key, value);
                      });
         loadMore(entry, mapping);
         mappings.try_emplace(identifier, std::move(mapping));

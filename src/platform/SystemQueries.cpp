@@ -81,7 +81,8 @@ std::string CpuidVendor()
 
 std::string CpuidBrand()
 {
-    if (__get_cpuid_max(0x80000000, nullptr) < kCpuidBrandLastLeaf) {
+    // GCC's cpuid.h returns unsigned here, clang's int.
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000, nullptr)) < kCpuidBrandLastLeaf) {
         return {};
     }
     std::array<char, 48> brand{};

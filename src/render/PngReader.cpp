@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <stdexcept>
+#include <string_view>
 
 namespace cvn {
 namespace {
@@ -31,10 +32,40 @@ private:
     png_image image_{};
 };
 
+constexpr size_t kSignatureBytes = 8;
+// Length and type before a chunk's data, its CRC after it.
+constexpr size_t kChunkHeaderBytes = 8;
+constexpr size_t kChunkCrcBytes = 4;
+
+// libpng allocates a chunk's declared length before it reads the chunk, so a
+// length past the end of the data would ask for up to 2 GiB. The chunks up to
+// IEND are measured against the bytes there first; what else is wrong with
+// them is libpng's to report.
+void CheckChunkLengths(const unsigned char* data, size_t size)
+{
+    size_t at = kSignatureBytes;
+    while (size >= kChunkHeaderBytes && at <= size - kChunkHeaderBytes) {
+        const uint32_t length = png_get_uint_32(data + at);
+        const std::string_view type(reinterpret_cast<const char*>(data + at + 4), 4);
+        const uint64_t end = uint64_t{at} + kChunkHeaderBytes + length + kChunkCrcBytes;
+        if (end > size) {
+            throw std::runtime_error(
+                fmt::format("PNG image could not be decoded: a chunk of {} bytes runs past the end "
+                            "of the {} bytes of data",
+                            length, size));
+        }
+        if (type == "IEND") {
+            return;
+        }
+        at = static_cast<size_t>(end);
+    }
+}
+
 } // namespace
 
 void ReadPngRgba8(const unsigned char* data, size_t size, boost::gil::rgba8_image_t& image)
 {
+    CheckChunkLengths(data, size);
     PngImage png;
     if (png_image_begin_read_from_memory(png.get(), data, size) == 0) {
         png.Fail();

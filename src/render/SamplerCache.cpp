@@ -66,7 +66,7 @@ std::shared_ptr<SamplerHolder> SamplerCache::GetSampler(const vk::SamplerCreateI
     }
     const vk::Sampler sampler = device_.GetDevice().createSampler(info);
     try {
-        auto holder = std::make_shared<SamplerHolder>(sampler);
+        auto holder = std::make_shared<SamplerHolder>(SamplerHolder{sampler});
         samplers_.emplace(key, holder);
         return holder;
     } catch (...) {

@@ -30,9 +30,9 @@ constexpr int kDamagedSamples = 8;
 // Each round plays a window of the image that holds the samples, the
 // descriptors, the pointer table and the tables (copying the whole image
 // thousands of times would be most of the test's time).
-constexpr uint32_t kWindowStart = 0xEF0000;
-constexpr uint32_t kWindowEnd = 0xEFD000;
-constexpr uint32_t kWindowWords = kWindowEnd - kWindowStart;
+constexpr uint32_t kWindowStart = fixtures::kSampleWindowStart;
+constexpr uint32_t kWindowEnd = fixtures::kSampleWindowEnd;
+constexpr uint32_t kWindowWords = fixtures::kSampleWindowWords;
 
 constexpr uint32_t kFloatEdges[] = {
     0x7F800000, // minus infinity
@@ -146,37 +146,6 @@ private:
     std::mt19937 random_;
 };
 
-// The sample set with its sample data moved into the window.
-std::vector<uint32_t> SampleSetWindow()
-{
-    struct Move
-    {
-        int sample;
-        uint32_t from;
-        uint32_t words;
-    };
-    const Move moves[] = {
-        {fixtures::kKitSine16, fixtures::kKitSine16Start, fixtures::kKitSineLength / 2},
-        {fixtures::kKitSine8, fixtures::kKitSine8Start, fixtures::kKitSineLength / 4},
-        {fixtures::kKitChime16, fixtures::kKitChime16Start, (fixtures::kKitChimeLength + 1) / 2},
-        {fixtures::kKitNoise8, fixtures::kKitNoise8Start, fixtures::kKitNoiseLength / 4},
-    };
-    fixtures::AudioRomImage image = fixtures::SampleAudioImage();
-    uint32_t to = kWindowStart;
-    for (const Move& move : moves) {
-        for (uint32_t w = 0; w < move.words; ++w) {
-            image.Patch(to + w, image.Read(move.from + w));
-        }
-        image.Patch(fixtures::kKitDescriptors +
-                        static_cast<uint32_t>(move.sample) * descriptor_word::kWords +
-                        descriptor_word::kStart,
-                    to);
-        to += move.words;
-    }
-    const auto first = image.Image().begin() + (kWindowStart - kAudioImageBase);
-    return std::vector<uint32_t>(first, first + kWindowWords);
-}
-
 void Randomise(Damager& d, VoiceControl& voice)
 {
     const int samples[] = {0, 1, 2, 3, 4, 5, 6, 7, -1, 300, 255};
@@ -198,7 +167,7 @@ void Randomise(Damager& d, VoiceControl& voice)
 TEST(AudioMutation, DamagedImagesNeverCrashHangOrMixAnythingButLevels)
 {
     test::LogCapture log;
-    const std::vector<uint32_t> base = SampleSetWindow();
+    const std::vector<uint32_t> base = fixtures::SampleAudioWindow();
     for (int round = 0; round < kImages; ++round) {
         Damager d(static_cast<uint32_t>(round));
         std::vector<uint32_t> image = base;

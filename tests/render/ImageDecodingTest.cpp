@@ -1,10 +1,15 @@
 #include "render/ImageDecoding.h"
 
 #include "fixtures/PngWriter.h"
+#include "support/AllocationWatch.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,6 +56,35 @@ TEST(ImageDecoding, Failures)
     }
     const std::array<unsigned char, 8> garbage{1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_ANY_THROW(DecodeImage(garbage, kImageTypePng));
+}
+
+// A chunk that claims more bytes than the file holds is refused before any
+// memory is taken for it (libpng allocates the claimed length first). The
+// first case is the fuzzer's find: a 1.5 GiB tEXt chunk in a 42-byte file.
+TEST(ImageDecoding, AChunkLongerThanTheDataIsRefusedBeforeItsMemoryIsTaken)
+{
+    constexpr size_t kSmallAllocation = 1 << 20;
+    const std::string found =
+        test::ReadFile(std::filesystem::path(CVN_SOURCE_DIR) /
+                       "tests/fixtures/regressions/png_reader/chunk-longer-than-file.png");
+    const std::string header =
+        std::string(fixtures::kPngSignature) + PngHeaderChunk(2, 2, 8, fixtures::kPngRgba);
+    const std::string hugeData = header + std::string("\x7f\xff\xff\xf0IDAT", 8) + "xx";
+    const std::string ancillary =
+        header + std::string("\x10\x00\x00\x00zTXt", 8) + PngChunk("IEND", "");
+    for (const std::string& bytes : {found, hugeData, ancillary}) {
+        const std::span<const unsigned char> data(
+            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        test::AllocationWatch watch;
+        try {
+            DecodeImage(data, kImageTypePng);
+            ADD_FAILURE() << bytes.size() << "-byte file decoded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("runs past the end"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_LT(watch.Largest(), kSmallAllocation) << bytes.size() << "-byte file";
+    }
 }
 
 PngPicture Picture(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType,

@@ -60,7 +60,6 @@ constexpr float kPadRadius = 15.0f;
 constexpr float kCageHeight = 3.0f;
 constexpr double kWheelLift = 1.6;
 constexpr float kCarOnPad[3] = {0.0f, 1.5f, 0.0f};
-constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
 constexpr std::uint32_t kRootMaskList0 = 1;
 constexpr int kCagedPad = 3;
 constexpr int kColoursWithoutDroneFolders = 8;

@@ -55,7 +55,6 @@ constexpr std::int32_t kPlaceLampUser = 0x80;
 constexpr std::int32_t kLastPlace = 8;
 constexpr std::int32_t kPlaceLamp = 0x100;
 constexpr std::int32_t kPlaceLampOff = -257;
-constexpr std::int32_t kCheckpointPicture = 6;
 constexpr std::int32_t kLastDigit = 4;
 constexpr std::int32_t kFadeOutMs = 1000;
 constexpr std::int32_t kBonusFadeMs = 3000;

@@ -56,10 +56,10 @@ std::uint8_t gWrongWayLamp = 0;
 std::vector<BlitDescriptor> RaceHudLayout()
 {
     const ScreenLayout& l = gScreenLayoutHud;
-    const auto x = [&l](float anchor, float offset) {
+    const auto x = [&](float anchor, float offset) {
         return PlaceX(l, anchor, offset);
     };
-    const auto y = [&l](float anchor, float offset) {
+    const auto y = [&](float anchor, float offset) {
         return PlaceY(l, anchor, offset);
     };
     const float cx = l.centre_x;
