@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -129,8 +130,10 @@ TEST(Soak, AttractRaceAttractWithPadsComingAndGoing)
     EXPECT_TRUE(raced) << "the soak never reached a race";
     const std::string log = test::ReadFile(user / "Logs/corvane.log");
     EXPECT_EQ(log.find("[E]"), std::string::npos) << log;
-    EXPECT_GE(CountLines(log, "SDL: Removed"), static_cast<std::size_t>(plugs > 1 ? 1 : 0))
-        << "the pad's removals reached the game";
+    // Every pull but perhaps the last (made as the game ends) reached the game.
+    EXPECT_GE(CountLines(log, "SDL: Removed controller"),
+              static_cast<std::size_t>(std::max(plugs - 1, 0)))
+        << plugs << " pads plugged in";
 
     if (resident.size() > kBaselineRace + 1) {
         const std::size_t baseline = resident[kBaselineRace];
