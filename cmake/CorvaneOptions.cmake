@@ -47,6 +47,25 @@ if(CVN_SANITIZE)
   target_link_options(cvn_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The checking trees keep line tables only: a sanitizer report still names
+# every frame's file and line, and full debug information of instrumented code
+# took a third of the compile time.
+if(CVN_SANITIZE OR CVN_TSAN OR CVN_FUZZ)
+  target_compile_options(cvn_options INTERFACE -g1)
+endif()
+
+# Test code (the test programs and their support libraries, not the data
+# writers that corvane-synth shares) is compiled with less optimisation than
+# the code it tests: optimising GoogleTest's expansions was most of the build
+# time. Sanitizer checks are the same at -O0; the Release tree keeps -O1 so
+# that its flow-based warnings still run over the tests.
+add_library(cvn_test_options INTERFACE)
+if(CVN_SANITIZE OR CVN_TSAN)
+  target_compile_options(cvn_test_options INTERFACE -O0)
+elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+  target_compile_options(cvn_test_options INTERFACE -O1)
+endif()
+
 # Linked into every executable: the sanitizers' built-in options and the leak
 # suppressions for system drivers (Mesa, X11, the Vulkan loader), never for ours.
 add_library(cvn_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)

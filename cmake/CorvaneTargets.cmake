@@ -34,8 +34,8 @@ function(cvn_test target)
     set(ARG_TIMEOUT 300)
   endif()
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE cvn_options cvn_test_support ${ARG_DEPS}
-    GTest::gtest GTest::gmock cvn_sanitizer_defaults)
+  target_link_libraries(${target} PRIVATE cvn_options cvn_test_options cvn_test_support
+    ${ARG_DEPS} GTest::gtest GTest::gmock cvn_sanitizer_defaults)
   if(ARG_NEEDS)
     add_dependencies(${target} ${ARG_NEEDS})
   endif()
@@ -45,6 +45,11 @@ function(cvn_test target)
   set(serial "")
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
+  elseif(ARG_LABEL STREQUAL "e2e")
+    # A whole program with its threads and a software GPU: given two cores,
+    # so that a small machine runs it beside nothing else and its frames
+    # keep up with the game's clock.
+    set(serial PROCESSORS 2)
   endif()
   if(ARG_THREADS)
     if(NOT TARGET tsan_tests)
@@ -55,6 +60,18 @@ function(cvn_test target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${serial})
+endfunction()
+
+# cvn_test_library(<target> SOURCES ... DEPS ...)
+# Code shared by several test programs, compiled once like the tests
+# themselves; it may hold no test (a static library drops unreferenced ones).
+# Its folder is on its users' include path.
+function(cvn_test_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_link_libraries(${target} PUBLIC cvn_options cvn_test_support ${ARG_DEPS}
+    PRIVATE cvn_test_options)
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
 # cvn_benchmark(<target> SOURCES ... [DEPS ...])

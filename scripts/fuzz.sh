@@ -64,8 +64,9 @@ if [ "$which" != "all" ] && ! max_len_of "$which" >/dev/null; then
   exit 2
 fi
 
+. "$root/scripts/stages.sh"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$build" --target fuzz_targets -- -DCVN_FUZZ=ON \
+stage fuzz-build "$root/scripts/build.sh" "$build" --target fuzz_targets -- -DCVN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 
 # The targets write their inputs as files into temporary folders: keep those in memory.
@@ -115,12 +116,15 @@ run_target() {
   printf 'ok\n'
 }
 
-failed=0
-if [ "$which" = "all" ]; then
-  for entry in "${target_table[@]}"; do
-    run_target "${entry%%:*}" "$seconds" "$@" || failed=1
-  done
-else
-  run_target "$which" "$seconds" "$@" || failed=1
-fi
-exit "$failed"
+run_all() {
+  local failed=0 entry
+  if [ "$which" = "all" ]; then
+    for entry in "${target_table[@]}"; do
+      run_target "${entry%%:*}" "$seconds" "$@" || failed=1
+    done
+  else
+    run_target "$which" "$seconds" "$@" || failed=1
+  fi
+  return "$failed"
+}
+stage fuzz-run run_all "$@"

@@ -64,8 +64,10 @@ void Application::Run()
     } catch (...) {
         // Nothing GPU-side may be destroyed while a frame could still use it.
         WaitIdle();
+        EndGame();
         throw;
     }
+    EndGame();
     WaitIdle();
     simulationThread_.Stop();
     clockThread_.Stop();

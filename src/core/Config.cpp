@@ -2,6 +2,7 @@
 
 #include "core/GameShared.h"
 #include "core/ProgramInfo.h"
+#include "core/TomlDocument.h"
 #include "core/UserFolders.h"
 
 #include <fmt/format.h>

@@ -3,6 +3,7 @@
 #include "core/ConfigErrors.h"
 #include "core/DisplayQuery.h"
 #include "core/SettingWords.h"
+#include "core/TomlDocument.h"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>

@@ -2,7 +2,7 @@
 // The [display] settings: window size and mode, the display it must fit, and
 // the rendering settings (HUD placement, draw distance, MSAA, anisotropy).
 
-#include "core/TomlDocument.h"
+#include "core/TomlValue.h"
 
 #include <cstdint>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include "core/ConfigErrors.h"
 #include "core/GameShared.h"
 #include "core/SettingWords.h"
+#include "core/TomlDocument.h"
 
 #include <fmt/format.h>
 

@@ -3,7 +3,7 @@
 // default high-score name, and per track its difficulty and lap count.
 
 #include "core/GameShared.h"
-#include "core/TomlDocument.h"
+#include "core/TomlValue.h"
 
 #include <array>
 #include <cstdint>

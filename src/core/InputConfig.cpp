@@ -1,6 +1,7 @@
 #include "core/InputConfig.h"
 
 #include "core/Config.h"
+#include "core/TomlDocument.h"
 
 #include <SDL.h>
 #include <boost/algorithm/string/trim.hpp>

@@ -7,7 +7,7 @@
 
 #include "core/AxisMapping.h"
 #include "core/InputAction.h"
-#include "core/TomlDocument.h"
+#include "core/TomlValue.h"
 
 #include <cstdint>
 #include <map>

@@ -2,6 +2,8 @@
 // corvane.toml as a document: comments kept, every table ordered by key, so a
 // rewrite keeps what the user added and lists keys in a stable order.
 
+#include "core/TomlValue.h"
+
 #include <toml.hpp>
 
 #include <cstdint>
@@ -14,7 +16,6 @@
 
 namespace cvn {
 
-using TomlValue = toml::basic_value<toml::preserve_comments, std::map, std::vector>;
 using TomlTable = TomlValue::table_type;
 
 // Enough digits for every float to read back as the same value.

@@ -1,6 +1,7 @@
 #include "core/Config.h"
 #include "core/GameShared.h"
 #include "core/ProgramInfo.h"
+#include "core/TomlDocument.h"
 
 #include "support/FakeDisplays.h"
 #include "support/LogCapture.h"

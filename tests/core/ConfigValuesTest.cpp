@@ -1,5 +1,6 @@
 // How each configured value is read: clamps, words, low 32 bits, names.
 #include "core/Config.h"
+#include "core/TomlDocument.h"
 
 #include "support/FakeDisplays.h"
 #include "support/LogCapture.h"

@@ -3,6 +3,7 @@
 #include "core/InputConfig.h"
 #include "core/Config.h"
 #include "core/ConfigErrors.h"
+#include "core/TomlDocument.h"
 
 #include "support/FakeDisplays.h"
 #include "support/LogCapture.h"

@@ -1,5 +1,6 @@
 // Devices arriving and leaving through SDL's virtual joysticks, and hand-built
 // events routed to them.
+#include "core/TomlDocument.h"
 #include "input/ControllerInputDevice.h"
 #include "input/InputFixture.h"
 #include "input/JoystickInputDevice.h"

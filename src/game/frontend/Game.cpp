@@ -13,6 +13,7 @@
 #include "game/frontend/GameOptions.h"
 #include "game/frontend/HighScores.h"
 #include "game/frontend/LoadingScreen.h"
+#include "game/frontend/Movies.h"
 #include "game/frontend/RaceHud.h"
 #include "game/frontend/SelectFlags.h"
 #include "game/race/CarDistance.h"
@@ -153,6 +154,11 @@ void UpdateGame(GameHost&)
     SimulationLock lock(*gSimulationMutex);
     UpdateGameMode();
     gFrameCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
+void EndGame()
+{
+    ResetMovies();
 }
 
 } // namespace cvn

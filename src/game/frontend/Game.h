@@ -17,4 +17,10 @@ void ResetGame(GameHost* host);
 // with the mutex free.
 void UpdateGame(GameHost& host);
 
+// Once, after the last frame and while the scene is still up: lets go of what
+// the game holds in it (a movie still playing keeps a blit and a texture), so
+// that nothing is left for the exit handlers, which run after the scene's own
+// globals are gone.
+void EndGame();
+
 } // namespace cvn

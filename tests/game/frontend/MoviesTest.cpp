@@ -4,6 +4,7 @@
 #include "game/frontend/Movies.h"
 #include "FrontendHarness.h"
 #include "core/GameTimer.h"
+#include "game/frontend/Game.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "scene/Blits.h"
 
@@ -116,6 +117,24 @@ TEST_F(MoviesTest, HidingThePageReleasesEverythingAndAShowStartsAgain)
     EXPECT_TRUE(GetBlitList().empty());
     ShowMovieScreen(true, 1);
     EXPECT_EQ(gMoviePlayer->frame, 0);
+}
+
+TEST_F(MoviesTest, TheGameEndingReleasesAPlayingMovie)
+{
+    // The program may end on a movie page; the exit handlers must find nothing
+    // of it left to release.
+    ShowMovieScreen(true, 1);
+    ASSERT_NE(gMoviePlayer, nullptr);
+    const std::int32_t loader = gMoviePlayer->loader_index;
+    const BlitPtr frame = gMoviePlayer->blit;
+    PlayTo(1, 2, false);
+    harness.movies.calls.clear();
+    EndGame();
+    EXPECT_EQ(gMoviePlayer, nullptr);
+    EXPECT_EQ(harness.movies.calls,
+              (std::vector<std::string>{"ReleaseTexture " + std::to_string(loader) + " 2",
+                                        "ReleaseLoader " + std::to_string(loader)}));
+    EXPECT_EQ(frame->list_entries, 0u);
 }
 
 TEST_F(MoviesTest, AnUnreadableFolderShowsNothing)
