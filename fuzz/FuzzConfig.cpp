@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "core/Config.h"
+#include "core/DamagedFileCopy.h"
 #include "support/FakeDisplays.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Made-up displays: the checks of the display settings never reach SDL.
     const test::FakeDisplays displays(test::OneHdDisplay());
     const auto path = fuzz::WriteFileIn(fuzz::Scratch(), kConfigFileName, {data, size});
-    const auto bad = fuzz::Scratch() / kBadConfigFileName;
+    const auto bad = DamagedFileCopyPath(path, 0);
     {
         const Config config(path);
     }

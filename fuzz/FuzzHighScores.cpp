@@ -4,10 +4,13 @@
 
 #include "FuzzSupport.h"
 
+#include "core/DamagedFileCopy.h"
 #include "game/frontend/HighScores.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -40,6 +43,10 @@ void cvn::fuzz::Prepare()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace cvn;
+    // Each input starts without the copy an earlier damaged input set aside,
+    // so the copies never run out and every input reaches the save.
+    std::error_code ignored;
+    std::filesystem::remove(DamagedFileCopyPath(HighScoreFilePath(), 0), ignored);
     fuzz::WriteFileIn(fuzz::Scratch(), "highscores.bin", {data, size});
     LoadHighScores();
     CheckSorted();

@@ -1,6 +1,7 @@
 // objects.rom: the input is the file of one asset folder; its directory and
 // every object's levels are read (the textures have their own target). The
-// reader raises std::ios_base::failure and std::runtime_error.
+// reader raises std::ios_base::failure and std::runtime_error, and
+// std::invalid_argument for texture sides out of ratio.
 
 #include "FuzzSupport.h"
 
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         loader.LoadDirectory();
         loader.LoadAllObjects();
     } catch (const std::runtime_error&) {
+    } catch (const std::invalid_argument&) {
     }
     return 0;
 }

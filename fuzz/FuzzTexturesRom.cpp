@@ -2,7 +2,8 @@
 // offset live in objects.rom, its texels in textures.rom, so the input holds
 // both: a little-endian u32 length n, n bytes of objects.rom, then
 // textures.rom (fuzz/FuzzInputs.h). Every texture of the folder is decoded.
-// The readers raise std::ios_base::failure and std::runtime_error.
+// The readers raise std::ios_base::failure and std::runtime_error, and
+// std::invalid_argument for texture sides out of ratio.
 
 #include "FuzzInputs.h"
 #include "FuzzSupport.h"
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ObjectLoader loader(0, "FUZZ", true);
     } catch (const std::runtime_error&) {
+    } catch (const std::invalid_argument&) {
     }
     return 0;
 }

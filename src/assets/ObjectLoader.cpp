@@ -131,8 +131,9 @@ void ObjectLoader::ReadTextureDirectory(AssetFile& file)
         try {
             GetAspectScales(name.width, name.height);
         } catch (const std::invalid_argument& e) {
-            file.Fail(fmt::format("texture {} \"{}\" of {}x{} texels: {}", i, name.name, name.width,
-                                  name.height, e.what()));
+            throw std::invalid_argument(fmt::format("{}: texture {} \"{}\" of {}x{} texels: {}",
+                                                    file.GetPath().string(), i, name.name,
+                                                    name.width, name.height, e.what()));
         }
     }
     texture_loader_.Reserve(count);

@@ -1,5 +1,6 @@
 #include "core/Config.h"
 
+#include "core/DamagedFileCopy.h"
 #include "core/GameShared.h"
 #include "core/ProgramInfo.h"
 #include "core/TomlDocument.h"
@@ -179,14 +180,15 @@ void Config::LoadDocument()
 
 void Config::HandleBadFile(const std::exception& error)
 {
+    std::string fault;
+    const fs::path copy = MoveDamagedFileAside(file_path, fault);
+    const fs::path shown = copy.empty() ? DamagedFileCopyPath(file_path, 0) : copy;
     spdlog::warn("Failed to parse game configuration file. Renaming bad configuration to \"{}\". "
                  "Error: {}",
-                 kBadConfigFileName, error.what());
-    try {
-        fs::rename(file_path, file_path.parent_path() / kBadConfigFileName);
-    } catch (const std::exception& e) {
+                 shown.filename().string(), error.what());
+    if (copy.empty()) {
         spdlog::error("Failed to move the bad configuration file. It has not been moved. Error: {}",
-                      e.what());
+                      fault);
         return;
     }
     // The bad file is safe; the program goes on with the settings as they stand

@@ -14,7 +14,6 @@
 namespace cvn {
 
 inline constexpr const char* kConfigFileName = "corvane.toml";
-inline constexpr const char* kBadConfigFileName = "corvane.bad.toml";
 
 class Config
 {

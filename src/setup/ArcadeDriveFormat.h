@@ -34,7 +34,6 @@ struct Extent
 
     bool IsEmpty() const { return start == 0 && count == 0; }
     uint64_t Bytes() const { return uint64_t{count} * kDriveBlockBytes; }
-    uint64_t EndByte() const { return (uint64_t{start} + count) * kDriveBlockBytes; }
 };
 
 struct FileHeader

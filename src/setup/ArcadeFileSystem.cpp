@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <fmt/std.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <array>
@@ -37,9 +38,10 @@ constexpr uint64_t kMaxPathBytes = 1u << 24;
 constexpr uint64_t kMaxIndexEntries = uint64_t{kEntryMask} + 1;
 // Large extents are read in pieces of this many bytes.
 constexpr uint64_t kPieceBytes = 1u << 20;
-// How far a file's size may run past its extents' bytes in ReadFile: zeros
-// that no stored byte backs.
-constexpr uint64_t kMaxZeroTail = kDriveBlockBytes;
+// The most ReadFile holds in memory for one file. index.sys and the
+// directories of the arcade's drive are far smaller; a larger size is a
+// damaged header asking for memory.
+constexpr uint64_t kMaxReadFileBytes = uint64_t{64} << 20;
 
 struct DirectoryRecord
 {
@@ -293,25 +295,35 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
     walk.ancestors.pop_back();
 }
 
-void ArcadeFileSystem::CheckExtent(const Extent& extent) const
+void ArcadeFileSystem::CheckRange(uint64_t offset, uint64_t length)
 {
-    if (extent.EndByte() > imageSize_) {
-        throw std::runtime_error(fmt::format(
-            "{}: an extent of {} blocks at block {} runs past the end of the drive image",
-            image_->Path(), extent.count, extent.start));
+    // Nothing is read for a length of 0, wherever it starts.
+    if (length == 0 || (offset <= imageSize_ && length <= imageSize_ - offset)) {
+        return;
     }
+    // The image's own read fails on its first missing byte, before anything
+    // is allocated for the whole range.
+    std::array<uint8_t, 1> missing{};
+    image_->Read(missing, std::max(offset, imageSize_), missing.size());
+    throw std::runtime_error(
+        fmt::format("{}: reading {} bytes at byte {} runs past the end of the drive image",
+                    image_->Path(), length, offset));
 }
 
-uint64_t ArcadeFileSystem::StoredBytes(const FileHeader& header) const
+uint64_t ArcadeFileSystem::StoredBytes(const FileHeader& header)
 {
     uint64_t stored = 0;
     for (const Extent& extent : header.extents) {
+        if (stored >= header.size) {
+            break;
+        }
         if (!extent.IsEmpty()) {
-            CheckExtent(extent);
-            stored += extent.Bytes();
+            const uint64_t bytes = std::min<uint64_t>(extent.Bytes(), header.size - stored);
+            CheckRange(uint64_t{extent.start} * kDriveBlockBytes, bytes);
+            stored += bytes;
         }
     }
-    return std::min<uint64_t>(stored, header.size);
+    return stored;
 }
 
 void ArcadeFileSystem::ReadStored(const FileHeader& header, const PieceSink& take)
@@ -347,11 +359,7 @@ void ArcadeFileSystem::ReadInto(std::span<uint8_t> target, uint64_t offset)
 
 std::vector<uint8_t> ArcadeFileSystem::ReadBytes(uint64_t offset, uint64_t length)
 {
-    if (offset > imageSize_ || length > imageSize_ - offset) {
-        throw std::runtime_error(
-            fmt::format("{}: reading {} bytes at byte {} runs past the end of the drive image",
-                        image_->Path(), length, offset));
-    }
+    CheckRange(offset, length);
     std::vector<uint8_t> bytes(length);
     ReadInto(bytes, offset);
     return bytes;
@@ -359,18 +367,15 @@ std::vector<uint8_t> ArcadeFileSystem::ReadBytes(uint64_t offset, uint64_t lengt
 
 std::vector<uint8_t> ArcadeFileSystem::ReadExtent(uint32_t start, uint32_t count)
 {
-    Extent extent{start, count};
-    CheckExtent(extent);
-    return ReadBytes(uint64_t{start} * kDriveBlockBytes, extent.Bytes());
+    return ReadBytes(uint64_t{start} * kDriveBlockBytes, Extent{start, count}.Bytes());
 }
 
 std::vector<uint8_t> ArcadeFileSystem::ReadFile(const FileHeader& header)
 {
-    const uint64_t stored = StoredBytes(header);
-    if (header.size - stored > kMaxZeroTail) {
-        throw std::runtime_error(
-            fmt::format("{}: a file size of {} bytes runs far past the {} bytes of its extents",
-                        image_->Path(), header.size, stored));
+    if (header.size > kMaxReadFileBytes) {
+        throw std::runtime_error(fmt::format("{}: a file size of {} bytes is more than the {} "
+                                             "bytes a file may take in memory here",
+                                             image_->Path(), header.size, kMaxReadFileBytes));
     }
     // Extents past the size are not read, since their bytes would be cut
     // anyway; a size past the extents reads as zeros.
@@ -396,27 +401,23 @@ const FileEntry& ArcadeFileSystem::Find(std::string_view path) const
 
 void ArcadeFileSystem::ExtractEntry(const FileEntry& entry, const std::filesystem::path& target)
 {
-    uint64_t stored = 0;
+    // Whole extents, in order, until the size is reached or they run out.
+    std::vector<Extent> written;
+    uint64_t bytes = 0;
     for (const Extent& extent : entry.extents) {
-        CheckExtent(extent);
-        stored += extent.Bytes();
-    }
-    if (stored < entry.size) {
-        throw std::runtime_error(
-            fmt::format("{}: \"{}\" has {} bytes in its extents, fewer than its "
-                        "size of {} bytes",
-                        image_->Path(), entry.path, stored, entry.size));
+        if (bytes >= entry.size) {
+            break;
+        }
+        CheckRange(uint64_t{extent.start} * kDriveBlockBytes, extent.Bytes());
+        written.push_back(extent);
+        bytes += extent.Bytes();
     }
 
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) {
         FailWrite(target);
     }
-    uint64_t written = 0;
-    for (const Extent& extent : entry.extents) {
-        if (written >= entry.size) {
-            break;
-        }
+    for (const Extent& extent : written) {
         ReadPieces(uint64_t{extent.start} * kDriveBlockBytes, extent.Bytes(),
                    [&](std::span<const uint8_t> piece) {
                        if (!out.write(reinterpret_cast<const char*>(piece.data()),
@@ -424,11 +425,16 @@ void ArcadeFileSystem::ExtractEntry(const FileEntry& entry, const std::filesyste
                            FailWrite(target);
                        }
                    });
-        written += extent.Bytes();
     }
     out.close();
     if (!out) {
         FailWrite(target);
+    }
+    // The game's readers judge a short file; the other files still come out.
+    if (bytes < entry.size) {
+        spdlog::warn("{}: \"{}\" is {} bytes long but its extents hold {} bytes; it is extracted "
+                     "short",
+                     image_->Path(), entry.path, entry.size, bytes);
     }
 }
 

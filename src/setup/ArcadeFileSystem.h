@@ -10,8 +10,9 @@
 // before use; the walk meets each directory once (a directory reached a second
 // time, by a loop or by another route, is refused) and bounds its depth, the
 // records it walks, the directory bytes it reads and the path bytes of the
-// file table; a read never allocates more than the extents it reads hold (a
-// size past them reads as zeros, as far as one block). Each failure throws
+// file table. A read past the end of the image fails in the image itself
+// before anything is allocated for it; a size past the extents reads as
+// zeros (ReadFile holds at most 64 MiB). Each failure throws
 // std::runtime_error (or the drive image's own exception) instead.
 
 #include "setup/ArcadeDriveFormat.h"
@@ -57,16 +58,15 @@ public:
     std::vector<uint8_t> ReadBytes(uint64_t offset, uint64_t length);
     std::vector<uint8_t> ReadExtent(uint32_t start, uint32_t count);
     // The contents: the non-empty extents joined, cut or zero-filled to the
-    // header's size. A size more than one block past the extents' bytes
-    // throws: no stored byte backs that memory.
+    // header's size. A size above 64 MiB throws rather than take the memory.
     std::vector<uint8_t> ReadFile(const FileHeader& header);
 
     // Exact, case-sensitive lookup; a missing path throws
     // std::filesystem::filesystem_error "File not found: <path>".
     const FileEntry& Find(std::string_view path) const;
     // Writes the entry's extents, whole, to a new file at `target` until at
-    // least its size is written; extents too short for the size throw before
-    // the file is created.
+    // least its size is written; when they hold fewer bytes than the size the
+    // file is written short and a warning says so.
     void ExtractEntry(const FileEntry& entry, const std::filesystem::path& target);
     void ExtractFile(std::string_view path, const std::filesystem::path& target);
 
@@ -82,10 +82,11 @@ private:
                        const std::string& path);
     std::vector<uint8_t> ReadDirectory(Walk& walk, const FileHeader& header,
                                        const std::string& path);
-    void CheckExtent(const Extent& extent) const;
-    // The bytes of the header's non-empty extents, at most its size; every
-    // extent is checked against the image first.
-    uint64_t StoredBytes(const FileHeader& header) const;
+    // A range past the end of the image throws the image's own exception.
+    void CheckRange(uint64_t offset, uint64_t length);
+    // The bytes of the header's non-empty extents, at most its size; the
+    // ranges that hold them are checked against the image first.
+    uint64_t StoredBytes(const FileHeader& header);
     // Hands those bytes to `take` in order, a bounded piece at a time.
     void ReadStored(const FileHeader& header, const PieceSink& take);
     void ReadPieces(uint64_t offset, uint64_t length, const PieceSink& take);

@@ -135,6 +135,8 @@ TEST(AssetMutation, DamagedFoldersLoadOrAreRefusedCleanly)
             ++loaded;
         } catch (const std::runtime_error&) {
             ++refused;
+        } catch (const std::invalid_argument&) {
+            ++refused;
         }
         ASSERT_LE(watch.Largest(), limit) << "round " << round;
     }

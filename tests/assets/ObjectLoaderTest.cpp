@@ -401,15 +401,6 @@ TEST_F(ObjectLoaderTest, MalformedDataIsRefused)
          {},
          field(kHeaderTextureNameOffsetField, 99999),
          true},
-        {"texture 2 \"GREY\" of 96x32 texels: incompatible width and height for determining "
-         "aspect ratio",
-         [](RomFolder& f) { f.textures[2].width = 96; },
-         {},
-         true},
-        {"texture 1 \"ALPHA\" of 0x8 texels: incompatible width and height",
-         [](RomFolder& f) { f.textures[1].width = 0; },
-         {},
-         true},
         {"vertex array of level 1 of object \"CUBE\" has a negative count (-4)",
          {},
          field(LodFieldOffset(0, 1, kVertexCount), -4),
@@ -453,6 +444,39 @@ TEST_F(ObjectLoaderTest, MalformedDataIsRefused)
     }
 }
 
+// Sides not equal or in ratio 2, 4 or 8 raise std::invalid_argument, naming the
+// file and the texture, before any texture is added.
+TEST_F(ObjectLoaderTest, TextureSidesOutOfRatioAreInvalidArguments)
+{
+    struct Case
+    {
+        const char* fault;
+        std::function<void(RomFolder&)> edit;
+    };
+    const Case cases[] = {
+        {"texture 2 \"GREY\" of 96x32 texels: incompatible width and height for determining "
+         "aspect ratio",
+         [](RomFolder& f) {
+             f.textures[2].width = 96;
+         }},
+        {"texture 1 \"ALPHA\" of 0x8 texels: incompatible width and height",
+         [](RomFolder& f) {
+             f.textures[1].width = 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        RomFolder folder = fixtures::SampleRomFolder();
+        c.edit(folder);
+        Write(folder);
+        ObjectLoader loader(0, kFolder, false);
+        EXPECT_THAT([&] { loader.LoadDirectory(); },
+                    testing::ThrowsMessage<std::invalid_argument>(testing::AllOf(
+                        HasSubstr(ObjectsPath().string() + ": "), HasSubstr(c.fault))));
+        EXPECT_EQ(loader.GetTextureLoader().GetTextureCount(), 0);
+    }
+}
+
 // Eight objects whose one level names the same 1000 vertices: the file is read
 // four times over, and the fifth object is refused.
 TEST_F(ObjectLoaderTest, LevelsSharingTheirArraysAreReadAFewTimesAtMost)
@@ -492,7 +516,7 @@ TEST_F(ObjectLoaderTest, AFailedDirectoryStepLeavesItsTablesEmpty)
     folder.textures[5].height = 3;
     Write(folder);
     ObjectLoader loader(0, kFolder, false);
-    EXPECT_THROW(loader.LoadDirectory(), std::runtime_error);
+    EXPECT_THROW(loader.LoadDirectory(), std::invalid_argument);
     // The object directory was read before the texture directory failed.
     EXPECT_TRUE(loader.HasObject("CUBE"));
     EXPECT_EQ(loader.GetTextureLoader().GetTextureCount(), 0);

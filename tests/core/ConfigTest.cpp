@@ -1,4 +1,5 @@
 #include "core/Config.h"
+#include "core/DamagedFileCopy.h"
 #include "core/GameShared.h"
 #include "core/ProgramInfo.h"
 #include "core/TomlDocument.h"
@@ -97,22 +98,28 @@ TEST_F(ConfigTest, BadFilesAreMovedAsideAndReplaced)
         "[display]\nscreen_width = 800\nscreen_height = 600\nmode = \"windowed\"\n"
         "[gameplay]\nmetric = false\nshow_damage = true\n[gameplay.track-2]\ndifficulty = 1\n",
     };
+    // Each bad file gets a copy of its own; none replaces an earlier one.
     WriteFile(BadFile(), "an older bad file");
+    int copy = 0;
     for (const char* text : cases) {
         WriteFile(File(), text);
         log.Clear();
+        ++copy;
+        const std::string name = "corvane.bad." + std::to_string(copy) + ".toml";
         {
             Config config(File());
             EXPECT_TRUE(log.Contains("[W] Failed to parse game configuration file. Renaming bad "
-                                     "configuration to \"corvane.bad.toml\". Error: "))
+                                     "configuration to \"" +
+                                     name + "\". Error: "))
                 << text << "\n"
                 << log.Text();
         }
-        EXPECT_EQ(ReadFile(BadFile()), text);
+        EXPECT_EQ(ReadFile(temp / name), text);
         TomlValue fresh = Parsed();
         EXPECT_EQ(toml::find<std::string>(fresh, "gameplay", "language"), "english") << text;
         EXPECT_TRUE(toml::find<bool>(fresh, "gameplay", "show_damage")) << text;
     }
+    EXPECT_EQ(ReadFile(BadFile()), "an older bad file");
 }
 
 // TOML is UTF-8; the parser reads past its buffer on the first file (a
@@ -135,6 +142,7 @@ TEST_F(ConfigTest, FilesThatAreNotUtf8AreBadFiles)
             ": byte " + std::to_string(bad) + " is not valid UTF-8"))
             << log.Text();
         EXPECT_EQ(ReadFile(BadFile()), text);
+        fs::remove(BadFile());
         EXPECT_TRUE(toml::find<bool>(Parsed(), "gameplay", "show_damage"));
     }
 }
@@ -180,7 +188,10 @@ TEST_F(ConfigTest, TrackDifficultyReadBeforeAMissingLapCountStands)
 TEST_F(ConfigTest, FailedMoveOfTheBadFileKeepsItAndWritesNothing)
 {
     WriteFile(File(), "broken = = =");
-    WriteFile(BadFile() / "blocker", "a folder that rename cannot replace");
+    // Every name a copy could take is someone else's.
+    for (int copy = 0; copy < kMaxDamagedFileCopies; ++copy) {
+        WriteFile(DamagedFileCopyPath(File(), copy) / "blocker", "a folder, not a copy");
+    }
     {
         Config config(File());
         EXPECT_TRUE(log.Contains("[E] Failed to move the bad configuration file. It has not been "

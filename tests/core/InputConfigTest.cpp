@@ -307,6 +307,7 @@ TEST_F(InputConfigTest, BadInputTablesMakeTheFileBad)
         }
         EXPECT_TRUE(log.Contains("[W] Failed to parse game configuration file.")) << input;
         EXPECT_EQ(ReadFile(temp / "corvane.bad.toml"), text);
+        fs::remove(temp / "corvane.bad.toml");
         const TomlValue fresh = ParseTomlFile(File());
         EXPECT_TRUE(toml::find(fresh, "input", "joysticks").as_table().empty()) << input;
         EXPECT_TRUE(toml::find(fresh, "input", "gamepads").as_table().empty()) << input;

@@ -2,6 +2,7 @@
 
 #include "fixtures/DriveImageWriter.h"
 #include "setup/RawDriveImage.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -250,20 +251,29 @@ TEST_F(ArcadeFileSystemTest, ExtentsAndSizes)
     EXPECT_EQ(gapEntry.extents.size(), 1u);
     FileHeader gapHeader = drive.ReadHeader({writer.HeaderBlock(gapEntry.indexEntry)});
     EXPECT_EQ(Text(drive.ReadFile(gapHeader)), std::string(kBlock, '0') + std::string(kBlock, '2'));
-    // Its entry keeps only extent 0, which cannot hold its size.
-    EXPECT_THROW(drive.ExtractEntry(gapEntry, temp_ / "gap"), std::runtime_error);
-    EXPECT_FALSE(fs::exists(temp_ / "gap"));
-
     FileHeader hollowHeader =
         drive.ReadHeader({writer.HeaderBlock(drive.Find("hollow").indexEntry)});
     EXPECT_EQ(Text(drive.ReadFile(hollowHeader)), std::string(100, '\0'));
-    EXPECT_THROW(Extract(drive, "hollow"), std::runtime_error);
+
+    // Extents holding fewer bytes than the size come out short, with a warning
+    // naming the file and both sizes; the next file still extracts.
+    test::LogCapture log;
+    EXPECT_EQ(Extract(drive, "gap"), std::string(kBlock, '0'));
+    EXPECT_TRUE(log.Contains("[W]")) << log.Text();
+    EXPECT_TRUE(log.Contains("\"gap\" is 1024 bytes long but its extents hold 512 bytes"))
+        << log.Text();
+    log.Clear();
+    EXPECT_EQ(Extract(drive, "hollow"), "");
+    EXPECT_TRUE(log.Contains("\"hollow\" is 100 bytes long but its extents hold 0 bytes"))
+        << log.Text();
+    log.Clear();
 
     EXPECT_EQ(Extract(drive, "empty"), "");
     EXPECT_EQ(Extract(drive, "five"), std::string(kBlock, '1') + std::string(kBlock, '2') +
                                           std::string(kBlock, '3') + std::string(kBlock, '4') +
                                           std::string(kBlock, '5'));
     EXPECT_EQ(Extract(drive, "early"), std::string(2 * kBlock, 'x') + std::string(2 * kBlock, 'y'));
+    EXPECT_EQ(log.Text(), "") << "whole files extract without a warning";
 }
 
 TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
@@ -409,6 +419,26 @@ TEST_F(ArcadeFileSystemTest, SizesPastTheExtentsReadAsZeros)
     EXPECT_EQ(Extract(drive, "DIR/file").substr(0, 1), "x");
 }
 
+// A directory's size may run blocks past its extents: ReadFile extends its
+// contents with zeros to the size and the mount walks it.
+TEST_F(ArcadeFileSystemTest, ADirectoryLongerThanItsExtentsReadsAsZeros)
+{
+    DriveImageWriter writer;
+    uint32_t directory = writer.AddDirectory("DIR");
+    writer.AddFile("DIR/file", "x");
+    std::string image = writer.Build();
+    const uint32_t size = 4 * kBlock;
+    PatchU32(image, HeaderField(writer, directory, kHeaderSizeOffset), size);
+    ArcadeFileSystem drive = Mount(image);
+
+    const std::vector<uint8_t> contents =
+        drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(directory)}));
+    const std::string record = DriveImageWriter::Record(drive.Find("DIR/file").indexEntry, "file");
+    ASSERT_EQ(contents.size(), size);
+    EXPECT_EQ(Text(contents).substr(0, record.size()), record);
+    EXPECT_EQ(Text(contents).substr(kBlock), std::string(size - kBlock, '\0'));
+}
+
 TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)
 {
     DriveImageWriter writer;
@@ -419,13 +449,27 @@ TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)
     PatchU32(image, HeaderField(writer, huge, kHeaderSizeOffset), 0xFFFFFF00);
     ArcadeFileSystem drive = Mount(image);
 
-    EXPECT_THROW(drive.ExtractFile("far", temp_ / "far"), std::runtime_error);
-    EXPECT_THROW(drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(far)})), std::runtime_error);
-    EXPECT_THROW(drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(huge)})), std::runtime_error);
-    EXPECT_THROW(drive.ExtractFile("huge", temp_ / "huge"), std::runtime_error);
-    EXPECT_THROW(drive.ReadExtent(0, 0x7FFFFFFF), std::runtime_error);
-    EXPECT_THROW(drive.ReadBytes(image.size() - 10, 11), std::runtime_error);
+    // An extent past the end of the image: the image's own exception, and no
+    // file is made.
+    EXPECT_THROW(drive.ExtractFile("far", temp_ / "far"), std::ios_base::failure);
+    EXPECT_FALSE(fs::exists(temp_ / "far"));
+    // ReadFile reads only as far as the size.
+    EXPECT_EQ(Text(drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(far)}))),
+              std::string(600, 'f'));
+    EXPECT_THROW(drive.ReadExtent(0, 0x7FFFFFFF), std::ios_base::failure);
+    EXPECT_THROW(drive.ReadBytes(image.size() - 10, 11), std::ios_base::failure);
     EXPECT_EQ(drive.ReadBytes(image.size() - 10, 10).size(), 10u);
+
+    // A size of 4 GiB is more than ReadFile takes in memory; extraction writes
+    // the one block there is.
+    try {
+        drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(huge)}));
+        ADD_FAILURE() << "read a 4 GiB file into memory";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("more than the 67108864 bytes"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(Extract(drive, "huge"), "h" + std::string(kBlock - 1, '\0'));
 }
 
 TEST_F(ArcadeFileSystemTest, UnwritableTargetNamesIt)

@@ -1,6 +1,7 @@
 #include "game/frontend/HighScores.h"
 
 #include "audio/SoundCommands.h"
+#include "core/DamagedFileCopy.h"
 #include "core/GameClock.h"
 #include "core/GameHost.h"
 #include "core/GameRandom.h"
@@ -42,7 +43,6 @@ namespace {
 
 constexpr const char* kFileName = "highscores.bin";
 constexpr const char* kTempName = "highscores.bin.tmp";
-constexpr const char* kBadName = "highscores.bad.bin";
 constexpr std::size_t kOffsetTime = 0;
 constexpr std::size_t kOffsetName = 4;
 constexpr std::size_t kOffsetReserved = 13;
@@ -58,6 +58,9 @@ constexpr std::uint16_t kResultsEndSound = 0x805c;
 constexpr std::uint8_t kSlotShift = 4;
 
 std::filesystem::path gFolder;
+// Set when a damaged file could not be moved aside: it stays in place, and
+// nothing is saved over it for the rest of the run.
+bool gKeepDamagedFile = false;
 
 using FileBytes = std::vector<std::uint8_t>;
 
@@ -159,14 +162,17 @@ FileBytes ReadOrRecreate(const std::filesystem::path& path)
         if (ReadFile(path, bytes, fault)) {
             return bytes;
         }
-        const std::filesystem::path bad = path.parent_path() / kBadName;
-        std::filesystem::rename(path, bad, error);
-        spdlog::warn("The high-score file \"{}\" is unusable ({}); {}", path.string(), fault,
-                     error ? fmt::format("it could not be moved aside: {}", error.message())
-                           : fmt::format("it was moved to \"{}\"", bad.string()));
-        if (error) {
+        std::string copyFault;
+        const std::filesystem::path copy = MoveDamagedFileAside(path, copyFault);
+        if (copy.empty()) {
+            gKeepDamagedFile = true;
+            spdlog::error("The high-score file \"{}\" is unusable ({}) and {}; it is left as it "
+                          "is and no time is saved over it in this run",
+                          path.string(), fault, copyFault);
             return FileBytes(kHighScoreFileBytes, 0);
         }
+        spdlog::warn("The high-score file \"{}\" is unusable ({}); it was moved to \"{}\"",
+                     path.string(), fault, copy.string());
     }
     bytes.assign(kHighScoreFileBytes, 0);
     if (!WriteAtomically(path, bytes)) {
@@ -233,27 +239,27 @@ void EncodeHighScoreEntry(const HighScoreEntry& entry, std::span<std::uint8_t, 1
 
 void RepairHighScoreTrack(HighScoreTrack& rows)
 {
-    int row = 0;
-    while (row < kHighScoreRows) {
-        const std::uint32_t time = rows[row].time_ms;
-        const bool invalid = time < kHighScoreMinMs || time > kHighScoreMaxMs ||
-                             (row < kHighScoreRows - 1 && rows[row + 1].time_ms < time);
-        if (!invalid) {
-            SanitizeHighScoreName(rows[row].name);
-            ++row;
-            continue;
-        }
-        std::copy(rows.begin() + row + 1, rows.end(), rows.begin() + row);
+    // Only a row's own time removes it. The rows left are sorted, equal times
+    // keeping their order (newest first), so an unsorted file loses no time.
+    const auto valid = [](const HighScoreEntry& entry) {
+        return entry.time_ms >= kHighScoreMinMs && entry.time_ms <= kHighScoreMaxMs;
+    };
+    const auto kept = std::stable_partition(rows.begin(), rows.end(), valid);
+    std::stable_sort(rows.begin(), kept, [](const HighScoreEntry& a, const HighScoreEntry& b) {
+        return a.time_ms < b.time_ms;
+    });
+    for (auto row = rows.begin(); row != kept; ++row) {
+        SanitizeHighScoreName(row->name);
+    }
+    for (auto row = kept; row != rows.end(); ++row) {
         MakeDefaultHighScore(
-            rows.back(),
-            DefaultHighScoreNames[static_cast<std::size_t>(RandomInt(kDefaultNameCount))]);
-        // The row before may now be slower than the one that moved up.
-        row = std::max(row - 1, 0);
+            *row, DefaultHighScoreNames[static_cast<std::size_t>(RandomInt(kDefaultNameCount))]);
     }
 }
 
 void LoadHighScores()
 {
+    gKeepDamagedFile = false;
     const FileBytes bytes = ReadOrRecreate(HighScoreFilePath());
     for (int track = 0; track < kHighScoreTracks; ++track) {
         for (int row = 0; row < kHighScoreRows; ++row) {
@@ -273,6 +279,12 @@ bool SaveHighScoreTrack(std::int16_t track)
         return false;
     }
     const std::filesystem::path path = HighScoreFilePath();
+    if (gKeepDamagedFile) {
+        spdlog::error("The damaged high-score file \"{}\" could not be moved aside and is kept "
+                      "as it is; the new time is kept in memory only",
+                      path.string());
+        return false;
+    }
     if (ReadOnlyFile(path)) {
         spdlog::error(
             "The high-score file \"{}\" is read-only; the new time is kept in memory only",
@@ -417,6 +429,7 @@ void ResetHighScores()
     ClearHighScoreHighlights();
     gEntryTime = 0;
     gFolder.clear();
+    gKeepDamagedFile = false;
 }
 
 } // namespace cvn

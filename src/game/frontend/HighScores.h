@@ -4,17 +4,18 @@
 // time (a top-ten time asks the attract sequence for a name entry). Main
 // thread only.
 //
-// Kept from the arcade: equal times keep the newest first; out-of-order rows
-// drop the earlier, slower row; a time entered twice under the same name is
-// kept once; loading never rewrites the file.
+// Kept from the arcade: equal times keep the newest first; a time entered
+// twice under the same name is kept once; loading never rewrites the file.
 // Mended: the file is read through a read-only stream and decoded at explicit
 // little-endian offsets; a file of another size or one that cannot be read is
-// moved to highscores.bad.bin and a fresh one written; an unwritable folder
-// leaves the table in memory. A save writes highscores.bin.tmp and renames it
-// over the file, so a failed save never loses the user's scores; a file the
-// user made read-only is left alone. The repair looks at the row before a
-// removed row again, so the rows always end sorted; every loaded name is
-// terminated at its ninth byte before it is cleaned.
+// moved aside (highscores.bad.bin, then highscores.bad.1.bin, ..., never over
+// an earlier copy) and a fresh one written; when no copy can be made the
+// damaged file stays and nothing is saved over it in that run; an unwritable
+// folder leaves the table in memory. A save writes highscores.bin.tmp and
+// renames it over the file, so a failed save never loses the user's scores; a
+// file the user made read-only is left alone. The repair removes only rows
+// whose own time is out of range and sorts the others, so no valid time is
+// lost; every loaded name is terminated at its ninth byte before it is cleaned.
 
 #include <array>
 #include <cstddef>
@@ -66,7 +67,8 @@ void ClearHighScoreHighlights();
 // The file's rows at their offsets, and back.
 [[nodiscard]] HighScoreEntry DecodeHighScoreEntry(std::span<const std::uint8_t, 16> bytes);
 void EncodeHighScoreEntry(const HighScoreEntry& entry, std::span<std::uint8_t, 16> bytes);
-// Invalid and out-of-order rows replaced by default rows at the end; names cleaned.
+// Rows with a time outside 60000..600000 replaced by default rows at the end,
+// the others sorted by time (equal times keep their order); names cleaned.
 void RepairHighScoreTrack(HighScoreTrack& rows);
 
 // Reads and repairs the whole table; never throws.

@@ -39,6 +39,8 @@ constexpr std::int16_t kNoCursor = -1;
 constexpr std::int32_t kBranchEveryMs = 500;
 constexpr std::int16_t kStayAtStartTracks[] = {0, 3};
 constexpr std::size_t kWeightFileLimit = 576;
+// Blocks 0..2 come from the file; the others copy block 1.
+constexpr int kFileWeightBlocks = 3;
 constexpr const char* kWeightFile = "temp0.rom";
 constexpr std::size_t kYOffset = 4;
 constexpr std::size_t kSignByte = 3;
@@ -537,7 +539,6 @@ DroneControl gDroneControl[8];
 
 void ReadDroneTestFile(const char* name, std::size_t limit, void* dest)
 {
-    std::memset(dest, 0, limit);
     AssetFile file(std::filesystem::path("DRONETEST") / name);
     const auto count = static_cast<std::int64_t>(std::min<std::uint64_t>(file.GetSize(), limit));
     const std::vector<std::uint8_t> bytes = file.Read(0, count, 1, "drone weights");
@@ -548,13 +549,11 @@ void ReadDroneTestFile(const char* name, std::size_t limit, void* dest)
 
 void LoadDronePathWeights()
 {
-    static_assert(sizeof(float) * 3 * kDroneWeightRows * kDroneWeights == kWeightFileLimit);
-    float blocks[3][kDroneWeightRows][kDroneWeights];
-    ReadDroneTestFile(kWeightFile, kWeightFileLimit, blocks);
-    for (int b = 0; b < 3; ++b) {
-        std::memcpy(gDronePathWeights[b], blocks[b], sizeof(blocks[b]));
-    }
-    for (int b = 3; b < kDroneWeightBlocks; ++b) {
+    // Blocks 0..2 lie one after another, as in the file; a short file leaves
+    // the weights it does not cover as they were.
+    static_assert(sizeof(gDronePathWeights[0]) * kFileWeightBlocks == kWeightFileLimit);
+    ReadDroneTestFile(kWeightFile, kWeightFileLimit, gDronePathWeights);
+    for (int b = kFileWeightBlocks; b < kDroneWeightBlocks; ++b) {
         std::memcpy(gDronePathWeights[b], gDronePathWeights[1], sizeof(gDronePathWeights[1]));
     }
 }

@@ -28,8 +28,9 @@ void InitDronePaths();
 extern DronePathWeights gDronePathWeights;
 extern DroneControl gDroneControl[8];
 
-// Reads at most limit bytes of DRONETEST/name into dest, which is cleared
-// first; a missing file raises std::ios_base::failure naming it.
+// Reads at most limit bytes of DRONETEST/name into dest; bytes past a short
+// file stay as they were. A missing file raises std::ios_base::failure
+// naming it.
 void ReadDroneTestFile(const char* name, std::size_t limit, void* dest);
 void LoadDronePathWeights();
 

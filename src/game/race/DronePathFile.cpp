@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kDronePathFileName = "dpath.rom";
 constexpr std::int16_t kNoLink = -1;
+constexpr int kLeaderPath = 0;
 
 const std::uint8_t* Record(const std::uint8_t* paths, int path, int record)
 {
@@ -23,7 +24,9 @@ const std::uint8_t* Record(const std::uint8_t* paths, int path, int record)
 }
 
 // A path's loop must stay inside its points and its links inside the paths
-// they name: the drone code steps and jumps along them unchecked.
+// they name: the drone code steps and jumps along them unchecked. Only the
+// leader path's wrap is ever read: a reset follower at a leader point past
+// last_point (up to point_count - 1) moves back by it and must stay on the path.
 std::string FindPathFault(const std::uint8_t* paths, int path, std::int32_t leaderPoints)
 {
     const DronePathHeader h = ReadDronePathHeader(paths, path);
@@ -36,9 +39,10 @@ std::string FindPathFault(const std::uint8_t* paths, int path, std::int32_t lead
             return fmt::format("path {} loops from point {} back to {} but has {} points", path,
                                h.last_point, h.loop_point, h.point_count);
         }
-        if (h.wrap_points > h.last_point) {
-            return fmt::format("path {} wraps by {} points past its last point {}", path,
-                               h.wrap_points, h.last_point);
+        if (path == kLeaderPath && h.last_point < h.point_count - 1 &&
+            (h.wrap_points < 0 || h.wrap_points > h.last_point + 1)) {
+            return fmt::format("path 0 wraps points {}..{} by {} to outside its {} points",
+                               h.last_point + 1, h.point_count - 1, h.wrap_points, h.point_count);
         }
     }
     for (int k = 0; k < leaderPoints; ++k) {

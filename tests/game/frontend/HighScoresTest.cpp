@@ -3,6 +3,7 @@
 // damaged, read-only or unwritable file never stops the game or loses scores).
 #include "game/frontend/HighScores.h"
 #include "FrontendHarness.h"
+#include "core/DamagedFileCopy.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "fixtures/HighScoreFileWriter.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,30 +93,63 @@ TEST_F(HighScoresTest, AMissingFileIsCreatedAndFilledWithDefaultRows)
     EXPECT_EQ(gHighlightTrack, -1);
 }
 
-TEST_F(HighScoresTest, LoadingDropsInvalidAndOutOfOrderRowsSoTheRowsEndSorted)
+// Only a row's own time removes it; the valid rows are sorted, equal times in
+// their file order, and default rows fill the rest.
+TEST_F(HighScoresTest, LoadingKeepsEveryValidRowInOrder)
 {
     struct Case
     {
+        const char* what;
         std::vector<std::uint32_t> rows;
         std::vector<std::uint32_t> first;
     };
+    std::vector<std::uint32_t> tenThenZero;
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        tenThenZero.push_back(60000 + 1000 * i);
+    }
+    std::vector<std::uint32_t> tenKept = tenThenZero;
+    tenKept.push_back(600000);
+    tenThenZero.push_back(0);
     const Case cases[] = {
-        {{70000, 65000}, {65000, 600000}},
-        // The row before a removed row is looked at again.
-        {{70000, 80000, 65000}, {65000, 600000}},
-        {{59999, 600001, 61000, 0xffffffff}, {61000, 600000}},
-        {{61000, 62000, 600000, 63000}, {61000, 62000, 63000, 600000}},
-        {{60000, 60000, 90000, 80000, 85000}, {60000, 60000, 80000, 85000, 600000}},
+        {"ten valid rows, then a zero row", tenThenZero, tenKept},
+        {"one bad row after valid ones",
+         {61000, 62000, 600001, 63000},
+         {61000, 62000, 63000, 600000}},
+        {"unsorted valid rows", {70000, 65000}, {65000, 70000, 600000}},
+        {"unsorted around a bad row", {70000, 80000, 59999, 65000}, {65000, 70000, 80000, 600000}},
+        {"boundary times", {600000, 60000, 59999, 600001, 0xffffffff}, {60000, 600000, 600000}},
+        {"equal times", {60000, 60000, 90000, 80000, 85000}, {60000, 60000, 80000, 85000, 90000}},
     };
     for (const Case& c : cases) {
         HighScoreFileWriter file;
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
-            file.Row(1, i, {.time_ms = c.rows[i], .name = "ROW"});
+            file.Row(1, i, {.time_ms = c.rows[i], .name = "ROW" + std::to_string(i)});
         }
         Load(file);
-        EXPECT_EQ(Times(1, static_cast<int>(c.first.size())), c.first) << c.rows[0];
+        EXPECT_EQ(Times(1, static_cast<int>(c.first.size())), c.first) << c.what;
+        // Every valid row is there under its own name.
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            if (c.rows[i] < kHighScoreMinMs || c.rows[i] > kHighScoreMaxMs) {
+                continue;
+            }
+            const std::string name = "ROW" + std::to_string(i);
+            const auto& rows = HighScoreTable[1];
+            EXPECT_TRUE(std::any_of(
+                rows.begin(), rows.end(),
+                [&](const HighScoreEntry& e) { return e.time_ms == c.rows[i] && name == e.name; }))
+                << c.what << ": " << name;
+        }
         ExpectSane();
     }
+    // Equal times keep the file's order, the newest first.
+    HighScoreFileWriter file;
+    file.Row(2, 0, {.time_ms = 65000, .name = "NEW"});
+    file.Row(2, 1, {.time_ms = 65000, .name = "OLD"});
+    file.Row(2, 2, {.time_ms = 61000, .name = "FAST"});
+    Load(file);
+    EXPECT_STREQ(HighScoreTable[2][0].name, "FAST");
+    EXPECT_STREQ(HighScoreTable[2][1].name, "NEW");
+    EXPECT_STREQ(HighScoreTable[2][2].name, "OLD");
 }
 
 TEST_F(HighScoresTest, LoadedNamesAreTerminatedAndCleaned)
@@ -140,6 +175,39 @@ TEST_F(HighScoresTest, AFileOfAnotherSizeIsKeptAsideAndAFreshOneWritten)
     EXPECT_TRUE(log.Contains("highscores.bin")) << log.Text();
     EXPECT_TRUE(log.Contains("5000 bytes")) << log.Text();
     ExpectSane();
+}
+
+// A second damaged file never replaces the first one's copy.
+TEST_F(HighScoresTest, EachDamagedFileKeepsACopyOfItsOwn)
+{
+    std::ofstream(File(), std::ios::binary) << std::string(5000, 'a');
+    LoadHighScores();
+    std::ofstream(File(), std::ios::binary | std::ios::trunc) << std::string(7000, 'b');
+    LoadHighScores();
+    EXPECT_EQ(fixtures::ReadFileBytes(Bad()), std::string(5000, 'a'));
+    EXPECT_EQ(fixtures::ReadFileBytes(harness.sandbox.Root() / "highscores.bad.1.bin"),
+              std::string(7000, 'b'));
+    EXPECT_EQ(fixtures::ReadFileBytes(File()), std::string(kHighScoreFileBytes, '\0'));
+}
+
+// When no copy can be made the damaged file stays, and a new time is not saved
+// over it in that run.
+TEST_F(HighScoresTest, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver)
+{
+    for (int copy = 0; copy < kMaxDamagedFileCopies; ++copy) {
+        fs::create_directory(DamagedFileCopyPath(File(), copy));
+    }
+    const std::string damaged(5000, 'x');
+    std::ofstream(File(), std::ios::binary) << damaged;
+    test::LogCapture log;
+    LoadHighScores();
+    ExpectSane();
+    EXPECT_TRUE(log.Contains("[E]") && log.Contains("5000 bytes")) << log.Text();
+    log.Clear();
+    Enter("AB", 65000, 2);
+    EXPECT_EQ(HighScoreTable[2][0].time_ms, 65000u);
+    EXPECT_EQ(fixtures::ReadFileBytes(File()), damaged);
+    EXPECT_TRUE(log.Contains("kept in memory only")) << log.Text();
 }
 
 TEST_F(HighScoresTest, ASaveRewritesOnlyItsTracksBytesAtTheirOffsets)

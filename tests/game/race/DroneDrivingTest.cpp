@@ -132,15 +132,16 @@ TEST_F(DroneDrivingTest, WeightFileSizes)
     } catch (const std::ios_base::failure& e) {
         EXPECT_NE(std::string(e.what()).find("DRONETEST/temp0.rom"), std::string::npos) << e.what();
     }
+    // A shorter file fills what it covers; the rest stays as it was.
     for (std::size_t size :
          {std::size_t{0}, std::size_t{100}, std::size_t{576}, std::size_t{600}}) {
-        gDronePathWeights[0][0][0] = 99.0f;
+        float* flat = &gDronePathWeights[0][0][0];
+        std::fill(flat, flat + 144, -1.0f);
         WriteFileIn("DRONETEST/temp0.rom", fixtures::DroneWeightsFile(weights, size));
         LoadDronePathWeights();
-        const float* flat = &gDronePathWeights[0][0][0];
         const std::size_t read = std::min<std::size_t>(size, 576) / 4;
         for (std::size_t i = 0; i < 144; ++i) {
-            EXPECT_FLOAT_EQ(flat[i], i < read ? static_cast<float>(i + 1) : 0.0f)
+            EXPECT_FLOAT_EQ(flat[i], i < read ? static_cast<float>(i + 1) : -1.0f)
                 << size << " " << i;
         }
         for (int b = 3; b < kDroneWeightBlocks; ++b) {

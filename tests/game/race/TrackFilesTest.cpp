@@ -140,9 +140,18 @@ TEST_F(TrackFilesTest, DamagedPathsAreRefusedAndTheBufferKept)
          "loops from point"},
         {"negative loop", [&](std::string& b) { PatchU16(b, header(0, 10), 0xFFFF); },
          "loops from point"},
-        {"wrap past the last",
-         [&](std::string& b) { PatchU16(b, header(2, 14), static_cast<std::uint16_t>(points)); },
-         "wraps by"},
+        {"leader wrap past point 0",
+         [&](std::string& b) {
+             PatchU16(b, header(0, 12), static_cast<std::uint16_t>(points - 3));
+             PatchU16(b, header(0, 14), static_cast<std::uint16_t>(points - 1));
+         },
+         "path 0 wraps points"},
+        {"negative leader wrap",
+         [&](std::string& b) {
+             PatchU16(b, header(0, 12), static_cast<std::uint16_t>(points - 3));
+             PatchU16(b, header(0, 14), 0xFFFF);
+         },
+         "path 0 wraps points"},
         {"leader map outside",
          [&](std::string& b) {
              PatchU16(b, pointField(1, 7, 20), static_cast<std::uint16_t>(points));
@@ -171,6 +180,27 @@ TEST_F(TrackFilesTest, DamagedPathsAreRefusedAndTheBufferKept)
         EXPECT_NE(refusal.find(c.message), std::string::npos) << c.what << ": " << refusal;
         EXPECT_EQ(gDronePathBuffer, loaded) << c.what;
     }
+    // A wrap is read only on the leader path, and only for points past last_point.
+    const auto loads = [&](const std::function<void(std::string&)>& shape) {
+        std::string bytes = good;
+        shape(bytes);
+        return PathRefusal(bytes);
+    };
+    EXPECT_EQ(loads([&](std::string& b) {
+                  PatchI32(b, header(0, 0), 1999);
+                  PatchU16(b, header(0, 10), 0);
+                  PatchU16(b, header(0, 12), 1998);
+                  PatchU16(b, header(0, 14), 1999);
+              }),
+              "loaded")
+        << "a leader path looping back to point 0";
+    EXPECT_EQ(loads([&](std::string& b) { PatchU16(b, header(2, 14), 0x8000); }), "loaded");
+    EXPECT_EQ(loads([&](std::string& b) {
+                  PatchU16(b, header(0, 12), static_cast<std::uint16_t>(points - 3));
+                  PatchU16(b, header(0, 14), static_cast<std::uint16_t>(points - 2));
+              }),
+              "loaded")
+        << "the first point past last_point wraps to point 0";
     // Disabled paths other than path 0 are not read.
     std::string disabled = good;
     PatchI32(disabled, header(5, 0), 99999);
