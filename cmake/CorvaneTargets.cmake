@@ -15,15 +15,18 @@ function(cvn_library target)
 endfunction()
 
 # cvn_test(<target> LABEL unit|gpu|e2e SOURCES ... [DEPS ...] [NEEDS targets...] [TIMEOUT s]
-#          [SERIAL] [THREADS])
+#          [COST n] [SERIAL] [THREADS])
 # A GoogleTest program registered with CTest. gpu and e2e tests run inside
 # tests/support/with-display.sh (Xvfb, lavapipe only, validation layer on).
 # NEEDS: targets that must be built first (fixtures, the program itself).
+# COST: how early CTest starts the tests in a parallel run before it has
+# timings of its own (a fresh tree): the longest first, so that none of them
+# is left running alone at the end. By default e2e 50, gpu 5, unit 0.
 # SERIAL: the tests measure real time and run while no other test does.
 # THREADS: the program exercises threaded code and also runs in the
 # ThreadSanitizer tree (CVN_TSAN), which defines no other test program.
 function(cvn_test target)
-  cmake_parse_arguments(ARG "SERIAL;THREADS" "LABEL;TIMEOUT" "SOURCES;DEPS;NEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;THREADS" "LABEL;TIMEOUT;COST" "SOURCES;DEPS;NEEDS" ${ARGN})
   if(CVN_TSAN AND NOT ARG_THREADS)
     return()
   endif()
@@ -32,6 +35,14 @@ function(cvn_test target)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+    if(ARG_LABEL STREQUAL "e2e")
+      set(ARG_COST 50)
+    elseif(ARG_LABEL STREQUAL "gpu")
+      set(ARG_COST 5)
+    endif()
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE cvn_options cvn_test_options cvn_test_support
@@ -59,7 +70,7 @@ function(cvn_test target)
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${serial})
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} ${serial})
 endfunction()
 
 # cvn_test_library(<target> SOURCES ... DEPS ...)

@@ -4,7 +4,7 @@
 #   fuzz.sh list                          the targets and their input limits
 #   fuzz.sh TARGET SECONDS [FLAGS...]     one target (FLAGS go to libFuzzer,
 #                                         e.g. -runs=1000000)
-#   fuzz.sh all SECONDS                   every target in turn
+#   fuzz.sh all SECONDS                   every target, one per core at a time
 # Each run starts from a fresh copy of the target's seeds (the build writes
 # them into build/fuzz/corpus/) and keeps whatever it finds in
 # build/fuzz/findings/<target>/, beside earlier runs' findings. A crash, a
@@ -116,15 +116,36 @@ run_target() {
   printf 'ok\n'
 }
 
+# Every target for its seconds, as many at a time as there are cores (each
+# libFuzzer process uses one); the summaries are printed in table order.
 run_all() {
-  local failed=0 entry
-  if [ "$which" = "all" ]; then
-    for entry in "${target_table[@]}"; do
-      run_target "${entry%%:*}" "$seconds" "$@" || failed=1
-    done
-  else
-    run_target "$which" "$seconds" "$@" || failed=1
-  fi
+  local failed=0 entry name running=0
+  local summaries="$build/logs/summaries"
+  rm -rf "$summaries"
+  mkdir -p "$summaries"
+  for entry in "${target_table[@]}"; do
+    name=${entry%%:*}
+    if [ "$running" -ge "$(nproc)" ]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    (run_target "$name" "$seconds" "$@" >"$summaries/$name" 2>&1 || touch "$summaries/$name.failed") &
+    running=$((running + 1))
+  done
+  wait
+  for entry in "${target_table[@]}"; do
+    name=${entry%%:*}
+    cat "$summaries/$name"
+    [ ! -e "$summaries/$name.failed" ] || failed=1
+  done
   return "$failed"
 }
-stage fuzz-run run_all "$@"
+
+run_which() {
+  if [ "$which" = "all" ]; then
+    run_all "$@"
+  else
+    run_target "$which" "$seconds" "$@"
+  fi
+}
+stage fuzz-run run_which "$@"
