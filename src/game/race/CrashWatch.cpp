@@ -188,7 +188,9 @@ void UpdateCrashTimer(std::int16_t slot)
             gLastView = gCameraMode;
             gCameraMode = kOrbitView;
             if (!SilentAttract()) {
-                SendSoundCommand2(kCrashSound, 0, kSoundLevel);
+                // The crash cue is a music word and takes no arguments: sent
+                // with the voice's two, the audio side would drop it.
+                SendSoundCommand(kCrashSound);
                 SendSoundCommand2(kCrashVoice, 0, kSoundLevel);
                 if (gCrashDelayMs >= kShortestCrashDelayMs) {
                     gCrashDelayMs = static_cast<std::int16_t>(gCrashDelayMs - kCrashDelayStepMs);

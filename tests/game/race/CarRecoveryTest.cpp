@@ -18,6 +18,7 @@
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
 #include "game/race/SimTick.h"
+#include "support/SoundWordRecorder.h"
 
 #include <cmath>
 
@@ -124,6 +125,20 @@ TEST_F(CarRecoveryTest, TheViewedCarsCrashDelayShortensWithEachCrash)
     gCarView[1].crashed = 1;
     UpdateCrashTimer(1);
     EXPECT_EQ(gCrashDelayMs, 1000);
+}
+
+TEST_F(CarRecoveryTest, TheViewedCarsCrashPlaysTheCrashCueAndVoice)
+{
+    FlatRace();
+    test::SoundWordRecorder sound;
+    gSoundEnabled = 1;
+    gCarView[0].crashed = 1;
+    UpdateCrashTimer(0);
+    // After the placement's road reverb words: the cue (no arguments) and the voice.
+    const std::vector<test::SoundWordRecorder::Command> commands = sound.Take();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(std::vector(commands.end() - 2, commands.end()),
+              (std::vector<test::SoundWordRecorder::Command>{{0x8040}, {0x8082, 0, 255}}));
 }
 
 TEST_F(CarRecoveryTest, TheAbortButtonWaitsForTheFirstFiveSeconds)
