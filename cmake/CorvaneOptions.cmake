@@ -54,6 +54,13 @@ if(CVN_SANITIZE OR CVN_TSAN OR CVN_FUZZ)
   target_compile_options(cvn_options INTERFACE -g1)
 endif()
 
+# The sanitizer trees compile the sources at -O1: 10-30% less compile time per
+# file than -O2 and the same checks. The Release tree checks the users'
+# optimisation; the fuzz tree keeps -O2 for its executions per second.
+if(CVN_SANITIZE OR CVN_TSAN)
+  target_compile_options(cvn_options INTERFACE -O1)
+endif()
+
 # Test code (the test programs and their support libraries, not the data
 # writers that corvane-synth shares) is compiled with less optimisation than
 # the code it tests: optimising GoogleTest's expansions was most of the build

@@ -47,6 +47,7 @@ function(cvn_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE cvn_options cvn_test_options cvn_test_support
     ${ARG_DEPS} GTest::gtest GTest::gmock cvn_sanitizer_defaults)
+  cvn_unity_batches(${target})
   if(ARG_NEEDS)
     add_dependencies(${target} ${ARG_NEEDS})
   endif()
@@ -83,6 +84,16 @@ function(cvn_test_library target)
   target_link_libraries(${target} PUBLIC cvn_options cvn_test_support ${ARG_DEPS}
     PRIVATE cvn_test_options)
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  cvn_unity_batches(${target})
+endfunction()
+
+# Test code in unity batches under CVN_UNITY_TESTS (see CMakeLists.txt).
+set(CVN_UNITY_BATCH 4)
+function(cvn_unity_batches target)
+  if(CVN_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${CVN_UNITY_BATCH})
+  endif()
 endfunction()
 
 # cvn_benchmark(<target> SOURCES ... [DEPS ...])

@@ -10,7 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 stage install "$root/scripts/install-deps.sh"
 
 build="$root/build/test"
-stage asan-build "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVN_SANITIZE=ON
+stage asan-build "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVN_SANITIZE=ON \
+  -DCVN_UNITY_TESTS=ON
 stage asan-tests bash -c 'cd "$1" && shift && ctest --output-on-failure --parallel "$(nproc)" "$@"' \
   - "$build" "$@"
 

@@ -12,7 +12,7 @@ namespace cvn {
 
 std::atomic<uint8_t> gSoundEnabled{0};
 std::array<uint8_t, kLoopSoundKeyCount> gLoopSoundKeys{};
-std::array<uint8_t, kCarSoundKeyCount> gCarSoundKeys{};
+std::array<uint8_t, kCarSlotSoundKeyCount> gCarSoundKeys{};
 std::array<uint8_t, kSourceSoundKeyCount> gSourceSoundKeys{};
 uint8_t gSoundKeyCounter = 0;
 std::atomic<uint16_t> gEngineSoundIndex{0};

@@ -24,14 +24,15 @@ inline constexpr uint16_t kSoundCarSound = 0x8031;
 inline constexpr uint16_t kSoundStopEngines = 0x8022;
 
 inline constexpr std::size_t kLoopSoundKeyCount = 9;
-inline constexpr std::size_t kCarSoundKeyCount = 8;
+// One key per car slot, for the other cars' engine sounds.
+inline constexpr std::size_t kCarSlotSoundKeyCount = 8;
 inline constexpr std::size_t kSourceSoundKeyCount = 20;
 inline constexpr int kNoMusicStation = 7;
 
 // 1 once EnableSound ran; never cleared.
 extern std::atomic<uint8_t> gSoundEnabled;
 extern std::array<uint8_t, kLoopSoundKeyCount> gLoopSoundKeys;
-extern std::array<uint8_t, kCarSoundKeyCount> gCarSoundKeys;
+extern std::array<uint8_t, kCarSlotSoundKeyCount> gCarSoundKeys;
 extern std::array<uint8_t, kSourceSoundKeyCount> gSourceSoundKeys;
 extern uint8_t gSoundKeyCounter;
 // 0..3, chosen per race; selects the engine word.

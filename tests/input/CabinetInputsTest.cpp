@@ -13,10 +13,10 @@ using test::Pump;
 using test::VirtualDevice;
 using test::WheelDesc;
 
-constexpr uint8_t kWheelReverse = 2;
-constexpr uint8_t kWheelGear2 = 13;
-constexpr uint8_t kWheelGear3 = 14;
-constexpr uint8_t kWheelClutchAxis = 1;
+using test::kWheelClutchAxis;
+using test::kWheelGear2;
+using test::kWheelGear3;
+using test::kWheelReverse;
 
 using CabinetInputsTest = test::InputFixture;
 

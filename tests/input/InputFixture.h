@@ -14,9 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <mutex>
 
 namespace cvn::test {
+
+// The default wheel bindings: buttons and axes of a wheel-and-pedals joystick.
+inline constexpr uint8_t kWheelClutchAxis = 1;
+inline constexpr uint8_t kWheelAcceleratorAxis = 2;
+inline constexpr uint8_t kWheelReverse = 2;
+inline constexpr uint8_t kWheelGearUp = 4;
+inline constexpr uint8_t kWheelGearDown = 5;
+inline constexpr uint8_t kWheelRadio = 10;
+inline constexpr uint8_t kWheelGear2 = 13;
+inline constexpr uint8_t kWheelGear3 = 14;
 
 class InputFixture : public testing::Test
 {

@@ -20,13 +20,12 @@ using test::VirtualDevice;
 using test::VirtualDeviceDesc;
 using test::WheelDesc;
 
-// Default wheel bindings.
-constexpr uint8_t kWheelReverse = 2;
-constexpr uint8_t kWheelGearUp = 4;
-constexpr uint8_t kWheelGearDown = 5;
-constexpr uint8_t kWheelRadio = 10;
-constexpr uint8_t kWheelGear3 = 14;
-constexpr uint8_t kWheelAcceleratorAxis = 2;
+using test::kWheelAcceleratorAxis;
+using test::kWheelGear3;
+using test::kWheelGearDown;
+using test::kWheelGearUp;
+using test::kWheelRadio;
+using test::kWheelReverse;
 
 constexpr uint16_t kStickVendor = 0x3333;
 constexpr uint16_t kStickProduct = 0x0001;

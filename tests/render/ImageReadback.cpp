@@ -7,8 +7,6 @@
 namespace cvn::test {
 namespace {
 
-constexpr uint32_t kTexelBytes = 4;
-
 vk::ImageMemoryBarrier LayoutBarrier(vk::Image image, uint32_t mipLevel, vk::ImageLayout from,
                                      vk::ImageLayout to)
 {

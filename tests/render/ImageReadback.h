@@ -8,7 +8,9 @@
 
 namespace cvn::test {
 
-// The level's texels, tightly packed, 4 bytes each. The image must allow
+inline constexpr uint32_t kTexelBytes = 4;
+
+// The level's texels, tightly packed, kTexelBytes each. The image must allow
 // transfer reads; it is left in the layout it was in.
 std::vector<uint8_t> ReadImageLevel(VkeDevice& device, vk::Image image, vk::ImageLayout layout,
                                     uint32_t width, uint32_t height, uint32_t mipLevel);

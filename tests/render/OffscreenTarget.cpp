@@ -5,11 +5,6 @@
 #include "render/VkeRenderer.h"
 
 namespace cvn::test {
-namespace {
-
-constexpr uint32_t kTexelBytes = 4;
-
-} // namespace
 
 OffscreenTarget::OffscreenTarget(VkeDevice& device) : device_(device)
 {

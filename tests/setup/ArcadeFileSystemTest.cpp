@@ -18,17 +18,13 @@ using fixtures::FixtureHeader;
 using fixtures::PatchU32;
 using test::ReadFile;
 using test::TempDir;
+using test::Text;
 using test::WriteFile;
 
 constexpr uint32_t kBlock = 512;
 constexpr uint32_t kRoot = 2;
 constexpr uint64_t kHeaderSizeOffset = 4;
 constexpr uint64_t kHeaderExtentsOffset = 24;
-
-std::string Text(const std::vector<uint8_t>& bytes)
-{
-    return {bytes.begin(), bytes.end()};
-}
 
 std::string LittleEndian32(uint32_t value)
 {

@@ -13,12 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+using test::Text;
 using test::WriteFile;
-
-std::string Text(const std::vector<uint8_t>& bytes)
-{
-    return {bytes.begin(), bytes.end()};
-}
 
 class RawDriveImageTest : public testing::Test
 {

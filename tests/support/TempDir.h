@@ -2,10 +2,12 @@
 // Test helpers: a temporary folder removed at the end of the test, a scoped
 // environment variable, and whole-file reads and writes.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cvn::test {
 
@@ -42,5 +44,10 @@ std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // Every file under a folder by its "/" path, with its bytes.
 std::map<std::string, std::string> ReadFolderFiles(const std::filesystem::path& root);
+// Bytes read by the code under test, as a string to compare with what was written.
+inline std::string Text(const std::vector<uint8_t>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
 
 } // namespace cvn::test

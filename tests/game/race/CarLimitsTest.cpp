@@ -17,7 +17,7 @@ namespace {
 
 using fixtures::TrackBuilder;
 
-constexpr float kUpsideDown[9] = {1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, -1.0f};
+using test::kUpsideDown;
 
 std::uint32_t Panel(std::uint32_t bits, int shift)
 {

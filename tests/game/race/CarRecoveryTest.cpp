@@ -28,7 +28,7 @@ namespace {
 using fixtures::OvalOptions;
 using fixtures::TrackBuilder;
 
-constexpr float kUpsideDown[9] = {1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, -1.0f};
+using test::kUpsideDown;
 constexpr float kLeaderSpeed = 100.0f;
 constexpr double kStraightY = -500.0;
 constexpr int kRouteEntries = 20;

@@ -96,6 +96,9 @@ protected:
     fixtures::AssetSandbox sandbox_;
 };
 
+// A car's orientation rows turned over on its roof (about its forward axis).
+inline constexpr float kUpsideDown[9] = {1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, -1.0f};
+
 // The local car (slot 0) put down by CarSettle at base with orientation orient
 // on the loaded road, with the local controls of a race: normal driving, idle
 // drive, automatic gearbox, crash limit 3900; it steps 5 ms at a time.
