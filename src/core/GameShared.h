@@ -76,8 +76,10 @@ struct FogZone
 };
 extern std::optional<FogZone> gFogZone;
 
-// Copied from the viewed car's road flags; non-zero lets fog zones whose value
-// lies in -999..999 fog by distance.
+// The road reverb flag: the top bits of the viewed car's road flags, copied
+// by the sound driver's road reverb update and cleared by its reset (car
+// select sets it itself). Non-zero lets fog zones whose value lies in
+// -999..999 fog by distance.
 extern std::uint8_t gViewedRoadFlag;
 
 // The texture last put on the HUD's shared message blit; -1 makes the next

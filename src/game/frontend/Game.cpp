@@ -72,18 +72,13 @@ void ShowLogoScreenForScene(std::uint8_t show, std::uint8_t race)
     ShowLogoScreen(show != 0, race != 0);
 }
 
-float CarDistanceSquaredForScene(std::int16_t slot, const float point[3])
-{
-    return CarDistanceSquared(slot, {point[0], point[1], point[2]});
-}
-
 // What the race and the scene call up into the game flow.
 void InstallFlowHooks()
 {
     SetRaceFrontendHooks({TournamentLaps, ShowHudCheckpointTime, SetHudFinishFlagMarker,
                           ShowHudTimeBonus, ShowGameOverScreenForRace});
     SetSceneGameHooks(
-        {InitWorldObjects, LoadAllCarSets, ShowLogoScreenForScene, CarDistanceSquaredForScene});
+        {InitWorldObjects, LoadAllCarSets, ShowLogoScreenForScene, CarDistanceSquared});
 }
 
 void InitGameState(const Config& config)

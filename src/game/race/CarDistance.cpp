@@ -1,18 +1,17 @@
 #include "game/race/CarDistance.h"
 
 #include "game/race/RaceState.h"
-#include "game/race/RenderAxes.h"
 
 #include <limits>
 
 namespace cvn {
 
-float CarDistanceSquared(std::int32_t slot, const Vec3& p)
+float CarDistanceSquared(std::int16_t slot, const float point[3])
 {
     if (slot < 0 || slot >= kCarViews) {
         return std::numeric_limits<float>::infinity();
     }
-    const Vec3 d = RenderToSim(gCarView[slot].position) - p;
+    const Vec3 d = gCarView[slot].position - Vec3{point[0], point[1], point[2]};
     return Dot(d, d);
 }
 

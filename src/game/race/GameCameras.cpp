@@ -20,11 +20,11 @@
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
 #include "input/CabinetInputs.h"
-#include "input/InputManager.h"
 #include "scene/Views.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 
 namespace cvn {
@@ -191,21 +191,27 @@ void ResetChaseCamera()
     gCam.snap = true;
 }
 
+// The leader point steps points ahead of the viewed car's render follower
+// (behind for a negative count), stepped along the path so that it wraps at
+// the path's own loop point.
+std::int32_t LeaderPointFromViewed(int steps)
+{
+    std::int32_t point = Viewed().follower.point;
+    for (int n = 0; n < std::abs(steps); ++n) {
+        point = steps > 0 ? NextPathPoint(point, kLeaderPath) : PrevPathPoint(point, kLeaderPath);
+    }
+    return point;
+}
+
 void InitFixedCamera()
 {
-    const std::int32_t point =
-        (Viewed().follower.point + kCameraPoints) % std::max<std::int32_t>(LeaderPointCount(), 1);
-    gCam.fixed_eye = SimToRender(LeaderPointPosition(point));
+    gCam.fixed_eye = SimToRender(LeaderPointPosition(LeaderPointFromViewed(kCameraPoints)));
     gCam.fixed_eye.y += 2.0f + RandomFloat(18.0f);
 }
 
 void InitPathCamera()
 {
-    std::int32_t point = Viewed().follower.point;
-    for (int n = 0; n < kCameraPoints; ++n) {
-        point = PrevPathPoint(point, kLeaderPath);
-    }
-    gCam.path_point = point;
+    gCam.path_point = LeaderPointFromViewed(-kCameraPoints);
     gCam.path_counter = 0;
     gCam.lag = 0.0f;
 }
@@ -579,22 +585,18 @@ void ResetCameraForCar(std::int16_t mode)
 
 void UpdateCamera()
 {
-    ControlBits pressed = 0;
-    bool holdingView3 = false;
-    if (gInputManager != nullptr) {
-        pressed = gInputManager->PressedBits();
-        holdingView3 = gInputManager->IsHeld(kControlView3);
-    }
+    // Through the game's control source, as every other screen reads them.
+    const bool holdingView3 = IsControlHeld(kControlView3);
     if (gDemoRace != 0) {
         AttractSwitch();
     } else if (gCameraMode != kOrbit) {
-        if ((pressed & kControlView1) != 0) {
+        if (IsControlPressed(kControlView1)) {
             ViewButton(1);
         }
-        if ((pressed & kControlView2) != 0) {
+        if (IsControlPressed(kControlView2)) {
             ViewButton(2);
         }
-        if ((pressed & kControlView3) != 0) {
+        if (IsControlPressed(kControlView3)) {
             ViewButton(3);
         }
     }
@@ -613,11 +615,7 @@ void StartFlyByCamera()
 {
     ResetChaseCamera();
     gCameraMode = kFlyBy;
-    std::int32_t point = Viewed().follower.point;
-    for (int n = 0; n < kFlyByPoints; ++n) {
-        point = NextPathPoint(point, kLeaderPath);
-    }
-    gCam.fly_current = LeaderPointAt(point, 5.0f);
+    gCam.fly_current = LeaderPointAt(LeaderPointFromViewed(kFlyByPoints), 5.0f);
     gCam.fly_counter = -1;
     gCam.fly_second = false;
 }

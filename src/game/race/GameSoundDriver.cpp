@@ -108,7 +108,7 @@ void UpdateEngineSound()
 void UpdateRoadReverb()
 {
     const CarView& view = gCarView[ViewedSoundSlot()];
-    gSoundDriver.reverb_flag = view.road_flags_top;
+    gViewedRoadFlag = view.road_flags_top;
     const auto f = static_cast<std::uint16_t>(view.road_flags & kRoadFlagsMask);
     if (f == gSoundDriver.reverb_road_flags) {
         return;
@@ -263,7 +263,7 @@ void UpdateSounds(bool racing, bool skip)
         UpdateEngineSound();
         if (gCarState[ViewedSoundSlot()].place_state == kRacing) {
             UpdateRoadReverb();
-        } else if (gSoundDriver.reverb_flag != 0) {
+        } else if (gViewedRoadFlag != 0) {
             ResetRoadReverb();
         }
     }
@@ -298,18 +298,19 @@ void ResetRoadReverb()
     const std::uint16_t preset[] = {kRoadReverbPreset};
     SendSoundWords(kReverbPresetWord, preset);
     SendSoundCommand2(kReverbLevelsWord, 0, 0);
-    gSoundDriver.reverb_flag = 0;
+    gViewedRoadFlag = 0;
 }
 
 void ResetGameSoundDriver()
 {
     gSoundDriver = SoundDriverState{};
+    gViewedRoadFlag = 0;
     gLaunchState = 0;
 }
 
 void SetRoadReverb(std::uint8_t flag)
 {
-    gSoundDriver.reverb_flag = flag;
+    gViewedRoadFlag = flag;
 }
 
 std::int32_t SquealGroupLevel(std::int16_t slot, int group)

@@ -44,9 +44,9 @@ void ResetEffectSounds();
 void StartEngineSounds();
 // Every engine sound stops (race over).
 void StopCarEngineSounds();
-// The road reverb back to none (a car is placed).
+// The road reverb back to none (a car is placed); gViewedRoadFlag cleared.
 void ResetRoadReverb();
-// The road reverb flag (car select sets 2).
+// The road reverb flag, gViewedRoadFlag (car select sets 2).
 void SetRoadReverb(std::uint8_t flag);
 // The level (0..255) of one of the car's four tyre squeal groups: 0 and 1
 // lateral (wheels 1 and 3, wheels 0 and 2), 2 and 3 longitudinal (wheels 0

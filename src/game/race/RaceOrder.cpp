@@ -78,7 +78,8 @@ float Ahead(const Vec3& s, std::int32_t i)
 
 // The leader point of a route entry: from start, the point where the section
 // passes from ahead to behind. Without a crossing at the entry before, a point
-// behind the section ends the search at once. One wrap at most.
+// behind the section ends the search at once unless the next point is such a
+// crossing. One wrap at most.
 std::int32_t RouteLeaderPoint(std::int16_t section, std::int32_t start, bool& crossed)
 {
     std::array<std::int32_t, 3> units{0, 0, 0};
@@ -90,16 +91,19 @@ std::int32_t RouteLeaderPoint(std::int16_t section, std::int32_t start, bool& cr
                  static_cast<float>(units[1] / kUnitsPerFoot), 0.0f};
     const std::int32_t count = LeaderPointCount();
     std::int32_t i = start;
+    const auto crossingAt = [&s](std::int32_t point) {
+        return Ahead(s, point) >= 0.0f && Ahead(s, NextPathPoint(point, kLeaderPath)) < 0.0f;
+    };
     for (std::int32_t n = 0; n < count; ++n) {
-        const float here = Ahead(s, i);
-        if (here >= 0.0f && Ahead(s, NextPathPoint(i, kLeaderPath)) < 0.0f) {
+        const std::int32_t next = NextPathPoint(i, kLeaderPath);
+        if (crossingAt(i)) {
             crossed = true;
             return i;
         }
-        if (!crossed && here < 0.0f) {
+        if (!crossed && Ahead(s, i) < 0.0f && !crossingAt(next)) {
             return i;
         }
-        i = NextPathPoint(i, kLeaderPath);
+        i = next;
     }
     crossed = false;
     return i;
@@ -627,10 +631,7 @@ float MapRangeClamped(float a, float b, float ya, float yb, float x)
 
 std::int32_t ScaledFrameSteps()
 {
-    double frameMs = gSmoothedFrameMs.load(std::memory_order_relaxed);
-    if (frameMs <= 0.0) {
-        frameMs = kFramesPerSecondMs;
-    }
+    const double frameMs = gSmoothedFrameMs.load(std::memory_order_relaxed);
     const double steps = std::clamp(frameMs / kFramesPerSecondMs * kStepsPerFrame, 0.0, 1.0e6);
     return static_cast<std::int32_t>(std::lround(steps));
 }

@@ -49,7 +49,8 @@ void AssignDroneTargets();
 // ya at x = a, yb at x = b, linear between, the nearer end's value outside;
 // the mean of ya and yb when a and b (nearly) meet.
 [[nodiscard]] float MapRangeClamped(float a, float b, float ya, float yb, float x);
-// Frames of 30 per second in the smoothed frame time, times 10.
+// Frames of 30 per second in the smoothed frame time, times 10 (0 before the
+// first frame has been timed).
 [[nodiscard]] std::int32_t ScaledFrameSteps();
 
 // Table cleared, catch-up on (for tests and the game reset).

@@ -96,7 +96,6 @@ struct SoundDriverState
     std::int32_t impact_time;
     std::int32_t scrape_state;
     std::int32_t scrape_time;
-    std::uint8_t reverb_flag;
     std::uint16_t reverb_road_flags;
 };
 

@@ -169,14 +169,17 @@ TEST_F(CarSetupTest, RoadSearchesStartAtTheRootOfTheLoadedRoad)
 
 TEST_F(CarSetupTest, CarDistanceSquaredReadsThePublishedPosition)
 {
-    // Render (1, 2, 3) is simulation (3, 1, -2).
+    // The point is in render axes, as the car's view record: no turn between them.
     gCarView[4].position = {1.0f, 2.0f, 3.0f};
-    EXPECT_FLOAT_EQ(CarDistanceSquared(4, {3.0f, 1.0f, -2.0f}), 0.0f);
-    EXPECT_FLOAT_EQ(CarDistanceSquared(4, {3.0f, 4.0f, 2.0f}), 25.0f);
+    const float on[3] = {1.0f, 2.0f, 3.0f};
+    const float aside[3] = {4.0f, 6.0f, 3.0f};
+    const float origin[3] = {};
+    EXPECT_FLOAT_EQ(CarDistanceSquared(4, on), 0.0f);
+    EXPECT_FLOAT_EQ(CarDistanceSquared(4, aside), 25.0f);
     gCarView[11].position = {0.0f, 0.0f, 10.0f};
-    EXPECT_FLOAT_EQ(CarDistanceSquared(11, {}), 100.0f);
-    EXPECT_TRUE(std::isinf(CarDistanceSquared(12, {})));
-    EXPECT_TRUE(std::isinf(CarDistanceSquared(-1, {})));
+    EXPECT_FLOAT_EQ(CarDistanceSquared(11, origin), 100.0f);
+    EXPECT_TRUE(std::isinf(CarDistanceSquared(12, origin)));
+    EXPECT_TRUE(std::isinf(CarDistanceSquared(-1, origin)));
 }
 
 } // namespace

@@ -139,6 +139,44 @@ TEST_F(CheckpointsTest, InstalledHooksTakeTheCallsAndNothingIsRecorded)
     EXPECT_TRUE(record.game_over_screens.empty());
 }
 
+TEST_F(CheckpointsTest, RoadSectionStepsWrapAtTheLoopSection)
+{
+    struct Case
+    {
+        SectionRange range;
+        std::int16_t s;
+        std::int16_t dir;
+        std::int16_t next;
+        std::int16_t prev;
+    };
+    constexpr SectionRange kLoopAtFirst{10, 20, 10};
+    constexpr SectionRange kLoopInside{10, 20, 14};
+    const Case cases[] = {
+        {kLoopAtFirst, 15, 1, 16, 14},
+        {kLoopAtFirst, 20, 1, 10, 19},
+        {kLoopAtFirst, 10, 1, 11, 20},
+        {kLoopAtFirst, 15, -1, 14, 16},
+        {kLoopAtFirst, 10, -1, 20, 11}, // before the first: the last, as the loop is the first
+        {kLoopAtFirst, 20, -1, 19, 20},
+        {kLoopAtFirst, 5, 1, 11, 20}, // clamped into the range first
+        {kLoopAtFirst, 25, 1, 10, 19},
+        {kLoopAtFirst, 15, 0, 15, 15},
+        {kLoopInside, 20, 1, 14, 19},
+        {kLoopInside, 14, 1, 15, 20},
+        {kLoopInside, 10, 1, 11, 10},
+        {kLoopInside, 10, -1, 14, 11},
+        {kLoopInside, 14, -1, 13, 10},
+        {kLoopInside, 20, -1, 19, 20},
+    };
+    for (const Case& c : cases) {
+        gSectionRange = c.range;
+        EXPECT_EQ(NextRoadSection(c.s, c.dir), c.next)
+            << "loop " << c.range.loop << " s " << c.s << " dir " << c.dir;
+        EXPECT_EQ(PrevRoadSection(c.s, c.dir), c.prev)
+            << "loop " << c.range.loop << " s " << c.s << " dir " << c.dir;
+    }
+}
+
 TEST_F(CheckpointsTest, TrackZeroLoopsFromCheckpointTwoWithSounds)
 {
     test::SoundWordRecorder sound;

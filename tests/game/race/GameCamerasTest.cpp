@@ -6,16 +6,20 @@
 #include "game/race/CarModelInstances.h"
 #include "game/race/GameCameras.h"
 #include "game/race/RaceState.h"
+#include "input/CabinetInputs.h"
 #include "scene/Views.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace cvn {
 namespace {
+
+using fixtures::TrackBuilder;
 
 class GameCamerasTest : public test::RaceTest
 {
@@ -215,6 +219,193 @@ TEST_F(GameCamerasTest, AttractSwitchesOnTheGenerator)
         ASSERT_EQ(gCameraMode, expected[n]) << n << " switched early";
         clock_.AdvanceMs(1);
         UpdateCamera();
+    }
+}
+
+// View buttons held and pressed for as long as this lives.
+class ViewButtons final : public ControlSource
+{
+public:
+    explicit ViewButtons(ControlBits pressed) : pressed_(pressed) { SetControlSource(this); }
+    ~ViewButtons() { SetControlSource(nullptr); }
+    ViewButtons(const ViewButtons&) = delete;
+    ViewButtons& operator=(const ViewButtons&) = delete;
+    ControlBits Held() const override { return pressed_; }
+    ControlBits Pressed() const override { return pressed_; }
+    ControlBits Released() const override { return 0; }
+    uint8_t Gear() const override { return 0; }
+
+private:
+    ControlBits pressed_;
+};
+
+TEST_F(GameCamerasTest, ViewButtonsPickTheViewAndMoveTheirLamps)
+{
+    struct Case
+    {
+        std::uint8_t mode;
+        ControlBits pressed;
+        std::uint8_t demo;
+        std::uint8_t expectedMode;
+        std::uint32_t expectedViewLamps;
+    };
+    // Before each press the radio lamp and the view 2 lamp are lit.
+    const Case cases[] = {
+        {3, kControlView1, 0, 1, kLampView1},
+        {1, kControlView2, 0, 2, kLampView2},
+        {2, kControlView3, 0, 3, kLampView3},
+        {1, kControlView1, 0, 1, kLampView2}, // already there: nothing moves
+        {4, kControlView3, 0, 4, kLampView2}, // the crash orbit takes no view
+        {8, kControlView1, 1, 8, kLampView2}, // the attract race ignores them
+    };
+    for (const Case& c : cases) {
+        ResetGameCameras();
+        gDemoRace = c.demo;
+        UpdateCamera(); // a frame without buttons: the attract switch is then not due
+        gCameraMode = c.mode;
+        LampBits.store(kLampRadio | kLampView2);
+        {
+            const ViewButtons buttons(c.pressed);
+            UpdateCamera();
+        }
+        EXPECT_EQ(gCameraMode, c.expectedMode) << int{c.mode} << " " << c.pressed;
+        EXPECT_EQ(LampBits.load(), kLampRadio | c.expectedViewLamps)
+            << int{c.mode} << " " << c.pressed;
+    }
+    gDemoRace = 0;
+}
+
+// A straight leader path of 35 points 10 ft apart along simulation x that
+// loops from point 34 back to point 10, not to its start.
+class LeaderPathCameraTest : public GameCamerasTest
+{
+protected:
+    LeaderPathCameraTest()
+    {
+        TrackBuilder track;
+        track.FlatSquare();
+        fixtures::TrackPath& leader = track.Paths()[0];
+        leader.enabled = true;
+        leader.loop_point = kLoopPoint;
+        leader.last_point = kPoints - 1;
+        for (int k = 0; k < kPoints; ++k) {
+            leader.points.push_back({.position = {10.0 * k, 0.0, 0.0}});
+        }
+        LoadRoad(track);
+        gCarView[0].position = {0.0f, 1.0f, 40.0f};
+        gCarState[0].place_state = 0; // not racing: the following eye takes no lag
+    }
+
+    // The attract race picks camera k of its eleven at its next switch.
+    static void NextAttractPick(int k)
+    {
+        for (std::uint32_t seed = 1; seed < 100000; ++seed) {
+            SeedGameRand(seed);
+            if (static_cast<int>(RandomFloat(11.0f)) == k) {
+                SeedGameRand(seed);
+                return;
+            }
+        }
+        FAIL() << "no seed picks " << k;
+    }
+
+    static constexpr int kPoints = 35;
+    static constexpr std::int16_t kLoopPoint = 10;
+};
+
+Vec3 ScreenEye()
+{
+    const std::array<float, 16>& m = gScreenCameras[0].matrix;
+    return {m[12], m[13], m[14]};
+}
+
+Vec3 ScreenForward()
+{
+    const std::array<float, 16>& m = gScreenCameras[0].matrix;
+    return {m[8], m[9], m[10]};
+}
+
+void ExpectNearVec(const Vec3& a, const Vec3& b, const std::string& what)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-3f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-3f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-3f) << what;
+}
+
+// Every one of these eyes looks at the viewed car.
+void ExpectLooksAtTheCar(const std::string& what)
+{
+    const Vec3 to = gCarView[0].position - ScreenEye();
+    ExpectNearVec(ScreenForward(), to * (1.0f / std::sqrt(Dot(to, to))), what);
+}
+
+TEST_F(LeaderPathCameraTest, AttractCamerasStepAlongTheLeaderPath)
+{
+    struct Case
+    {
+        int pick;
+        std::uint8_t mode;
+        std::int32_t follower;
+        // Leader point of the eye and the one it moves toward (the path
+        // camera starts half way between them), its height.
+        std::int32_t point;
+        std::int32_t next;
+        float height;
+    };
+    const Case cases[] = {
+        // 20 ahead of 30 over the loop: 31..34, then 10..25 (not 50 mod 35 = 15).
+        {8, 6, 30, 25, 25, 0.0f},
+        // 20 behind 30 is 10; 20 behind 12 runs back through 0 to 34..27.
+        {6, 9, 30, 10, 11, 10.0f},
+        {6, 9, 12, 27, 28, 10.0f},
+    };
+    for (const Case& c : cases) {
+        ResetGameCameras();
+        gDemoRace = 1;
+        gCarView[0].follower.point = c.follower;
+        NextAttractPick(c.pick);
+        float height = c.height;
+        if (c.mode == 6) {
+            // The fixed eye's height draw follows the pick.
+            static_cast<void>(RandomFloat(11.0f));
+            height = 2.0f + RandomFloat(18.0f);
+            NextAttractPick(c.pick);
+        }
+        UpdateCamera();
+        const std::string what =
+            "pick " + std::to_string(c.pick) + " from " + std::to_string(c.follower);
+        ASSERT_EQ(gCameraMode, c.mode) << what;
+        const float along = 10.0f * static_cast<float>(c.point + c.next) / 2.0f;
+        ExpectNearVec(ScreenEye(), {0.0f, height, along}, what);
+        ExpectLooksAtTheCar(what);
+    }
+    gDemoRace = 0;
+}
+
+TEST_F(GameCamerasTest, CirclingCameraGoesRoundTheCarEverySixSeconds)
+{
+    gCarState[0].place_state = 0; // not racing: the following eye takes no lag
+    gCarView[0].position = {5.0f, 1.0f, -3.0f};
+    // The race clock starts at 65536 ms, 5536 ms into a turn.
+    clock_.AdvanceMs(464);
+    struct Case
+    {
+        std::int32_t ms;
+        Vec3 offset;
+    };
+    const Case cases[] = {
+        {0, {30.0f, 20.0f, 0.0f}},
+        {1500, {0.0f, 20.0f, 30.0f}},
+        {1500, {-30.0f, 20.0f, 0.0f}},
+        {3000, {30.0f, 20.0f, 0.0f}},
+    };
+    gCameraMode = 5;
+    for (const Case& c : cases) {
+        clock_.AdvanceMs(c.ms);
+        UpdateCamera();
+        ASSERT_EQ(gCameraMode, 5);
+        ExpectNearVec(ScreenEye(), gCarView[0].position + c.offset, std::to_string(c.ms));
+        ExpectLooksAtTheCar(std::to_string(c.ms));
     }
 }
 

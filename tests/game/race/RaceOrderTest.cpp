@@ -11,13 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace cvn {
 namespace {
 
 using fixtures::TrackBuilder;
+using fixtures::TrackPoint;
 
 constexpr std::int16_t kComputer = 1;
 constexpr std::int16_t kHuman = 2;
@@ -88,8 +91,8 @@ TEST_F(RaceOrderTest, ScaledFrameSteps)
     EXPECT_EQ(ScaledFrameSteps(), 10);
     gSmoothedFrameMs = 1000.0 / 60.0;
     EXPECT_EQ(ScaledFrameSteps(), 5);
-    gSmoothedFrameMs = 0.0; // before the first frame
-    EXPECT_EQ(ScaledFrameSteps(), 10);
+    gSmoothedFrameMs = 0.0; // before the first frame: no steps
+    EXPECT_EQ(ScaledFrameSteps(), 0);
 }
 
 TEST_F(RaceOrderTest, PlaceTiesGoToActiveListOrder)
@@ -299,6 +302,313 @@ TEST_F(RaceOrderPathTest, LeavingAZoneResumesThePathMeasure)
     EXPECT_EQ(view.zone_index, -1);
     EXPECT_FLOAT_EQ(view.progress, gLeaderDistance[p]);
     (void)car;
+}
+
+// Pacing by place, for a drone of four cars, slot 0 a human (or a computer
+// car) and slots 1 to 3 computer cars. The bases of the place and escort rules
+// as they are defined: A time, B speed, E fast time, D slow speed.
+struct Bases
+{
+    float a, b, e, d;
+};
+
+Bases BasesFor(int place, int cars, int escortPlace)
+{
+    const float p = static_cast<float>(place) / static_cast<float>(cars - 1);
+    const float h = static_cast<float>(escortPlace) / 7.0f;
+    return {1.0f - (0.04f * h + 0.02f) * p, (1.0f - 0.04f * h) - (0.03f * h + 0.02f) * p,
+            (1.1f - 0.1f * h) - (0.1f * h + 0.05f) * p, 0.9f - (0.5f * h + 0.1f) * p};
+}
+
+enum class Base
+{
+    A,
+    B,
+    E,
+    D,
+    FastE, // 1.2 E, far behind
+};
+
+// A target share of the way from one base to another.
+struct Target
+{
+    Base from;
+    Base to;
+    float share;
+};
+
+float ValueOf(const Bases& x, const Target& t)
+{
+    const auto value = [&x](Base b) {
+        switch (b) {
+        case Base::A:
+            return x.a;
+        case Base::B:
+            return x.b;
+        case Base::E:
+            return x.e;
+        case Base::D:
+            return x.d;
+        case Base::FastE:
+            break;
+        }
+        return 1.2f * x.e;
+    };
+    return value(t.from) + (value(t.to) - value(t.from)) * t.share;
+}
+
+TEST_F(RaceOrderTest, PacingInBetweenAndLastWithTheRaceEndOverrides)
+{
+    struct RaceEnd
+    {
+        std::uint8_t timeUp;
+        std::uint8_t humansFinished;
+        std::uint16_t finalStretch;
+    };
+    struct Case
+    {
+        const char* name;
+        std::array<float, 4> progress;
+        std::int16_t driver0;
+        std::int16_t drone;
+        std::uint8_t escortPlace;
+        RaceEnd end;
+        Target time;
+        Target speed;
+    };
+    constexpr Target kA{Base::A, Base::A, 0.0f};
+    constexpr Target kB{Base::B, Base::B, 0.0f};
+    constexpr Target kFastE{Base::FastE, Base::FastE, 0.0f};
+    constexpr Target kAToE40{Base::A, Base::E, 40.0f / 140.0f};
+    constexpr Target kBToD40{Base::B, Base::D, 40.0f / 140.0f};
+    constexpr Target kAToE3{Base::A, Base::E, 1.0f / 3.0f};
+    constexpr Target kBToD3{Base::B, Base::D, 1.0f / 3.0f};
+    constexpr Target kDToB200{Base::D, Base::B, 200.0f / 350.0f};
+    constexpr RaceEnd kRacing{0, 0, 0};
+    constexpr RaceEnd kTimeUp{1, 0, 0};
+    constexpr RaceEnd kHome{0, 1, 0};
+    constexpr RaceEnd kStretch{0, 0, 1};
+    // With the human leading, slot 1 shadows it: slot 2 is in between with the
+    // human ahead, slot 3 last. gA, gB: the gaps to the cars ahead and behind.
+    const Case cases[] = {
+        // gA -100, gB 20: mid -40, T from A at gA - mid = -60 to E at -200.
+        {"mid behind", {1000, 900, 800, 780}, kHuman, 2, 0, kRacing, kAToE40, kB},
+        // gA -20, gB 100: mid 40, V from B at gB - mid = 60 to D at 200.
+        {"mid ahead", {1000, 900, 880, 780}, kHuman, 2, 0, kRacing, kA, kBToD40},
+        // gA -200, human ahead: behind the car ahead, T from A at -150 to E at -300.
+        {"far behind", {1000, 900, 700, 650}, kHuman, 2, 0, kRacing, kAToE3, kB},
+        {"very far behind", {1000, 900, 500, 450}, kHuman, 2, 0, kRacing, kFastE, kB},
+        // gA -100, gB 200: not close both ways; V from B at -150 to D at 0.
+        {"clear behind", {1000, 900, 800, 600}, kHuman, 2, 0, kRacing, kA, kBToD3},
+        // No humans: none ahead is as many as none behind, the same rule.
+        {"no humans", {1000, 900, 800, 600}, kComputer, 2, 0, kRacing, kA, kBToD3},
+        // The human trails (slot 3 shadows it): gB 100, T from A at 150 to E at 0.
+        {"human behind, near", {600, 1000, 800, 700}, kHuman, 2, 3, kRacing, kAToE3, kB},
+        // gA -20, gB 300: V from D at 500 to B at 150.
+        {"human behind, clear", {600, 1000, 980, 680}, kHuman, 2, 3, kRacing, kA, kDToB200},
+        // Last place, the car ahead 200, 100 and 400 ft on.
+        {"last, far behind", {1000, 900, 800, 600}, kHuman, 3, 0, kRacing, kAToE3, kB},
+        {"last, close behind", {1000, 900, 800, 700}, kHuman, 3, 0, kRacing, kA, kBToD3},
+        {"last, very far behind", {1000, 900, 800, 400}, kHuman, 3, 0, kRacing, kFastE, kB},
+        // Time up or every human home: the time target falls back to A, the
+        // speed target stays.
+        {"time up", {1000, 900, 700, 650}, kHuman, 2, 0, kTimeUp, kA, kB},
+        {"humans home", {1000, 900, 700, 650}, kHuman, 2, 0, kHome, kA, kB},
+        {"time up keeps the speed", {1000, 900, 800, 600}, kHuman, 2, 0, kTimeUp, kA, kBToD3},
+        // The final stretch holds a drone ahead of the last human to its bases.
+        {"stretch, human behind", {600, 1000, 980, 680}, kHuman, 2, 3, kStretch, kA, kB},
+        {"stretch, human behind, T", {600, 1000, 800, 700}, kHuman, 2, 3, kStretch, kA, kB},
+        {"stretch, human ahead", {1000, 900, 800, 600}, kHuman, 2, 0, kStretch, kA, kBToD3},
+    };
+    PastTheStart();
+    gTrackIndex = 2;
+    for (const Case& c : cases) {
+        gCarCount = 0;
+        for (std::int16_t slot = 0; slot < 4; ++slot) {
+            AddCar(slot, slot == 0 ? c.driver0 : kComputer,
+                   c.progress[static_cast<std::size_t>(slot)]);
+            gCarView[slot].escort_place = 0;
+        }
+        gTimeUp = c.end.timeUp;
+        gHumansFinished = c.end.humansFinished;
+        gFinalStretch = c.end.finalStretch;
+        Settle();
+        const CarState& drone = gCarState[c.drone];
+        ASSERT_EQ(drone.drone_target, c.drone) << c.name << ": shadows nobody";
+        const Bases bases = BasesFor(gCarView[c.drone].place, 4, c.escortPlace);
+        EXPECT_NEAR(drone.drone_time_factor, ValueOf(bases, c.time), 1e-4f) << c.name;
+        EXPECT_NEAR(drone.drone_speed_factor, ValueOf(bases, c.speed), 1e-4f) << c.name;
+    }
+    gTimeUp = 0;
+    gHumansFinished = 0;
+    gFinalStretch = 0;
+}
+
+// A rectangle of road 3200 by 3600 ft in sections of exactly 100 ft, round
+// the checkpoints of track 4, which snap to sections 0, 38, 77 and 102. The
+// leader path's point k stands on section k; point 136 closes the loop on
+// section 0 and the path goes on from point 1.
+class RaceRouteTest : public RaceOrderTest
+{
+protected:
+    static TrackBuilder Rectangle()
+    {
+        TrackBuilder track;
+        track.Loop({{250, 3600, 0}, {3450, 3600, 0}, {3450, 0, 0}, {250, 0, 0}},
+                   {.section_length = 100, .smooth = false});
+        return track;
+    }
+
+    void StartRoute(const TrackBuilder& track)
+    {
+        LoadRoad(track);
+        gTrackIndex = kTrack;
+        InitCheckpoints();
+        ResetLapState();
+        InitRaceOrderPath();
+    }
+
+    static constexpr std::int16_t kTrack = 4;
+    static constexpr float kLap = 13600.0f;
+};
+
+TEST_F(RaceRouteTest, RouteLeaderPointsAndLapLength)
+{
+    StartRoute(Rectangle());
+    ASSERT_EQ(LeaderPointCount(), 137);
+    for (std::int32_t i = 0; i < 137; ++i) {
+        ASSERT_EQ(gLeaderDistance[i], 100 * i) << i;
+    }
+    EXPECT_EQ(gLeaderDistance[137], 0x7FFF);
+    const RaceRoute& r = gRaceRoute;
+    ASSERT_EQ(r.length, 216);
+    const std::int16_t entries[] = {2, 40, 79, 104, 138, 176, 215};
+    for (std::size_t k = 0; k < std::size(entries); ++k) {
+        ASSERT_EQ(r.checkpoint_entry[k], entries[k]) << k;
+    }
+    // Entry j holds section j - 2 (j - 138 from the second lap on). Entries 0
+    // and 1 (sections 134, 135) lie level with point 0, not behind it; a
+    // section level with the corner point after it (31, 67, 99, 135) is not
+    // behind that point either and maps to the corner.
+    const auto pointOf = [](std::int32_t section) {
+        const bool beforeCorner = section == 31 || section == 67 || section == 99 || section == 135;
+        return beforeCorner ? section + 1 : section;
+    };
+    for (std::int32_t j = 0; j < r.length; ++j) {
+        const std::int32_t expected = j <= 2     ? 0
+                                      : j <= 137 ? pointOf(j - 2)
+                                      : j == 138 ? 136
+                                                 : pointOf(j - 138);
+        ASSERT_EQ(r.leader_point[j], expected) << "entry " << j;
+    }
+    EXPECT_FLOAT_EQ(gLapLength, kLap);
+}
+
+TEST_F(RaceRouteTest, ASectionBehindAPointIsSearchedOnWhenTheNextPointCrosses)
+{
+    // A hairpin of four points looping to point 0: (300, 3400) -> (400, 3400)
+    // -> (300, 3500) -> (400, 3500). Section 0 (250, 3600) lies behind point 0
+    // but the next point is a crossing; section 132 (250, 3200) lies behind
+    // points 0 and 1.
+    TrackBuilder track = Rectangle();
+    fixtures::TrackPath& leader = track.Paths()[0];
+    leader.points.clear();
+    for (const TrackPoint& p : {TrackPoint{300, 3400, 0}, TrackPoint{400, 3400, 0},
+                                TrackPoint{300, 3500, 0}, TrackPoint{400, 3500, 0}}) {
+        leader.points.push_back({.position = p});
+    }
+    leader.loop_point = 0;
+    leader.last_point = 3;
+    LoadRoad(track);
+    struct Case
+    {
+        std::vector<std::int16_t> sections;
+        std::vector<std::int16_t> points;
+    };
+    const Case cases[] = {
+        {{0}, {1}},
+        {{132}, {0}},       // behind, no crossing next: ends at once
+        {{0, 132}, {1, 3}}, // after a crossing the search goes on
+    };
+    for (const Case& c : cases) {
+        gRaceRoute = RaceRoute{};
+        gRaceRoute.length = static_cast<std::int16_t>(c.sections.size());
+        std::copy(c.sections.begin(), c.sections.end(), gRaceRoute.section);
+        InitRaceOrderPath();
+        EXPECT_EQ(std::vector<std::int16_t>(gRaceRoute.leader_point,
+                                            gRaceRoute.leader_point + c.sections.size()),
+                  c.points)
+            << "from section " << c.sections.front();
+    }
+}
+
+TEST_F(RaceRouteTest, ProgressOffThePathRunsBetweenTheCheckpoints)
+{
+    StartRoute(Rectangle());
+    // Checkpoint 1 at render (3000, 0, 3450), checkpoint 2 at (0, 0, 2550):
+    // progress from leader point 38 (3800 ft) over the 3900 route feet between.
+    struct Case
+    {
+        Vec3 position;
+        std::uint8_t laps;
+        float progress;
+        std::int32_t point;
+    };
+    // Off the line between them the share is dC / (dC + dN), not of the gap.
+    const float aside = 3800.0f + 3900.0f * 750.0f / (750.0f + std::hypot(3000.0f, 150.0f));
+    const Case cases[] = {
+        {{1500, 0, 3000}, 0, 3800.0f + 1950.0f, 58},
+        {{3000, 0, 2700}, 0, aside, 46},
+        {{3000, 0, 2700}, 1, kLap + aside, 46},
+        {{5000, 0, 3450}, 0, 3800.0f, 38}, // farther from the next than the two apart
+    };
+    CarState& car = AddCar(1, kComputer, 0);
+    CarView& view = gCarView[1];
+    car.checkpoint = 1;
+    car.next_checkpoint = 2;
+    for (const Case& c : cases) {
+        view.position = c.position;
+        view.follower.point = 0;
+        view.follower.along = 400.0f; // far off the path
+        view.follower_laps = c.laps;
+        view.follower_laps_sent = c.laps;
+        UpdateRaceProgress();
+        EXPECT_NEAR(view.progress, c.progress, 0.05f) << c.position.x << " " << int{c.laps};
+        EXPECT_EQ(view.follower.point, c.point) << c.position.x;
+    }
+}
+
+TEST_F(RaceRouteTest, FollowerLapsCatchUpAfterFiveSeconds)
+{
+    StartRoute(Rectangle());
+    CarView& view = gCarView[1];
+    AddCar(1, kComputer, 0);
+    view.follower.point = 10;
+    view.follower_laps = 0;
+    struct Step
+    {
+        std::int32_t ms;
+        std::uint8_t sent;
+        std::uint8_t laps;
+    };
+    const Step steps[] = {
+        {0, 1, 0},                  // the owner's count differs from now on
+        {5000, 1, 0},               // not yet more than 5 s
+        {1, 1, 1},                  // taken
+        {10, 1, 1},                 // in step: the wait is cleared
+        {10, 0, 1},   {1000, 0, 1}, // differs again
+        {3000, 1, 1},               // back in step before 5 s: the wait starts over
+        {100, 0, 1},  {4999, 0, 1}, {2, 0, 0},
+    };
+    std::int32_t at = 0;
+    for (const Step& s : steps) {
+        clock_.AdvanceMs(s.ms);
+        at += s.ms;
+        view.follower_laps_sent = s.sent;
+        UpdateRaceProgress();
+        ASSERT_EQ(view.follower_laps, s.laps) << "at " << at << " ms";
+        EXPECT_FLOAT_EQ(view.progress, static_cast<float>(s.laps) * kLap + 1000.0f);
+    }
 }
 
 } // namespace

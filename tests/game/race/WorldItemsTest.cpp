@@ -8,16 +8,22 @@
 #include "core/GameMatrix.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "game/race/CarDistance.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/EffectNodes.h"
 #include "game/race/GameSoundDriver.h"
+#include "game/race/RaceFrame.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
+#include "game/race/SimTick.h"
 #include "game/race/WorldItems.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
+#include "input/CabinetInputs.h"
+#include "scene/Fog.h"
 #include "scene/ObjectLoaderRegistry.h"
+#include "scene/SceneGameHooks.h"
 #include "scene/SceneLookups.h"
 #include "scene/WorldObjects.h"
 #include "support/LogCapture.h"
@@ -25,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -49,7 +57,8 @@ protected:
         LoadModels(true, 1);
         fixtures::RomFolder items;
         items.objects = {{.name = "R1", .bounding_radius = 1.0f},
-                         {.name = "R3", .bounding_radius = 3.0f}};
+                         {.name = "R3", .bounding_radius = 3.0f},
+                         {.name = "R30", .bounding_radius = 30.0f}};
         sandbox_.Write("ITEMS", items);
         GetOrCreateObjectLoader("ITEMS")->LoadDirectory();
         gViewedSlot = 0;
@@ -318,6 +327,105 @@ TEST_F(WorldItemsTest, ViewedCarRemembersTheNearestFogZoneAroundIt)
     gCarView[0].position_sim = {100.0f, 0.0f, 0.0f};
     CheckWorldTriggers(0);
     EXPECT_FALSE(gFogZone.has_value());
+}
+
+// The zone fog table for density k and cap, as the range fog builds it.
+FogBytes ZoneFogBytes(double k, double cap)
+{
+    cap = std::min(cap, 255.0);
+    if (cap <= 0.0) {
+        k = 0.0;
+    }
+    FogBytes bytes{};
+    if (k == 0.0) {
+        return bytes;
+    }
+    const auto depth = [](std::size_t i) {
+        return std::pow(2.0, 3.0 + static_cast<double>(i / 4)) / (8.0 - static_cast<double>(i % 4));
+    };
+    const double s = 1.0 / (1.0 - std::exp(-k * depth(kFogEntries - 1)));
+    for (std::size_t i = 0; i < kFogEntries; ++i) {
+        const double g = std::clamp((1.0 - std::exp(-k * depth(i))) * s, 0.0, 1.0);
+        bytes[i] = static_cast<std::uint8_t>(std::min(cap, g * 255.0));
+    }
+    return bytes;
+}
+
+// The local car drives from the grid along simulation +x over a flat road
+// whose polygons carry road flags, into a fog zone of radius 60 ft centred
+// 100 ft ahead of the start and 2 ft up, through the race's ticks and frames;
+// the range fog of the frame it stops in is the zone's.
+TEST_F(WorldItemsTest, ACarDrivenIntoAFogZoneGetsTheZonesFog)
+{
+    constexpr float kRadius = 60.0f;
+    const Vec3 centre = SimToRender({100.0f, 0.0f, -2.0f});
+    struct Case
+    {
+        const char* name;
+        std::uint16_t road_flags;
+        std::int16_t fog_value;
+    };
+    const Case cases[] = {
+        {"tunnel road: fog by distance", 0x4000, 200},
+        {"open road: no distance fog", 0x0000, 200},
+        {"value out of range: fog on any road", 0x0000, 1150},
+    };
+    // The game's distance for the scene's zone fog.
+    SetSceneGameHooks({nullptr, nullptr, nullptr, CarDistanceSquared});
+    for (const Case& c : cases) {
+        fixtures::TrackBuilder track;
+        track.FlatSquare();
+        for (fixtures::TrackPolygon& polygon : track.Polygons()) {
+            polygon.sound_word = c.road_flags;
+        }
+        LoadRoad(track);
+        ResetWorldItems();
+        ASSERT_GE(Item(kFog, 0, c.fog_value, kFog, {100.0f, 0.0f, -2.0f}, "R30"), 0);
+        StartRace(0);
+        SetTimer(3'600'000);
+        gAutoTransmission = 1;
+        SetFogMode(3, 0, 0);
+        const CarView& view = gCarView[0];
+        for (int frame = 0; frame < 1200 && view.position.z < 97.0f; ++frame) {
+            gAccelerator.store(1.0f);
+            gAccelerator4096.store(4096);
+            for (int tick = 0; tick < 3; ++tick) {
+                clock_.AdvanceMicros(5000);
+                SimTick();
+            }
+            UpdateRaceCars();
+            RunEffectNodes();
+        }
+        ASSERT_GE(view.position.z, 97.0f) << c.name << ": the car never got there";
+        ASSERT_TRUE(gFogZone.has_value()) << c.name;
+
+        const Vec3 d = view.position - centre;
+        const double d2 = Dot(d, d);
+        const double e = std::sqrt(d2);
+        double k = 0.0;
+        double cap = 0.0;
+        std::uint32_t colour = 0;
+        if (c.fog_value > 999) {
+            k = 1.0 / e;
+            const double f = c.fog_value % 1000;
+            cap = f - std::min(f, d2 / 10000.0);
+            colour = 0xDCFFFF;
+        } else if (c.road_flags != 0) {
+            k = 1.0 - 2.0 * e / kRadius;
+            cap = c.fog_value;
+        }
+        const FogBytes expected = ZoneFogBytes(k, cap);
+        const FogBytes& bytes = GetFogBytes();
+        for (std::size_t i = 0; i < kFogEntries; ++i) {
+            EXPECT_NEAR(bytes[i], expected[i], 1)
+                << c.name << " entry " << i << " at " << e << " ft";
+        }
+        EXPECT_EQ(IsFogEnabled(), k != 0.0) << c.name;
+        if (k != 0.0) {
+            EXPECT_GT(bytes[kFogEntries - 1], 100) << c.name << ": a thick fog";
+            EXPECT_NEAR(GetFogColour()[0], static_cast<float>(colour >> 16) / 255.0f, 1e-6f);
+        }
+    }
 }
 
 TEST_F(WorldItemsTest, AThirteenthFinishObjectIsNotRegistered)
