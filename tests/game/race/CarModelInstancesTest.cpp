@@ -370,9 +370,10 @@ TEST_F(CarModelInstancesTest, SparkFramesRiseThenFlickerThenFadeOut)
         EXPECT_EQ(GetWorldObject(spark).texture_override, GetHandleIndex(gEffectTextures[frame]));
     }
     EXPECT_EQ(flicker, (std::set<std::int32_t>{2, 3, 4, 5}));
-    while (frame != 5) {
+    for (int i = 0; i < 200 && frame != 5; ++i) {
         RunCarPartCallbacks(0);
     }
+    ASSERT_EQ(frame, 5);
     view.state_bits = 0;
     for (std::int32_t expected : {3, 2, 1, 0}) {
         RunCarPartCallbacks(0);

@@ -674,6 +674,8 @@ TEST_F(DroneLapTest, OneDroneLapsThreeTimes)
 TEST_F(DroneLapTest, AKnockedOffDroneComesBackAndFinishes)
 {
     StartLoop(1, false);
+    // Nobody in the race is viewed: the drone comes back by its own rules.
+    gViewedSlot = 7;
     CarState& drone = gCarState[1];
     float worstDrift = 0.0f;
     int racingTicks = 0;
