@@ -167,14 +167,7 @@ TEST_F(CarRecoveryTest, TheAbortButtonWaitsForTheFirstFiveSeconds)
 // solo practice sends nobody back by the timer, only a drone's own stuck flag.
 TEST_F(CarRecoveryTest, StuckCarsBySlopePatience)
 {
-    struct Holding final : ControlSource
-    {
-        ControlBits Held() const override { return held; }
-        ControlBits Pressed() const override { return 0; }
-        ControlBits Released() const override { return 0; }
-        std::uint8_t Gear() const override { return 0; }
-        ControlBits held = 0;
-    } controls;
+    test::HeldControls controls;
     constexpr std::int32_t kNever = -1;
     struct Case
     {

@@ -455,14 +455,8 @@ TEST_F(SimTickTest, PublishedStateBits)
 TEST_F(SimTickTest, LocalControlsAndTheViewedCarsSoundWords)
 {
     Race(1);
-    struct Holding final : ControlSource
-    {
-        ControlBits Held() const override { return held; }
-        ControlBits Pressed() const override { return 0; }
-        ControlBits Released() const override { return 0; }
-        std::uint8_t Gear() const override { return 2; }
-        ControlBits held = 0;
-    } controls;
+    test::HeldControls controls;
+    controls.gear = 2;
     SetControlSource(&controls);
     struct Case
     {
