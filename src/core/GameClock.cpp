@@ -1,5 +1,7 @@
 #include "core/GameClock.h"
 
+#include "core/WheelForce.h"
+
 #include <boost/circular_buffer.hpp>
 
 #include <algorithm>
@@ -145,6 +147,7 @@ void TickGameClock()
         gSmoothedFrameMs.store(GetSmoothedFrameTime(), std::memory_order_relaxed);
         c.previousFrameClock = clockNow;
     }
+    AddWheelImpact(gWheelForceOutput.load(std::memory_order_relaxed));
 }
 
 double GetSmoothedFrameTime()
@@ -166,6 +169,7 @@ void ResetGameClockState()
     gSmoothedFrameMs = 0.0;
     gFrameCounter = 0;
     gOriginNs = kOriginUnset;
+    ResetWheelForce();
 }
 
 } // namespace cvn

@@ -36,8 +36,9 @@ void SetSimTimeOffset(int64_t offset);
 // Offset 0, then ResetGameTimers.
 void ResetGameClock();
 void ResetGameTimers();
-// One clock-thread tick: advances the millisecond clock and records a frame
-// duration when the main thread finished a game update since the last tick.
+// One clock-thread tick: advances the millisecond clock, records a frame
+// duration when the main thread finished a game update since the last tick,
+// and feeds the steering-force output word to AddWheelImpact.
 void TickGameClock();
 double GetSmoothedFrameTime();
 

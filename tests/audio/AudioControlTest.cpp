@@ -1,6 +1,8 @@
 // The control handler's words on an engine built by hand (no device): the
-// reset of everything, the volume threshold and the words that do nothing.
+// reset of everything, the two volumes, the volume threshold and the words
+// that do nothing.
 #include "audio/AudioControl.h"
+#include "audio/AudioCommandDispatcher.h"
 #include "audio/AudioMixerState.h"
 #include "audio/AudioOutput.h"
 #include "audio/AudioRom.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ios>
 #include <vector>
 
 namespace cvn {
@@ -146,6 +149,40 @@ TEST(AudioControl, HighThresholdMixesLowerPrioritiesAtTheSecondaryVolume)
     // The output keeps 16 bits, so the ratio is only close.
     EXPECT_NEAR(low / high, AudioMixerState::Volume(30) / AudioMixerState::Volume(120), 0.01f);
     EXPECT_EQ(loudness(control_command::kThresholdOff, kEffect200), high);
+}
+
+// The game's volume words reach the handler through the dispatcher; each sets
+// its own volume index and leaves the other.
+TEST(AudioControl, EachVolumeWordSetsItsOwnVolume)
+{
+    ControlRig rig;
+    AudioCommandDispatcher dispatcher;
+    AudioControlHandler handler({rig.state, rig.timer, rig.output, rig.voices, rig.mixer,
+                                 rig.music.Sequencer(), rig.effects.Effects(), rig.cars.Sounds()});
+    handler.Start(dispatcher);
+    struct Case
+    {
+        uint16_t word;
+        uint16_t index;
+        int32_t main;
+        int32_t secondary;
+    };
+    const Case cases[] = {{0x8007, 40, kDefaultMainVolumeIndex, 40},
+                          {0x8006, 200, 200, 40},
+                          {0x8007, 300, 200, 300},
+                          {0x8006, 0, 0, 300}};
+    for (const Case& c : cases) {
+        AudioCommand command;
+        command.code = c.word;
+        command.args[0] = c.index;
+        command.argCount = 1;
+        dispatcher.SendCommand(command);
+        handler.Run(rig.idle);
+        EXPECT_EQ(rig.state.mainVolumeIndex.load(), c.main) << std::hex << c.word;
+        EXPECT_EQ(rig.state.secondaryVolumeIndex.load(), c.secondary) << std::hex << c.word;
+    }
+    // An index past the table reads its last entry.
+    EXPECT_EQ(AudioMixerState::Volume(300), AudioMixerState::Volume(255));
 }
 
 TEST(AudioControl, WordsWithoutAnActionChangeNothing)

@@ -1,5 +1,7 @@
 #include "core/GameClock.h"
 
+#include "core/WheelForce.h"
+
 #include "support/FakeThreadClock.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +128,35 @@ TEST_F(GameClockTest, MeanCoversTheLast500Frames)
         Frame(i % 2 == 0 ? 5 : 25);
     }
     EXPECT_NEAR(gSmoothedFrameMs.load(), 15.0, 1e-9);
+}
+
+// Every clock tick hands the steering-force word to the impact accumulator:
+// its magnitude, clamped to 127, after the leak of 1/16384.
+TEST_F(GameClockTest, EachTickFeedsTheForceWordToTheImpactAccumulator)
+{
+    struct Case
+    {
+        std::int16_t force;
+        std::int32_t impact;
+    };
+    const Case cases[] = {{0, 0},     {50, 50},    {-50, 50},    {127, 127},
+                          {128, 127}, {-128, 127}, {32767, 127}, {-32768, 127}};
+    for (const Case& c : cases) {
+        ResetWheelForce();
+        gWheelForceOutput.store(c.force);
+        TickGameClock();
+        EXPECT_EQ(WheelImpactLevel(), c.impact) << c.force;
+    }
+    ResetWheelForce();
+    gWheelForceOutput.store(-1000);
+    for (int i = 0; i < 200; ++i) {
+        TickGameClock();
+    }
+    // 200 x 127 = 25400; the leak takes 1 per tick once the level passes 16384.
+    EXPECT_EQ(WheelImpactLevel(), 25400 - 70);
+    ResetWheelForce();
+    EXPECT_EQ(WheelImpactLevel(), 0);
+    EXPECT_EQ(gWheelForceOutput.load(), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/GameHost.h"
 #include "core/GameShared.h"
 #include "core/SimulationThread.h"
+#include "core/WheelForce.h"
 #include "game/frontend/Attract.h"
 #include "game/frontend/AttractPages.h"
 #include "game/frontend/GameFlowGlobals.h"
@@ -20,9 +21,11 @@
 #include "game/race/CarLevels.h"
 #include "game/race/CarSets.h"
 #include "game/race/GameCameras.h"
+#include "game/race/RaceFrame.h"
 #include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/RoadData.h"
+#include "game/race/ScriptedCamera.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/WorldItems.h"
 #include "game/race/link/LinkEvents.h"
@@ -95,6 +98,7 @@ void ResetGameFlowGlobals()
     ReadSwitches(0);
     ReadSwitches(kReadAllSwitches);
     gLocalSlot = 0;
+    SpecialCameraMode(kScriptedCameraOff);
 }
 
 // Road queries need a road from the start; without the track's files the
@@ -133,12 +137,14 @@ void ResetGame(GameHost* host)
 void InitGame(GameHost& host)
 {
     InstallFlowHooks();
+    ResetWheelForce();
     ResetWheelPosition();
     ResetGameClock();
     gFrameCounter.store(0);
     InitCarLevels();
     ResetGame(&host);
     gRaceRunning = 0;
+    static_cast<void>(PollGameInputs());
     SetInterruptLevel(kGameInterruptLevel);
     host.StartClockThread();
     InitGameState(host.GetConfig());

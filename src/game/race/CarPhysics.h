@@ -10,6 +10,11 @@
 // less 30 lb); a wheel at exactly zero spin brakes like one turning backwards;
 // the first two steps after a set-up carry no suspension, tyre or drag force;
 // and the car-to-car test reads the dead-reckoned poses, not the simulated ones.
+//
+// Our own choice: each time the orientation is rebuilt from its 1.14 fixed
+// copy, the float rows are put back to unit length. The rebuilt rows fall
+// about 5e-5 short of it, and as the body velocity is re-expressed through
+// them every step, the car would shed speed steadily while coasting.
 
 #include "game/race/CarState.h"
 

@@ -115,10 +115,11 @@ Vec3 PointPosition(std::int16_t path, std::int32_t point)
     return {p.x, p.y, p.z};
 }
 
-// This path's point matching leader point k, -1 when none.
+// This path's point matching leader point k, -1 when none. Only the records
+// of the leader path's points hold checked matches.
 std::int32_t LeaderMap(std::int16_t path, std::int32_t k)
 {
-    if (!PathsLoaded() || !InPath(k) || !ValidPath(path)) {
+    if (k < 0 || k >= LeaderPointCount() || !ValidPath(path)) {
         return -1;
     }
     return Point(path, k).leader_map;
@@ -650,6 +651,9 @@ void ResetDroneFollower(CarState& car, std::int32_t leaderPoint)
         if (k > leader.last_point) {
             k -= leader.wrap_points;
         }
+        // A point the wrap leaves outside the leader path (damaged data) is
+        // taken as its nearest end.
+        k = std::clamp(k, 0, std::max(LeaderPointCount() - 1, 0));
     }
     DroneFollower& follower = gDroneFollower[car.slot];
     std::int32_t point = LeaderMap(follower.path, k);

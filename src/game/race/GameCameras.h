@@ -14,8 +14,7 @@ namespace cvn {
 extern std::uint8_t gCameraMode;
 // The last of modes 1..3 that ran.
 extern std::uint8_t gLastView;
-// A scripted camera sequence drives the local car while it is being placed;
-// nothing in this game starts one, so it stays 0.
+// The local car's special camera mode is on (SpecialCameraMode).
 extern std::uint8_t gScriptedCamera;
 extern float gChaseDistance;
 extern float gChaseHeight;

@@ -10,6 +10,7 @@
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
 #include "game/race/RaceState.h"
+#include "game/race/ScriptedCamera.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
@@ -217,9 +218,10 @@ void StepCar(std::int16_t slot, std::int32_t ticks)
         }
         return;
     }
-    // A scripted camera places the local car itself (the flag is never set
-    // by this game's screens; the arcade kept it for its camera sequences).
-    if (!local || gScriptedCamera == 0) {
+    // A camera sequence holds the local car in place of its flight.
+    if (local && gScriptedCamera != 0) {
+        SpecialCameraMode(kScriptedCameraHold);
+    } else {
         if (car.place_state == 0) {
             PackCarState(slot, ticks);
         }

@@ -1,11 +1,13 @@
-// The mode machine driven frame by frame with the stand-in screens: a whole
-// game from attract mode back to attract mode, the frame road's sound start
+// The mode machine driven frame by frame with the stand-in screens: what game
+// start-up clears, a whole game from attract mode back to attract mode, the
+// frame road's sound start
 // and heartbeat, the race's radio, time-up and buttons, the countdown's node
 // readiness and the game-over screen's buttons.
 #include "game/frontend/GameModes.h"
 #include "FrontendHarness.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "core/WheelForce.h"
 #include "game/frontend/Attract.h"
 #include "game/frontend/AttractPages.h"
 #include "game/frontend/CarSelect.h"
@@ -19,9 +21,11 @@
 #include "game/frontend/TrackSelect.h"
 #include "game/race/CarModelInstances.h"
 #include "game/race/EffectNodes.h"
+#include "game/race/GameCameras.h"
 #include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
+#include "game/race/ScriptedCamera.h"
 #include "game/race/WorldItems.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
@@ -164,6 +168,19 @@ TEST_F(GameModesTest, TheSceneAsksTheRaceForItsWorldAndCars)
     const float zone[3] = {30.0f, 0.0f, 0.0f};
     EXPECT_FLOAT_EQ(GetSceneGameHooks().carDistanceSquared(kSlot, zone), 1600.0f);
     gCarView[kSlot] = {};
+}
+
+// Game start-up leaves no camera sequence holding the local car and no
+// steering force from an earlier run.
+TEST_F(GameModesTest, StartUpEndsACameraSequenceAndTheSteeringForce)
+{
+    SpecialCameraMode(kScriptedCameraOn);
+    gWheelForceOutput.store(90);
+    AddWheelImpact(90);
+    harness.InitGame();
+    EXPECT_EQ(gScriptedCamera, 0);
+    EXPECT_EQ(gWheelForceOutput.load(), 0);
+    EXPECT_EQ(WheelImpactLevel(), 0);
 }
 
 TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)

@@ -1,6 +1,7 @@
 // The car model table and a car's world objects: names per load, the instance
-// tree, the damage and view variants, the wheel, brake-light, shadow and
-// environment-map callbacks, and the blast that turns a car into the wreck.
+// tree, the damage and view variants, the wheel, brake-light, spark, shadow
+// and environment-map callbacks, the ghost's fades, and the blast that turns
+// a car into the wreck.
 #include "RaceWorldFixture.h"
 
 #include "core/GameShared.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ios>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -296,6 +299,127 @@ TEST_F(CarModelInstancesTest, BrakeLightsByTheStateMask)
     gCameraMode = 1;
     RunCarPartCallbacks(0);
     EXPECT_TRUE(SelfHidden(Ids()[kInstBrakes]));
+}
+
+// Which spark shows, and where: the side sparks by the rear right wheel
+// above 5 mph with their scrape bits, the rear one above 3 with the hanging
+// bit, or at any time once rolled.
+TEST_F(CarModelInstancesTest, SparksShowByTheirBitsAndSpeedBesideTheRearWheel)
+{
+    BuildOneCar();
+    CarView& view = gCarView[0];
+    view.wheel_offset[2] = {-4.0f, 3.0f, 1.5f};
+    gCarState[0].wheels[2].radius = 1.25f;
+    struct Case
+    {
+        int spark;
+        float speedo;
+        std::uint32_t bits;
+        std::uint8_t rolled;
+        bool shown;
+        Vec3 at;
+    };
+    const Vec3 left{2.4f, 1.0f, -4.0f};
+    const Vec3 right{3.6f, 1.0f, -4.0f};
+    const Vec3 rear{0.0f, -0.25f, -6.0f};
+    const Vec3 rolledRear{0.0f, 0.5f, -6.0f};
+    const std::vector<Case> cases = {
+        {0, 5.1f, 0x100, 0, true, left},       {0, 5.0f, 0x100, 0, false, left},
+        {0, 9.0f, 0x080, 0, false, left},      {1, 5.1f, 0x080, 0, true, right},
+        {1, 9.0f, 0x100, 0, false, right},     {2, 3.1f, 0x800, 0, true, rear},
+        {2, 3.0f, 0x800, 0, false, rear},      {2, 9.0f, 0x180, 0, false, rear},
+        {2, 3.1f, 0x000, 1, true, rolledRear}, {2, 3.0f, 0x000, 1, false, rolledRear}};
+    for (const Case& c : cases) {
+        for (int k = 0; k < 3; ++k) {
+            view.parts[kPartRecSparks + k].value = -1;
+        }
+        view.speedo = c.speedo;
+        view.state_bits = c.bits;
+        gCarState[0].rolled = c.rolled;
+        RunCarPartCallbacks(0);
+        const std::int32_t spark = Ids()[kInstSparks + c.spark];
+        EXPECT_EQ(!SelfHidden(spark), c.shown) << c.spark << " " << c.speedo << std::hex << c.bits;
+        if (c.shown) {
+            const WorldObject& object = GetWorldObject(spark);
+            EXPECT_FLOAT_EQ(object.transform[3][0], c.at.x) << c.spark;
+            EXPECT_FLOAT_EQ(object.transform[3][1], c.at.y) << c.spark;
+            EXPECT_FLOAT_EQ(object.transform[3][2], c.at.z) << c.spark;
+            EXPECT_EQ(object.texture_override, GetHandleIndex(gEffectTextures[0]));
+        }
+    }
+}
+
+// A spark runs frames 0, 1, 2, then random frames 2..5 while it shows; once
+// it stops showing it falls back to 3 and counts down to idle, then hides.
+TEST_F(CarModelInstancesTest, SparkFramesRiseThenFlickerThenFadeOut)
+{
+    BuildOneCar();
+    CarView& view = gCarView[0];
+    const std::int32_t& frame = view.parts[kPartRecSparks + 1].value;
+    const std::int32_t spark = Ids()[kInstSparks + 1];
+    view.speedo = 30.0f;
+    view.state_bits = 0x80;
+    for (std::int32_t expected : {0, 1, 2}) {
+        RunCarPartCallbacks(0);
+        EXPECT_EQ(frame, expected);
+    }
+    std::set<std::int32_t> flicker;
+    for (int i = 0; i < 200; ++i) {
+        RunCarPartCallbacks(0);
+        flicker.insert(frame);
+        EXPECT_EQ(GetWorldObject(spark).texture_override, GetHandleIndex(gEffectTextures[frame]));
+    }
+    EXPECT_EQ(flicker, (std::set<std::int32_t>{2, 3, 4, 5}));
+    for (int i = 0; i < 200 && frame != 5; ++i) {
+        RunCarPartCallbacks(0);
+    }
+    ASSERT_EQ(frame, 5);
+    view.state_bits = 0;
+    for (std::int32_t expected : {3, 2, 1, 0}) {
+        RunCarPartCallbacks(0);
+        EXPECT_EQ(frame, expected);
+        EXPECT_FALSE(SelfHidden(spark)) << expected;
+    }
+    RunCarPartCallbacks(0);
+    EXPECT_EQ(frame, -1);
+    EXPECT_TRUE(SelfHidden(spark));
+    RunCarPartCallbacks(0);
+    EXPECT_EQ(frame, -1) << "an idle spark stays idle";
+}
+
+// The ghost's faded bit dims the body, wheels and wheel details to 96 and the
+// damage panels to 80, for the viewed car or a racing car; a car being placed
+// that is not viewed stays opaque.
+TEST_F(CarModelInstancesTest, FadedCarsDrawTheBodyAt96AndThePanelsAt80)
+{
+    BuildOneCar();
+    struct Case
+    {
+        std::uint32_t bits;
+        std::int16_t viewed;
+        std::int16_t place_state;
+        std::uint8_t body;
+        std::uint8_t panel;
+    };
+    const std::vector<Case> cases = {{0x8, 1, -1, 96, 80},   {0x0, 1, -1, 255, 255},
+                                     {0x8, 1, 3, 255, 255},  {0x8, 0, 3, 96, 80},
+                                     {0x8, 1, -2, 255, 255}, {0x18, 1, -1, 96, 80}};
+    for (const Case& c : cases) {
+        gCarView[0].state_bits = c.bits;
+        gViewedSlot = c.viewed;
+        gCameraMode = 3;
+        gCarState[0].place_state = c.place_state;
+        RunCarPartCallbacks(0);
+        const auto alpha = [](std::int32_t instance) {
+            return GetWorldObject(instance).alpha;
+        };
+        EXPECT_EQ(alpha(Ids()[kInstBody]), c.body) << std::hex << c.bits << " " << c.place_state;
+        EXPECT_EQ(alpha(Ids()[kInstWheels + 1]), c.body);
+        EXPECT_EQ(alpha(Ids()[kInstWheelDetails + 3]), c.body);
+        for (int panel = 0; panel < 5; ++panel) {
+            EXPECT_EQ(alpha(Ids()[kInstPanels + panel]), c.panel) << panel;
+        }
+    }
 }
 
 TEST_F(CarModelInstancesTest, ShadowTransparencyFollowsTheWheelHeights)

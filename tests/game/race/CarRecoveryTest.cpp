@@ -1,7 +1,9 @@
 // Crashes and the way back: the viewed car's shortening crash delay, the abort
-// button's first five seconds, the stuck-car patience, a rolled car's flight
-// ahead along a hand-filled route at the race's pace, and the ghost's blink
-// until it is solid again.
+// button's first five seconds, the stuck-car patience and its exceptions, a
+// rolled car's flight ahead along a hand-filled route at the race's pace, the
+// final lap's cap, the route distance in a numbered zone, the attract race's
+// rolling start, the wrong-way angle, and the ghost's blink until it is solid
+// again.
 
 #include "RaceTestSupport.h"
 
@@ -15,12 +17,17 @@
 #include "game/race/DroneDriving.h"
 #include "game/race/RaceFrame.h"
 #include "game/race/RaceOrder.h"
+#include "game/race/RaceSetup.h"
 #include "game/race/RaceState.h"
+#include "game/race/RespawnSection.h"
 #include "game/race/RoadData.h"
 #include "game/race/SimTick.h"
+#include "input/CabinetInputs.h"
 #include "support/SoundWordRecorder.h"
 
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 namespace cvn {
 namespace {
@@ -156,37 +163,52 @@ TEST_F(CarRecoveryTest, TheAbortButtonWaitsForTheFirstFiveSeconds)
     EXPECT_EQ(car.placed_time_ms, GameClockLow());
 }
 
+// The player's held reverse gear control buys one more step of patience;
+// solo practice sends nobody back by the timer, only a drone's own stuck flag.
 TEST_F(CarRecoveryTest, StuckCarsBySlopePatience)
 {
+    test::HeldControls controls;
+    constexpr std::int32_t kNever = -1;
     struct Case
     {
         std::uint16_t roadWord;
-        std::int32_t sentBackAfterMs; // 0: never
+        bool reverse;
+        bool solo;
+        std::uint8_t droneStuck;
+        std::int32_t sentBackAfterMs;
     };
-    const Case cases[] = {{0x000, 3000}, {0x100, 6000}, {0x200, 9000}, {0x300, 0}};
+    const Case cases[] = {{0x000, false, false, 0, 3010},  {0x100, false, false, 0, 6010},
+                          {0x200, false, false, 0, 9010},  {0x300, false, false, 0, kNever},
+                          {0x000, true, false, 0, 6010},   {0x100, true, false, 0, 9010},
+                          {0x200, true, false, 0, kNever}, {0x000, false, true, 0, kNever},
+                          {0x000, false, true, 1, 0}};
     for (const Case& c : cases) {
         test::ResetRaceModules();
         FlatRace();
+        SetControlSource(&controls);
         clock_.AdvanceMs(5000);
+        gSoloRace = c.solo ? 1 : 0;
+        gDroneOption = 0;
+        controls.held = c.reverse ? kControlGearReverse : 0;
         const std::int32_t start = GameClockLow();
         CarState& drone = gCarState[1];
         drone.speed = 0.0f;
         drone.drone_speed_factor = 1.0f;
+        drone.drone_stuck = c.droneStuck;
+        gCarState[0].speed = 50.0f;
         gCarView[1].road_word = c.roadWord;
-        std::int32_t sentBack = 0;
-        for (int ms = 0; ms <= 20000 && sentBack == 0; ms += 10) {
+        std::int32_t sentBack = kNever;
+        for (int ms = 0; ms <= 20000 && sentBack == kNever; ms += 10) {
             CheckStuckCars();
             if (gCarView[1].out_of_race != 0) {
                 sentBack = GameClockLow() - start;
             }
             clock_.AdvanceMs(10);
         }
-        if (c.sentBackAfterMs == 0) {
-            EXPECT_EQ(sentBack, 0) << c.roadWord;
-        } else {
-            EXPECT_EQ(sentBack, c.sentBackAfterMs + 10) << c.roadWord;
-        }
+        EXPECT_EQ(sentBack, c.sentBackAfterMs)
+            << c.roadWord << " reverse " << c.reverse << " solo " << c.solo;
     }
+    SetControlSource(nullptr);
 }
 
 TEST_F(CarRecoveryTest, ARolledCarFliesAheadAtTheRacePaceAndBlinksBackToSolid)
@@ -278,6 +300,231 @@ TEST_F(CarRecoveryTest, ALandingPastTheRouteStaysAtItsEnd)
     const float routeEnd = x0_ + static_cast<float>(gRaceRoute.distance[kRouteEntries - 2]);
     EXPECT_GT(car.respawn_pos.x, routeEnd);
     EXPECT_NEAR(car.respawn_pos.y, static_cast<float>(kStraightY), 30.0f);
+}
+
+// On the last lap, in the interval before the finish, the flight lands at
+// most half way from where the car left to the finish entry; elsewhere it is
+// carried the whole pace and over the checkpoint.
+TEST_F(CarRecoveryTest, TheLastLapsFlightNeverCrossesTheFinish)
+{
+    struct Case
+    {
+        std::int16_t prefinish;
+        std::int16_t lap;
+        bool capped;
+    };
+    // Checkpoint 0 is the car's; three laps.
+    const Case cases[] = {{0, 2, true}, {0, 1, false}, {1, 2, false}};
+    for (const Case& c : cases) {
+        test::ResetRaceModules();
+        StraightRace();
+        TrackTiming& timing = gTrackTiming[gTrackIndex];
+        timing.prefinish_checkpoint = c.prefinish;
+        timing.laps = 3;
+        const float finish = static_cast<float>(gRaceRoute.distance[18]);
+        CarState& car = PutDown(x0_ + finish - 100.0f, -0.56f, kIdentityMatrix);
+        car.checkpoint = 0;
+        car.next_checkpoint = 1;
+        gCarView[0].lap = c.lap;
+        // Taken out and recovered at once: the pace carries it 165 ft.
+        PlaceCarOnRoad(2, car);
+        const float c0 = RecoveryRouteDistance(car);
+        RecoverCar(car);
+        if (c.capped) {
+            EXPECT_NEAR(car.respawn_pos.x, x0_ + c0 + (finish - c0) * 0.5f, kSectionSlack)
+                << c.prefinish << " " << c.lap;
+            EXPECT_EQ(car.checkpoint, 0);
+        } else {
+            EXPECT_NEAR(car.respawn_pos.x, x0_ + c0 + 1.1f * kLeaderSpeed * 1.5f, kSectionSlack)
+                << c.prefinish << " " << c.lap;
+            EXPECT_EQ(car.checkpoint, 1) << "carried over the checkpoint";
+        }
+    }
+}
+
+// Inside a numbered zone the route distance counts from the zone's leader
+// point, plus how far the car went since it entered the zone; a zone number
+// that differs from the one entered counts from where the car is.
+TEST_F(CarRecoveryTest, RouteDistanceInsideANumberedZone)
+{
+    StraightRace();
+    CarState& car = PutDown(x0_ + 700.0f, -0.56f, kIdentityMatrix);
+    car.checkpoint = 0;
+    PlaceCarOnRoad(2, car);
+    CarView& view = gCarView[0];
+    view.position = {3.0f, 0.0f, 4.0f};
+    const float onRoute = RecoveryRouteDistance(car);
+    const float zoneBase = 3 * 100.0f + static_cast<float>(gLeaderDistance[7]) +
+                           static_cast<float>(gRaceRoute.distance[2]) -
+                           static_cast<float>(gLeaderDistance[2]);
+    struct Case
+    {
+        std::uint16_t roadWord;
+        std::int16_t zoneIndex;
+        float expected;
+    };
+    const Case cases[] = {{0x8003, 3, zoneBase + 50.0f},
+                          {0x8003, 2, zoneBase},
+                          {0x0003, 3, onRoute},
+                          {0x8003, -1, onRoute}};
+    for (const Case& c : cases) {
+        view.road_word = c.roadWord;
+        view.zone_index = c.zoneIndex;
+        view.zone_point = 7;
+        view.zone_start = view.position + Vec3{30.0f, 0.0f, 40.0f};
+        EXPECT_NEAR(RecoveryRouteDistance(car), c.expected, 1e-3f)
+            << std::hex << c.roadWord << std::dec << " " << c.zoneIndex;
+    }
+}
+
+// The attract race puts a car down at once on its start section, turned as
+// the race runs, and rolling at 0.4 of the leader path's speed.
+TEST_F(CarRecoveryTest, TheAttractRaceStartsRollingOnItsStartSection)
+{
+    for (const std::int16_t direction : {1, -1}) {
+        test::ResetRaceModules();
+        StraightRace();
+        gDemoRace = 1;
+        gDemoStartRoute = 6;
+        gDemoStartCheckpoint = 0;
+        gCheckpointSet[gTrackIndex].direction = direction;
+        CarState& car = gCarState[0];
+        ResetCar(0, 0);
+        const RoadSection& at = gRoadSections[6];
+        EXPECT_EQ(car.road_pos.x, at.centre.x) << direction;
+        EXPECT_EQ(car.road_pos.y, at.centre.y);
+        float expected[9];
+        if (direction == 1) {
+            std::copy(std::begin(gRoadSections[5].frame), std::end(gRoadSections[5].frame),
+                      expected);
+        } else {
+            std::copy(std::begin(at.frame), std::end(at.frame), expected);
+            for (int row = 0; row < 3; ++row) {
+                expected[row * 3] = -expected[row * 3];
+                expected[row * 3 + 1] = -expected[row * 3 + 1];
+            }
+        }
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(car.respawn_orient[i], expected[i]) << direction << " " << i;
+        }
+        EXPECT_EQ(car.checkpoint, 0);
+        EXPECT_EQ(car.place_state, -1);
+        EXPECT_EQ(car.respawn_speed, 100);
+        EXPECT_FLOAT_EQ(car.vel.x, 40.0f);
+        for (int i = 0; i < kWheelCount; ++i) {
+            EXPECT_FLOAT_EQ(car.wheel_vel[i].x, 40.0f);
+            EXPECT_FLOAT_EQ(car.wheels[i].spin, 40.0f / car.wheels[i].radius);
+        }
+        EXPECT_EQ(car.simulated, 1);
+    }
+}
+
+// The wrong-way angle: after 500 ms without progress, the bearing of the
+// leader path five points ahead in the viewed car's frame.
+TEST_F(CarRecoveryTest, WrongWayAngleAfterHalfASecondWithoutProgress)
+{
+    StraightRace();
+    CarState& car = gCarState[0];
+    CarView& view = gCarView[0];
+    const float quarter = std::numbers::pi_v<float> / 2.0f;
+    // Render rows across, up, forward: forward along +z (the path), -z, +x.
+    const float ahead[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float behind[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+    const float across[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+    struct Case
+    {
+        const float* orient;
+        std::uint16_t roadWord;
+        float angle;
+        bool watched;
+    };
+    const Case cases[] = {{ahead, 0, 0.0f, true},
+                          {behind, 0, std::numbers::pi_v<float>, true},
+                          {across, 0, quarter, true},
+                          {behind, 0x4000, 0.0f, false}};
+    for (const Case& c : cases) {
+        clock_.AdvanceMs(6000);
+        const Vec3 on = LeaderPointPosition(5);
+        view.position = {on.y, -on.z, on.x};
+        std::copy(c.orient, c.orient + 9, view.orient);
+        view.follower.point = 5;
+        view.road_word = c.roadWord;
+        view.progress = 1.0f;
+        view.last_progress = 1.0f;
+        view.wrong_way_since_ms = 0;
+        car.speed = 50.0f;
+        gWrongWayAngle = 0.0f;
+        CheckStuckCars();
+        EXPECT_EQ(view.wrong_way_since_ms != 0, c.watched);
+        clock_.AdvanceMs(500);
+        CheckStuckCars();
+        EXPECT_EQ(gWrongWayAngle, 0.0f) << "not before 500 ms";
+        clock_.AdvanceMs(1);
+        CheckStuckCars();
+        EXPECT_NEAR(std::fabs(gWrongWayAngle), std::fabs(c.angle), 0.02f);
+        if (std::fabs(c.angle) < std::numbers::pi_v<float> - 0.1f) {
+            EXPECT_NEAR(gWrongWayAngle, c.angle, 0.02f);
+        }
+        // Progress again: the watch ends.
+        view.progress = 1.5f;
+        CheckStuckCars();
+        EXPECT_EQ(view.wrong_way_since_ms, 0);
+        EXPECT_EQ(view.last_progress, 1.5f);
+    }
+    // Solo practice watches nothing.
+    gSoloRace = 1;
+    gDroneOption = 0;
+    view.progress = 1.0f;
+    view.road_word = 0;
+    CheckStuckCars();
+    EXPECT_EQ(view.wrong_way_since_ms, 0);
+}
+
+// A ghost shows opaque for one frame after every 34 faded frames in its first
+// second, then 9, 6 and 3, then every other frame, until it is solid again
+// 5001 ms after it became a ghost.
+TEST_F(CarRecoveryTest, AGhostBlinksFasterEachSecond)
+{
+    FlatRace();
+    CarState& car = gCarState[0];
+    CarView& view = gCarView[0];
+    car.solid = 0;
+    PublishSimState();
+    ASSERT_EQ(view.solid, 0);
+    const std::int32_t since = view.ghost_since_ms;
+    struct Run
+    {
+        std::int32_t second;
+        int length;
+    };
+    std::vector<Run> faded;
+    bool wasFaded = false;
+    while (car.solid == 0) {
+        clock_.AdvanceMs(1);
+        const std::int32_t age = GameClockLow() - since;
+        ASSERT_LE(age, 5001);
+        RefreshCarVisuals();
+        const bool isFaded = (car.state_bits & 0x8U) != 0;
+        if (isFaded && !wasFaded) {
+            faded.push_back({age / 1000, 0});
+        }
+        if (isFaded) {
+            ++faded.back().length;
+        } else if (car.solid == 0) {
+            EXPECT_TRUE(wasFaded) << "one opaque frame at " << age;
+        }
+        wasFaded = isFaded;
+    }
+    EXPECT_EQ(GameClockLow() - since, 5001);
+    const int lengths[5] = {34, 9, 6, 3, 1};
+    for (std::size_t i = 0; i + 1 < faded.size(); ++i) {
+        const Run& run = faded[i];
+        if (faded[i + 1].second == run.second) {
+            EXPECT_EQ(run.length, lengths[run.second]) << "second " << run.second;
+        }
+    }
+    EXPECT_EQ(car.state_bits & 0x8U, 0U);
+    EXPECT_EQ(view.solid, 1);
 }
 
 } // namespace

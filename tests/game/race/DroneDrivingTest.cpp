@@ -4,6 +4,7 @@
 #include "core/GameTimer.h"
 #include "fixtures/DroneWeightsWriter.h"
 #include "game/race/Checkpoints.h"
+#include "game/race/CrashWatch.h"
 #include "game/race/DroneDriving.h"
 #include "game/race/DronePathFile.h"
 #include "game/race/RaceFrame.h"
@@ -275,6 +276,312 @@ TEST_F(DroneDrivingTest, LookAheadEndsOnZeroLengthSegments)
     EXPECT_FLOAT_EQ(gDroneFollower[1].segment_length, 0.0f);
 }
 
+// Drones on the first straight of an oval (along +x at y = -300, points
+// about 100 ft apart from x = -1000), path 1 20 ft to its right, both with
+// branch points every 5 leader points; drones 1 and 2 computer cars
+// simulated here.
+class DronePathTest : public DroneDrivingTest
+{
+protected:
+    DronePathTest()
+    {
+        TrackBuilder track;
+        track.Oval({.straight = 2000,
+                    .radius = 300,
+                    .loop = {.path_offsets = {20.0}, .path_classes = {0, 7}, .branch_every = 5}});
+        LoadRoad(track);
+        WriteFileIn("DRONETEST/temp0.rom", fixtures::DroneWeightsFile({}));
+        InitDronePaths();
+        gComputerCars[0] = 1;
+        gComputerCars[1] = 2;
+        gComputerCount = 2;
+        for (int slot : {1, 2}) {
+            gCarState[slot].drone_here = 1;
+            gCarState[slot].driver = 1;
+            gCarView[slot].drone_rank = 0;
+        }
+    }
+    static std::uint8_t* Record(int path, int point)
+    {
+        return gDronePathBuffer.data() + static_cast<std::size_t>(path) * kDronePathStride +
+               static_cast<std::size_t>(point + 1) * kDronePathRecordSize;
+    }
+    // Every point of the path gets the kind (or the speed).
+    static void SetKinds(int path, std::int32_t kind)
+    {
+        for (int k = 0; k < kMaxDronePathPoints; ++k) {
+            std::memcpy(Record(path, k) + 16, &kind, sizeof kind);
+        }
+    }
+    static void SetSpeeds(int path, float speed)
+    {
+        for (int k = 0; k < kMaxDronePathPoints; ++k) {
+            std::memcpy(Record(path, k) + 12, &speed, sizeof speed);
+        }
+    }
+    static Vec3 PointAt(int path, int k)
+    {
+        const DronePoint p = ReadDronePoint(gDronePathBuffer.data(), path, k);
+        return {p.x, p.y, p.z};
+    }
+    // The drone on path's point k, along ft past it, facing +x at speed ft/s,
+    // its follower there.
+    CarState& DroneAt(int slot, int path, int k, float along, float speed)
+    {
+        CarState& car = test::CarAtRest(slot);
+        car.drone_here = 1;
+        car.position = PointAt(path, k) + Vec3{along, 0.0f, 0.0f};
+        car.speed = speed;
+        car.world_vel = {speed, 0.0f, 0.0f};
+        DroneFollower& f = gDroneFollower[slot];
+        f.path = static_cast<std::int16_t>(path);
+        f.point = k;
+        f.pending_point = kNoPendingPoint;
+        return car;
+    }
+};
+
+// The aim's lateral by the kind of the path point, against the lane factor of
+// a car 60 ft ahead in the lane (0.95, so the offset lane is 0.4 ft to the
+// left); the drone sits on the path, so its own lateral is 0. Kind 3 keeps the
+// last raw aim, however often it comes.
+TEST_F(DronePathTest, AimByPointKindAndLane)
+{
+    struct Case
+    {
+        std::int32_t kind;
+        bool lastAimZero;
+        bool carAhead;
+        int steps;
+        float lateral;
+        float speedShare;
+        float rawLateral;
+    };
+    // Last aim lateral 0.3, last raw aim lateral 0.2.
+    const Case cases[] = {
+        {1, false, false, 1, 0.255f, 1.0f, 0.0f}, {1, false, true, 1, 0.255f, 0.995f, 0.0f},
+        {2, false, true, 1, 0.0f, 0.985f, 0.0f},  {3, false, false, 2, -0.2f, 1.0f, 0.2f},
+        {4, false, false, 1, -0.2f, 1.0f, 0.0f},  {5, false, false, 1, 0.0f, 1.0f, 0.0f},
+        {5, false, true, 1, -0.16f, 1.0f, 0.0f},  {7, false, true, 1, -0.05f, 1.0f, 0.0f},
+        {1, true, true, 1, 0.0f, 0.985f, 0.0f},   {5, true, false, 1, 0.0f, 1.0f, 0.0f}};
+    SetSpeeds(0, 150.0f);
+    for (const Case& c : cases) {
+        SetKinds(0, c.kind);
+        CarState& car = DroneAt(1, 0, 5, 10.0f, 120.0f);
+        gCarCount = 0;
+        if (c.carAhead) {
+            gCarCount = 2;
+            gCarState[0].active_car = 1;
+            gCarState[1].active_car = 2;
+            gCarState[2].position = car.position + Vec3{60.0f, 0.0f, 0.0f};
+        }
+        DroneControl& control = gDroneControl[1];
+        control = DroneControl{};
+        if (!c.lastAimZero) {
+            control.last_aim = {0.5f, 0.3f, 0.0f};
+        }
+        control.last_raw_aim = {0.5f, 0.2f, 0.0f};
+        for (int i = 0; i < c.steps; ++i) {
+            DroneStep(car);
+            EXPECT_NEAR(control.last_aim.y, c.lateral, 1e-5f) << c.kind << " step " << i;
+        }
+        EXPECT_NEAR(gDroneFollower[1].target_speed, 150.0f * c.speedShare, 1e-3f) << c.kind;
+        EXPECT_NEAR(control.last_raw_aim.y, c.rawLateral, 1e-6f) << c.kind;
+        EXPECT_NEAR(control.last_raw_aim.x, c.kind == 3 ? 0.5f : 0.6f, 1e-3f) << c.kind;
+        EXPECT_NEAR(gDroneFollower[1].aim.y, 1.8f * c.lateral, 1e-5f) << "steered by 1.8 x";
+    }
+}
+
+// The speed a drone aims for: its path's speed times its pace factor, but
+// below 100 ft/s the factor does not count (95 becomes 100); on track 0's
+// final stretch 0.9 of it. Read back from the throttle, which settles at
+// 3000 when the car runs 4 ft/s below 1.05 times the aim.
+TEST_F(DronePathTest, ThePaceFactorCountsFromOneHundred)
+{
+    struct Case
+    {
+        float pathSpeed;
+        float factor;
+        std::int16_t track;
+        std::uint16_t finalStretch;
+        float aim;
+    };
+    const Case cases[] = {{110.0f, 95.0f / 110.0f, 1, 0, 100.0f},
+                          {110.0f, 1.0f, 1, 0, 110.0f},
+                          {80.0f, 1.0f, 1, 0, 80.0f},
+                          {80.0f, 2.0f, 1, 0, 160.0f},
+                          {150.0f, 0.5f, 1, 0, 100.0f},
+                          {110.0f, 1.0f, 0, 1, 99.0f},
+                          {110.0f, 1.0f, 1, 1, 110.0f}};
+    for (const Case& c : cases) {
+        SetSpeeds(0, c.pathSpeed);
+        gTrackIndex = c.track;
+        gFinalStretch = c.finalStretch;
+        CarState& car = DroneAt(1, 0, 5, 10.0f, 1.05f * c.aim - 4.0f);
+        car.drone_speed_factor = c.factor;
+        gDroneControl[1] = DroneControl{};
+        gDroneControl[1].last_aim = {0.5f, 0.0f, 0.0f};
+        DroneStep(car);
+        EXPECT_NEAR(gDroneControl[1].throttle_level, 3000, 1)
+            << c.pathSpeed << " x " << c.factor << " track " << c.track;
+    }
+}
+
+// One drone every 500 ms may choose its path at a branch point: the one at
+// the cursor, which then moves on to the next computer car.
+TEST_F(DronePathTest, OnlyTheDroneAtTheCursorMayBranch)
+{
+    gDronePathWeights[0][0][3] = 1.0f; // home path
+    for (int slot : {1, 2}) {
+        gDroneFollower[slot].home_path = 1;
+    }
+    const auto stepAtBranch = [this](int slot) {
+        CarState& car = DroneAt(slot, 0, 5, 10.0f, 0.0f);
+        DroneStep(car);
+        return gDroneFollower[slot].path;
+    };
+    clock_.AdvanceMs(501);
+    EXPECT_EQ(stepAtBranch(2), 1) << "the first to come gets the chance";
+    EXPECT_EQ(stepAtBranch(1), 0) << "within 500 ms";
+    clock_.AdvanceMs(501);
+    EXPECT_EQ(stepAtBranch(2), 0) << "the cursor is at drone 1";
+    EXPECT_EQ(stepAtBranch(1), 1);
+    clock_.AdvanceMs(501);
+    EXPECT_EQ(stepAtBranch(2), 1);
+}
+
+// The branch winner is the highest score above 0, the earlier path on a tie.
+TEST_F(DronePathTest, BranchWinnerAndTie)
+{
+    gComputerCount = 1;
+    gDroneFollower[1].home_path = 1;
+    struct Case
+    {
+        std::array<float, 6> weights;
+        int from;
+        int to;
+    };
+    const Case cases[] = {{{0, 0, 0, 1, 0, 0}, 0, 1},  {{0, 1, 0, 0, 0, 0}, 1, 0},
+                          {{0, 0, 0, 0, 0, 0}, 1, 1},  {{0, 0, 0, 0, 1, 0}, 0, 1},
+                          {{0, 0, 0, 0, -1, 0}, 1, 1}, {{0, 1, 0, 0, 0, 0}, 0, 0}};
+    for (const Case& c : cases) {
+        std::copy(c.weights.begin(), c.weights.end(), gDronePathWeights[0][0]);
+        clock_.AdvanceMs(501);
+        CarState& car = DroneAt(1, c.from, 5, 10.0f, 0.0f);
+        DroneStep(car);
+        EXPECT_EQ(gDroneFollower[1].path, c.to)
+            << c.weights[1] << c.weights[3] << c.weights[4] << " from " << c.from;
+    }
+}
+
+// The render follower walks the leader path one point a frame and counts the
+// laps it wraps; backwards from point 0 it stays there on tracks 0 and 3.
+TEST_F(DronePathTest, RenderFollowerCountsLaps)
+{
+    const DronePathHeader h = ReadDronePathHeader(gDronePathBuffer.data(), 0);
+    const Vec3 forward{1.0f, 0.0f, 0.0f};
+    struct Case
+    {
+        std::int32_t from;
+        Vec3 position;
+        std::int16_t track;
+        std::int32_t to;
+        std::uint8_t laps;
+    };
+    const Case cases[] = {{5, PointAt(0, 6) + forward, 1, 6, 2},
+                          {5, PointAt(0, 5) + forward, 1, 5, 2},
+                          {6, PointAt(0, 5) + forward, 1, 5, 2},
+                          {h.last_point, PointAt(0, h.loop_point) + forward, 1, h.loop_point, 3},
+                          {0, PointAt(0, 0) - forward, 1, h.last_point, 1},
+                          {0, PointAt(0, 0) - forward, 0, 0, 2},
+                          {0, PointAt(0, 0) - forward, 3, 0, 2}};
+    for (const Case& c : cases) {
+        gTrackIndex = c.track;
+        CarView& view = gCarView[1];
+        view.follower.point = c.from;
+        view.follower_laps = 2;
+        view.position_sim = c.position;
+        UpdateRenderFollower(1);
+        EXPECT_EQ(view.follower.point, c.to) << c.from << " track " << c.track;
+        EXPECT_EQ(view.follower_laps, c.laps) << c.from << " track " << c.track;
+    }
+}
+
+// A reset follower goes to its path's point matching the leader point, the
+// leader point taken back by wrap_points past the last point and kept inside
+// the leader path; without a match it moves to the leader path.
+TEST_F(DronePathTest, ResetFollowerWrapsTheLeaderPoint)
+{
+    const DronePathHeader h = ReadDronePathHeader(gDronePathBuffer.data(), 0);
+    ASSERT_EQ(h.last_point, h.point_count - 1);
+    const std::int16_t none = -1;
+    const std::int16_t six = 6;
+    const std::int16_t farAway = 1500;
+    // On path 1 leader point 5 matches point 6 and leader point 7 nothing; a
+    // record past the leader path holds a match nothing checked.
+    std::memcpy(Record(1, 5) + 20, &six, sizeof six);
+    std::memcpy(Record(1, 7) + 20, &none, sizeof none);
+    std::memcpy(Record(1, h.point_count + 3) + 20, &farAway, sizeof farAway);
+    struct Case
+    {
+        std::int16_t wrap;
+        std::int32_t leaderPoint;
+        std::int16_t path;
+        std::int32_t point;
+        // The render follower's leader point.
+        std::int32_t render;
+    };
+    const std::int32_t wrapped = h.last_point + 3 - h.wrap_points;
+    const Case cases[] = {{h.wrap_points, 5, 1, 6, 5},
+                          {h.wrap_points, h.last_point + 3, 1, wrapped, wrapped},
+                          {h.wrap_points, 7, 0, 7, 7},
+                          {0, h.point_count + 3, 1, h.last_point, h.last_point}};
+    for (const Case& c : cases) {
+        std::memcpy(Record(0, -1) + 14, &c.wrap, sizeof c.wrap);
+        CarState& car = DroneAt(1, 1, 20, 10.0f, 0.0f);
+        gDroneFollower[1].along = -3.0f;
+        gDroneFollower[1].lateral = 4.0f;
+        gDroneFollower[1].pending_point = 9;
+        clock_.AdvanceMs(10);
+        ResetDroneFollower(car, c.leaderPoint);
+        const DroneFollower& f = gDroneFollower[1];
+        EXPECT_EQ(f.path, c.path) << c.leaderPoint;
+        EXPECT_EQ(f.point, c.point) << c.leaderPoint;
+        EXPECT_EQ(f.along, 20.0f);
+        EXPECT_EQ(f.lateral, 0.0f);
+        EXPECT_EQ(f.stamp_ms, GameClockLow());
+        EXPECT_EQ(f.pending_point, kNoPendingPoint);
+        const DroneFollower& render = gCarView[1].follower;
+        EXPECT_EQ(render.point, c.render) << c.leaderPoint;
+        EXPECT_EQ(render.along, 20.0f);
+        EXPECT_EQ(render.lateral, 0.0f);
+    }
+}
+
+// A follower sent to its checkpoint's leader point counts two laps when that
+// point lies more than 100 points behind its render follower.
+TEST_F(DronePathTest, CheckpointSyncCountsTwoLapsOnAJumpBack)
+{
+    struct Case
+    {
+        std::int32_t renderPoint;
+        std::int16_t leaderPoint;
+        std::uint8_t laps;
+    };
+    const Case cases[] = {{500, 399, 3}, {500, 400, 1}, {10, 300, 1}};
+    for (const Case& c : cases) {
+        gCarState[1].checkpoint = 2;
+        gRaceRoute.checkpoint_entry[2] = 6;
+        gRaceRoute.leader_point[6] = c.leaderPoint;
+        gCarView[1].follower.point = c.renderPoint;
+        gCarView[1].follower_laps = 1;
+        SyncFollowerToCheckpoint(1);
+        EXPECT_EQ(gCarView[1].follower_laps, c.laps) << c.renderPoint << " " << c.leaderPoint;
+        EXPECT_EQ(gCarView[1].follower.point, c.leaderPoint);
+        EXPECT_EQ(gDroneFollower[1].pending_point, c.leaderPoint);
+    }
+}
+
 constexpr int kMovingFrames = 150;
 
 class DroneLapTest : public DroneDrivingTest
@@ -358,6 +665,68 @@ TEST_F(DroneLapTest, OneDroneLapsThreeTimes)
         EXPECT_NE(gCarView[1].finish_pending, 0);
         EXPECT_EQ(gCarState[1].checkpoint, 0); // laps count at checkpoint 0
     }
+}
+
+// A drone knocked far off its path is sent back, flies back onto the road
+// ahead, blinks as a ghost until it is solid again, and still does its laps.
+// All along, its dead-reckoned position (what the branch choice and the car
+// contacts read) follows it once it races, from the references it sends.
+TEST_F(DroneLapTest, AKnockedOffDroneComesBackAndFinishes)
+{
+    StartLoop(1, false);
+    // Nobody in the race is viewed: the drone comes back by its own rules.
+    gViewedSlot = 7;
+    CarState& drone = gCarState[1];
+    float worstDrift = 0.0f;
+    int racingTicks = 0;
+    const auto frame = [&] {
+        for (int tick = 0; tick < 7; ++tick) {
+            clock_.AdvanceMicros(5000);
+            SimTick();
+            // The first steps after a placement still read the parked reference.
+            racingTicks = drone.place_state == -1 ? racingTicks + 1 : 0;
+            if (racingTicks > 8) {
+                const Vec3 drift = drone.render_pos - drone.position;
+                worstDrift = std::max(worstDrift, std::sqrt(Dot(drift, drift)));
+            }
+        }
+        UpdateRaceCars();
+        RefreshCarVisuals();
+    };
+    for (int i = 0; i < kMovingFrames + 50; ++i) {
+        frame();
+    }
+    ASSERT_EQ(drone.place_state, -1);
+    ASSERT_GT(drone.speed, 25.0f);
+    EXPECT_LT(worstDrift, 5.0f);
+    const std::uint8_t lapBefore = drone.lap;
+    // Knocked 150 ft to the side of its path.
+    const DroneFollower& f = gDroneFollower[1];
+    const Vec3 p0 = LeaderPointPosition(f.point);
+    const Vec3 p1 = LeaderPointPosition(NextPathPoint(f.point, 0));
+    const Vec3 d = p1 - p0;
+    const Vec3 knock = Vec3{-d.y, d.x, 0.0f} * (150.0f / std::hypot(d.x, d.y));
+    drone.position = drone.position + knock;
+    drone.position_acc[0][0] += knock.x;
+    drone.position_acc[1][0] += knock.y;
+    bool flew = false;
+    bool ghost = false;
+    for (int i = 0; i < 300 && !(flew && drone.place_state == -1 && drone.solid != 0); ++i) {
+        frame();
+        flew = flew || drone.place_state >= 0;
+        ghost = ghost || (flew && drone.place_state == -1 && drone.solid == 0);
+    }
+    EXPECT_TRUE(flew) << "sent back";
+    EXPECT_TRUE(ghost);
+    EXPECT_EQ(drone.solid, 1) << "solid again";
+    EXPECT_EQ(drone.lap, lapBefore);
+    EXPECT_LT(std::fabs(f.lateral), 40.0f) << "back on its path";
+    worstDrift = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        frame();
+    }
+    EXPECT_LT(worstDrift, 5.0f);
+    EXPECT_TRUE(RaceLaps(1, 3, 900)) << "lap " << int(drone.lap);
 }
 
 TEST_F(DroneLapTest, SevenDronesFinishInProgressOrder)

@@ -11,6 +11,7 @@
 #include "fixtures/AssetFolderFixture.h"
 #include "fixtures/AssetRomDescription.h"
 #include "fixtures/TrackBuilder.h"
+#include "input/CabinetInputs.h"
 #include "support/FakeThreadClock.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,18 @@ BankLoads& GetBankLoads();
 // The world objects in use, by slot: in creation order since the last reset
 // while nothing was removed.
 std::vector<const WorldObject*> LiveInstances();
+
+// Controls a test holds, for SetControlSource; nothing pressed or released.
+struct HeldControls final : ControlSource
+{
+    [[nodiscard]] ControlBits Held() const override { return held; }
+    [[nodiscard]] ControlBits Pressed() const override { return 0; }
+    [[nodiscard]] ControlBits Released() const override { return 0; }
+    [[nodiscard]] std::uint8_t Gear() const override { return gear; }
+
+    ControlBits held = 0;
+    std::uint8_t gear = 0;
+};
 
 // The game clocks driven by a fake steady clock: SimTimeTicks counts from 0
 // and gGameClockMs from 65536 as the fake moves on.

@@ -1,8 +1,9 @@
 // The race's frame with injected tick times: the drone schedule, each car's
 // time step and its scales, the attract race's slots, the dead reckoning and
 // attitude blend of other cabinets' cars, the publish into the view records,
-// the link reference a car keeps and when it is resent, and the race set-up's
-// car lists.
+// the link reference a car keeps and when it is resent, the state bits a car
+// of this cabinet publishes, the local control words, the race set-up's car
+// lists and the local car held by a camera sequence.
 
 #include "RaceTestSupport.h"
 
@@ -10,17 +11,23 @@
 #include "core/GameMatrix.h"
 #include "core/GameQuaternion.h"
 #include "core/GameShared.h"
+#include "core/GameTimer.h"
+#include "game/race/GameCameras.h"
 #include "game/race/RaceFrame.h"
 #include "game/race/RaceSetup.h"
 #include "game/race/RaceState.h"
+#include "game/race/ScriptedCamera.h"
 #include "game/race/SimTick.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
 #include "input/CabinetInputs.h"
+#include "input/WheelPosition.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <ios>
 #include <vector>
 
 namespace cvn {
@@ -377,6 +384,204 @@ TEST_F(SimTickTest, CornerDamageFromTheRoad)
             EXPECT_EQ((car.state_bits >> shifts[corner]) & 3U, c.level == 0 ? 0U : 2U);
         }
     }
+}
+
+// The state bits a car of this cabinet publishes from its own simulation.
+TEST_F(SimTickTest, PublishedStateBits)
+{
+    Race(0);
+    CarState& car = gCarState[0];
+    CarView& view = gCarView[0];
+    struct Case
+    {
+        const char* what;
+        std::uint32_t before;
+        std::uint8_t crashed = 0;
+        float brake = 0.0f;
+        float speed = 0.0f;
+        // Lateral road force at box corners 0..3.
+        std::array<float, 4> lateral{};
+        std::int16_t bump = 1;
+        std::uint8_t view_solid = 1;
+        std::uint8_t car_solid = 1;
+        std::uint32_t after = 0;
+    };
+    const std::array<float, 4> all{5, -5, 5, -5};
+    const Case cases[] = {
+        {.what = "crashed: smoke", .before = 0, .crashed = 1, .after = 0x70},
+        {.what = "crashed keeps others", .before = 0x8000, .crashed = 1, .after = 0x8070},
+        {.what = "bit 4 keeps them", .before = 0x70, .after = 0x70},
+        {.what = "without bit 4 they go", .before = 0x60, .after = 0},
+        {.what = "brake", .before = 0, .brake = 0.25f, .after = 0x1000},
+        {.what = "brake off", .before = 0x1000, .after = 0},
+        {.what = "right scrape",
+         .before = 0,
+         .speed = 20.5f,
+         .lateral = {5, 0, -5, 0},
+         .after = 0x80},
+        {.what = "left scrape",
+         .before = 0,
+         .speed = 20.5f,
+         .lateral = {0, 5, 0, 5},
+         .after = 0x100},
+        {.what = "one corner", .before = 0, .speed = 20.5f, .lateral = {5, 5, 0, 0}, .after = 0},
+        {.what = "too slow", .before = 0x180, .speed = 20.0f, .lateral = all, .after = 0},
+        {.what = "hanging", .before = 0, .bump = 3, .after = 0x800},
+        {.what = "hanging kept", .before = 0x800, .bump = 2, .after = 0x800},
+        {.what = "hanging ends", .before = 0x800, .bump = 0, .after = 0},
+        {.what = "faded", .before = 0, .view_solid = 0, .car_solid = 1, .after = 0x8},
+        {.what = "faded ends", .before = 0x8, .view_solid = 1, .car_solid = 0, .after = 0},
+        {.what = "faded kept", .before = 0x8, .after = 0x8},
+        {.what = "not faded kept", .before = 0, .view_solid = 0, .car_solid = 0, .after = 0}};
+    for (const Case& c : cases) {
+        car.state_bits = c.before;
+        car.crashed = c.crashed;
+        car.brake = c.brake;
+        car.speed = c.speed;
+        for (int i = 0; i < kWheelCount; ++i) {
+            car.contact_force[i] = {0.0f, c.lateral[static_cast<std::size_t>(i)], 0.0f};
+        }
+        car.bump_level = c.bump;
+        view.solid = c.view_solid;
+        car.solid = c.car_solid;
+        PublishSimState();
+        EXPECT_EQ(car.state_bits, c.after) << c.what << std::hex << " " << car.state_bits;
+        EXPECT_EQ(view.state_bits, c.after) << c.what;
+    }
+}
+
+// The local controls taken each race frame, and the viewed car's two sound
+// words: its tach and its speed squared from truncated components.
+TEST_F(SimTickTest, LocalControlsAndTheViewedCarsSoundWords)
+{
+    Race(1);
+    test::HeldControls controls;
+    controls.gear = 2;
+    SetControlSource(&controls);
+    struct Case
+    {
+        std::uint16_t automatic;
+        bool reverse;
+        std::int16_t gear;
+        std::int16_t clutch;
+    };
+    gGearSelection = 2;
+    gClutchValue.store(0.5f);
+    const Case cases[] = {{1, false, kGearOutAutomatic, 0},
+                          {0, false, 2, 2048},
+                          {1, true, static_cast<std::int16_t>(kGearOutReverse), 0},
+                          {0, true, static_cast<std::int16_t>(kGearOutReverse), 2048}};
+    for (const Case& c : cases) {
+        gAutoTransmission = c.automatic;
+        controls.held = c.reverse ? kControlGearReverse : 0;
+        gBrake4096 = 1234;
+        gGearControl = 3;
+        gControlMode = 5;
+        gEngineControl = 6;
+        gCrashLimitWord = 0x7FFF;
+        CaptureLocalControls();
+        const CarState& local = gCarState[0];
+        EXPECT_EQ(gCrashLimitWord, 3900);
+        EXPECT_EQ(local.ctl_crash_limit, 3900);
+        EXPECT_EQ(local.ctl_brake, 1234);
+        EXPECT_EQ(local.ctl_mode, 5);
+        EXPECT_EQ(local.ctl_engine, 6);
+        EXPECT_EQ(local.ctl_gear, c.gear) << c.automatic << c.reverse;
+        EXPECT_EQ(local.ctl_auto, c.automatic);
+        EXPECT_EQ(local.ctl_clutch, c.clutch) << c.automatic << c.reverse;
+    }
+    SetControlSource(nullptr);
+
+    // The viewed drone: 1.5, -2.9 and 0.9 ft/s make 3.84, -7.424 and 2.304,
+    // truncated to 3, -7 and 2.
+    gViewedSlot = 1;
+    gCarState[1].tach = 4321;
+    gCarState[1].world_vel = {1.5f, -2.9f, 0.9f};
+    gCarState[0].world_vel = {100.0f, 0.0f, 0.0f};
+    CaptureLocalControls();
+    EXPECT_EQ(gViewedTach, 4321);
+    EXPECT_EQ(gViewedSpeedSq, 9 + 49 + 4);
+}
+
+// ResetCar's control words: the local car's with no crash limit, any car's
+// at the race start with 3900; the viewed car's camera back to its last view.
+TEST_F(SimTickTest, ResetCarControlWordsAndCamera)
+{
+    struct Case
+    {
+        std::int16_t mode;
+        std::int16_t slot;
+        std::int16_t viewed;
+        // -1: the words stay.
+        std::int32_t crash_limit;
+        std::uint8_t camera;
+    };
+    const Case cases[] = {{1, 0, 0, 0x7FFF, 2},
+                          {0, 0, 0, 3900, 2},
+                          {0, 1, 0, 3900, 4},
+                          {1, 1, 1, -1, 2},
+                          {2, 1, 0, -1, 4}};
+    for (const Case& c : cases) {
+        Race(1);
+        gViewedSlot = c.viewed;
+        gWheelPosition.store(500);
+        gGearControl = 3;
+        gBrake4096 = 999;
+        gControlMode = 7;
+        gEngineControl = 7;
+        gCrashLimitWord = 1;
+        gCameraMode = 4;
+        gLastView = 2;
+        gCameraBase.position = {5.0f, 5.0f, 5.0f};
+        ResetCar(c.mode, c.slot);
+        const bool reset = c.crash_limit >= 0;
+        EXPECT_EQ(gWheelPosition.load(), reset ? 0 : 500) << c.mode << " " << c.slot;
+        EXPECT_EQ(gGearControl, reset ? 1 : 3);
+        EXPECT_EQ(gBrake4096, reset ? 0 : 999);
+        EXPECT_EQ(gControlMode, reset ? 1 : 7);
+        EXPECT_EQ(gEngineControl, reset ? 1 : 7);
+        EXPECT_EQ(gCrashLimitWord, reset ? c.crash_limit : 1) << c.mode << " " << c.slot;
+        EXPECT_EQ(gCameraMode, c.camera) << c.mode << " " << c.slot;
+        const bool startCamera = c.mode == 0 && c.slot == c.viewed;
+        EXPECT_FLOAT_EQ(gCameraBase.position.y, startCamera ? 2.2f : 5.0f);
+        EXPECT_EQ(gRaceRunning, 1);
+    }
+}
+
+// While the local car's special camera mode is on, a placement does not fly
+// the local car: it is held at the pose saved when the mode came on. Drones
+// fly as ever; with the mode off the local car flies too.
+TEST_F(SimTickTest, ACameraSequenceHoldsTheLocalCarAtItsSavedPose)
+{
+    Race(1);
+    CarState& local = gCarState[0];
+    const Vec3 saved = local.position;
+    SpecialCameraMode(kScriptedCameraOn);
+    EXPECT_EQ(gScriptedCamera, 1);
+    local.position = saved + Vec3{30.0f, 4.0f, 0.0f};
+    local.world_vel = {10.0f, 0.0f, 0.0f};
+    for (const int slot : {0, 1}) {
+        CarState& car = gCarState[slot];
+        car.place_state = 0;
+        car.recover_start_ms = GameClockLow();
+        car.respawn_pos = slot == 0 ? saved : car.position + Vec3{100.0f, 0.0f, 0.0f};
+    }
+    const std::int32_t sent = local.link_ticks;
+    for (int i = 0; i < 4; ++i) {
+        Tick();
+    }
+    EXPECT_EQ(local.position.x, saved.x);
+    EXPECT_EQ(local.position.y, saved.y);
+    EXPECT_EQ(local.world_vel.x, 0.0f);
+    EXPECT_EQ(local.place_state, 0) << "its flight waits";
+    EXPECT_EQ(local.link_ticks, sent) << "and nothing is sent";
+    EXPECT_GT(gCarState[1].place_state, 0) << "the drone flies";
+
+    SpecialCameraMode(kScriptedCameraOff);
+    EXPECT_EQ(gScriptedCamera, 0);
+    Tick();
+    EXPECT_EQ(local.place_state, 1);
+    EXPECT_EQ(local.link_ticks, clock_.Ticks());
 }
 
 TEST_F(SimTickTest, ReferenceIsResentWhenOldOrOff)
