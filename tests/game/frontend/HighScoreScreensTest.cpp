@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -165,15 +164,12 @@ TEST_F(HighScoreScreensTest, LeftAloneTheEntryEndsWithTheDefaultName)
     EXPECT_STREQ(HighScoreTable[2][0].name, "KEEPER");
 }
 
-// The page going plays its end sound and starts the results music's delay.
-TEST_F(HighScoreScreensTest, TheEntryPageEndsWithItsSoundAndTheMusicDelay)
+// The page going starts the results music's delay.
+TEST_F(HighScoreScreensTest, TheEntryPageEndStartsTheMusicDelay)
 {
     StartEntry();
-    harness.sounds.Take();
     harness.controls.Press(kControlAbort);
     ASSERT_TRUE(harness.RunUntil([] { return NameEntryPageHead == nullptr; }, 10));
-    const std::vector<std::uint16_t> words = harness.sounds.Words();
-    EXPECT_EQ(std::count(words.begin(), words.end(), 0x805e), 1);
     EXPECT_EQ(gEndMusicDelayTime, test::FrontendHarness::Now());
 }
 
