@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace cvn {
@@ -61,6 +62,25 @@ const std::vector<std::string> kEndDeadzoneComments{
 uint8_t ReadNumberKey(const std::string& key)
 {
     return static_cast<uint8_t>(static_cast<uint32_t>(std::stoi(key)));
+}
+
+// The entries of a table in the file's order (the parsed table is sorted by
+// key, and of two keys naming one number the file's first must win): by the
+// line and column where each value starts.
+std::vector<const TomlTable::value_type*> InFileOrder(const TomlValue& table)
+{
+    std::vector<const TomlTable::value_type*> entries;
+    for (const TomlTable::value_type& entry : table.as_table()) {
+        entries.push_back(&entry);
+    }
+    const auto place = [](const TomlValue& value) {
+        const toml::source_location at = value.location();
+        return std::pair(at.line(), at.column());
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const auto* a, const auto* b) {
+        return place(a->second) < place(b->second);
+    });
+    return entries;
 }
 
 // Raises the TOML library's type error for a value that is not a table.
@@ -123,7 +143,8 @@ void LoadBindings(const TomlValue& entry, const std::string& name, std::map<Key,
     if (table == nullptr || !table->is_table()) {
         return;
     }
-    for (const auto& [key, value] : table->as_table()) {
+    for (const auto* entry : InFileOrder(*table)) {
+        const auto& [key, value] = *entry;
         const std::optional<Key> number = readKey(key);
         if (!number) {
             continue;
@@ -141,7 +162,8 @@ void LoadHats(const TomlValue& entry, std::map<HatKey, InputAction>& hats)
     if (table == nullptr || !table->is_table()) {
         return;
     }
-    for (const auto& [hat, directions] : table->as_table()) {
+    for (const auto* entry : InFileOrder(*table)) {
+        const auto& [hat, directions] = *entry;
         if (!directions.is_table()) {
             continue;
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -18,6 +19,18 @@ constexpr std::uint16_t kKeptFlagBits = 0x5; // bits 0 and 2
 constexpr ObjectHandle kNotFound = 0;
 
 std::list<BlitPtr> gBlitList;
+
+// Where UpdateBlits stands in the live list: the last entry it visited that is
+// still listed, or the list's front. An entry erased while an animation runs
+// moves the walk back to the entry before it, so the walk goes on after the
+// entries still listed and reaches the blits appended meanwhile.
+struct BlitWalk
+{
+    bool active = false;
+    bool at_front = false;
+    std::list<BlitPtr>::iterator last;
+};
+BlitWalk gWalk;
 
 bool ValidHandle(ObjectHandle handle)
 {
@@ -43,6 +56,12 @@ std::list<BlitPtr>::iterator Find(const Blit* blit)
 
 void Erase(std::list<BlitPtr>::iterator at)
 {
+    if (gWalk.active && !gWalk.at_front && at == gWalk.last) {
+        gWalk.at_front = at == gBlitList.begin();
+        if (!gWalk.at_front) {
+            gWalk.last = std::prev(at);
+        }
+    }
     --(*at)->list_entries;
     gBlitList.erase(at);
 }
@@ -254,22 +273,27 @@ void ClearBlits()
         --blit->list_entries;
     }
     gBlitList.clear();
+    gWalk.at_front = true;
 }
 
 void UpdateBlits()
 {
-    // The blits of this frame, held alive while animations change the list.
-    const std::vector<BlitPtr> frame(gBlitList.begin(), gBlitList.end());
-    for (const BlitPtr& blit : frame) {
-        if (blit->list_entries == 0 || blit->animation == nullptr) {
-            continue;
+    struct WalkEnd
+    {
+        ~WalkEnd() { gWalk.active = false; }
+    } end;
+    gWalk = {.active = true, .at_front = true, .last = {}};
+    auto at = gBlitList.begin();
+    while (at != gBlitList.end()) {
+        gWalk.at_front = false;
+        gWalk.last = at;
+        // Held while its animation runs, which may take it out of the list.
+        const BlitPtr blit = *at;
+        if (blit->animation != nullptr && !blit->animation->Animate(*blit) && !gWalk.at_front &&
+            gWalk.last == at) {
+            Erase(at);
         }
-        if (!blit->animation->Animate(*blit)) {
-            const auto at = Find(blit.get());
-            if (at != gBlitList.end()) {
-                Erase(at);
-            }
-        }
+        at = gWalk.at_front ? gBlitList.begin() : std::next(gWalk.last);
     }
 }
 

@@ -145,8 +145,9 @@ void AddBlit(const BlitPtr& blit);
 // from the start for each; stops at the first one not in the list.
 void RemoveBlit(const BlitPtr& blit);
 void ClearBlits();
-// Animates the blits that were in the list when it started, in list order:
-// one removed meanwhile is not animated, one added waits for the next frame.
+// Walks the live list in order, animating each blit: one removed meanwhile is
+// not animated, one appended meanwhile is animated in the same walk, before
+// it is first drawn.
 void UpdateBlits();
 // After the drawable size changed: every animation's Reset.
 void ResetBlits();

@@ -35,20 +35,23 @@ PolyUbo MakePolyUbo(const PolyInstance& record)
     return ubo;
 }
 
-bool WritePolyBlocks(std::span<PolyInstance> records, std::span<BlockSpan> slots)
+bool WritePolyBlocks(std::span<PolyInstance> records, PolyOwed& owed, std::uint32_t slot,
+                     BlockSpan blocks)
 {
     bool written = false;
     for (std::size_t i = 0; i < records.size(); ++i) {
         PolyInstance& record = records[i];
-        if (record.changed == 0) {
-            continue;
+        if (record.changed != 0) {
+            for (std::bitset<kPolyRecords>& slotOwed : owed) {
+                slotOwed.set(i);
+            }
+            record.changed = 0;
         }
-        const PolyUbo ubo = MakePolyUbo(record);
-        for (BlockSpan& slot : slots) {
-            slot.Write(i, ubo);
+        if (owed[slot].test(i)) {
+            blocks.Write(i, MakePolyUbo(record));
+            owed[slot].reset(i);
+            written = true;
         }
-        record.changed = 0;
-        written = true;
     }
     return written;
 }

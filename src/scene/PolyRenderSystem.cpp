@@ -41,13 +41,9 @@ void PolyRenderSystem::Update(std::uint32_t frameIndex, PolyRenderInfo info)
         return;
     }
     const std::size_t count = std::min<std::uint64_t>(info.count, kPolyRecords);
-    std::array<BlockSpan, MaxFramesInFlight> slots{};
-    for (std::uint32_t slot = 0; slot < MaxFramesInFlight; ++slot) {
-        slots[slot] = program_.Blocks(slot);
-    }
-    WritePolyBlocks(std::span(info.records, count), slots);
-    for (const std::unique_ptr<VkeBuffer>& buffer : program_.buffers) {
-        buffer->Flush();
+    if (WritePolyBlocks(std::span(info.records, count), owed_, frameIndex,
+                        program_.Blocks(frameIndex))) {
+        program_.buffers[frameIndex]->Flush();
     }
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // Draws the polygon instances between the world's opaque and blended passes.
-// A changed record is written to both frame slots' buffers; an untextured one
+// A changed record reaches each frame slot's buffer when that slot's frame is
+// recorded (its fence waited), never while the other slot's frame may read
+// its buffer; an untextured one
 // draws its colour (a white texel tinted), one whose texture cannot be had
 // the missing texture.
 
 #include "render/VkeTexture.h"
 #include "scene/DescriptorSetCache.h"
 #include "scene/FrameInfo.h"
+#include "scene/PolyBlocks.h"
 #include "scene/PolyInstances.h"
 #include "scene/ProgramResources.h"
 
@@ -39,6 +42,7 @@ private:
     std::unique_ptr<VkeTexture> white_;
     const VkeTexture* missing_;
     DescriptorSetCache sets_;
+    PolyOwed owed_{};
 };
 
 } // namespace cvn

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <SDL.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -191,14 +192,69 @@ TEST_F(InputConfigTest, GamepadEntriesUseSdlNames)
                                            "start = -32768\nend = 32767\n");
     const GamepadMapping& pad = m.at("P1");
     EXPECT_EQ(pad.name, "Pad One");
-    // "A" names button a too (SDL reads the names without case); the first stays.
+    // "A" names button a too (SDL reads the names without case); the file's
+    // first entry stays, though "A" sorts first.
     const std::map<int32_t, InputAction> buttons{
-        {SDL_CONTROLLER_BUTTON_A, InputActionQuit},
+        {SDL_CONTROLLER_BUTTON_A, InputActionStart},
         {SDL_CONTROLLER_BUTTON_DPAD_LEFT, InputActionView1}};
     EXPECT_EQ(pad.buttons, buttons);
     ASSERT_EQ(pad.axes.size(), 1u);
     EXPECT_EQ(pad.axes.begin()->first, SDL_CONTROLLER_AXIS_LEFTX);
     EXPECT_THROW(LoadGamepads("[gamepads.P.buttons]\na = \"Start\"\n"), config_parse_error);
+}
+
+// Two keys naming one number: the file's first entry stays, whatever their
+// order as text.
+TEST_F(InputConfigTest, OfTwoKeysForOneNumberTheFilesFirstStays)
+{
+    const auto axis = [](const char* input) {
+        return fmt::format("{{ input = \"{}\", start = -32768, end = 32767 }}", input);
+    };
+    struct Case
+    {
+        std::string entry;
+        std::map<uint8_t, InputAction> buttons;
+        std::map<uint8_t, AxisInput> axes;
+        std::map<HatKey, InputAction> hats;
+    };
+    const Case cases[] = {
+        {"[joysticks.j.buttons]\n7 = \"view2\"\n\"07\" = \"view1\"\n",
+         {{7, InputActionView2}},
+         {},
+         {}},
+        {"[joysticks.j.buttons]\n\"07\" = \"view1\"\n7 = \"view2\"\n",
+         {{7, InputActionView1}},
+         {},
+         {}},
+        {"[joysticks.j]\nbuttons = { 256 = \"abort\", 0 = \"start\" }\n",
+         {{0, InputActionAbort}},
+         {},
+         {}},
+        {"[joysticks.j.axes]\n1 = " + axis("wheel") + "\n\"01\" = " + axis("brake") + "\n",
+         {},
+         {{1, AxisInputWheel}},
+         {}},
+        {"[joysticks.j.hats.0]\nup = \"view2\"\n[joysticks.j.hats.\"00\"]\nup = \"view1\"\n",
+         {},
+         {},
+         {{MakeHatKey(0, kHatUp), InputActionView2}}},
+        {"[joysticks.j.hats.\"00\"]\nup = \"view1\"\n[joysticks.j.hats.0]\nup = \"view2\"\n",
+         {},
+         {},
+         {{MakeHatKey(0, kHatUp), InputActionView1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const JoystickMappings mappings = LoadJoysticks("[joysticks]\n" + c.entry);
+        const JoystickMapping& j = mappings.at("j");
+        EXPECT_EQ(j.buttons, c.buttons);
+        std::map<uint8_t, AxisInput> axes;
+        for (const auto& [number, mapping] : j.axes) {
+            axes.emplace(number, mapping.input);
+        }
+        EXPECT_EQ(axes, c.axes);
+        EXPECT_EQ(j.hats, c.hats);
+    }
 }
 
 TEST_F(InputConfigTest, HatKeys)

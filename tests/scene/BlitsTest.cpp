@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace cvn {
@@ -152,10 +155,10 @@ TEST_F(BlitsTest, AnimationsMayChangeTheListWhileTheyRun)
     EXPECT_EQ(Listed(), (std::vector<Blit*>{keep.get(), added.get()}));
     EXPECT_TRUE(victimWatch.expired());
     auto* addedSteps = static_cast<Step*>(added->animation.get());
-    EXPECT_EQ(addedSteps->frames, 0) << "a blit added during the update waits a frame";
+    EXPECT_EQ(addedSteps->frames, 1) << "a blit added during the update is animated before drawn";
 
     UpdateBlits();
-    EXPECT_EQ(addedSteps->frames, 1);
+    EXPECT_EQ(addedSteps->frames, 2);
 
     Animate(keep, [](Blit&) {
         ClearBlits();
@@ -163,11 +166,125 @@ TEST_F(BlitsTest, AnimationsMayChangeTheListWhileTheyRun)
     });
     UpdateBlits();
     EXPECT_TRUE(GetBlitList().empty());
-    EXPECT_EQ(addedSteps->frames, 1);
+    EXPECT_EQ(addedSteps->frames, 2);
 
     AddBlit(added);
     ResetBlits();
     EXPECT_EQ(addedSteps->resets, 1);
+}
+
+// The walk follows the live list: what an animation appends is animated in
+// the same update, what it removes ahead is not, and removing the blit it
+// stands on (or the one before) does not lose its place.
+TEST_F(BlitsTest, UpdateWalksTheLiveListInOrder)
+{
+    enum class Does
+    {
+        Nothing,
+        AppendD,
+        RemoveSelf,
+        RemoveSelfFalse,
+        RemoveNext,
+        RemovePrevious,
+        RemoveSelfAndNext,
+        ReturnFalse,
+        ClearAndAppendD,
+        RemoveSelfAndAppendD,
+    };
+    struct Case
+    {
+        const char* name;
+        std::array<Does, 3> abc;
+        std::string visited;
+        std::string listed;
+    };
+    using enum Does;
+    const Case cases[] = {
+        {"the last appends", {Nothing, Nothing, AppendD}, "ABCD", "ABCD"},
+        {"the first appends", {AppendD, Nothing, Nothing}, "ABCD", "ABCD"},
+        {"removes the next", {RemoveNext, Nothing, Nothing}, "AC", "AC"},
+        {"removes itself", {Nothing, RemoveSelf, Nothing}, "ABC", "AC"},
+        {"removes itself, false", {Nothing, RemoveSelfFalse, Nothing}, "ABC", "AC"},
+        {"the first removes itself", {RemoveSelf, Nothing, Nothing}, "ABC", "BC"},
+        {"removes the previous", {Nothing, RemovePrevious, Nothing}, "ABC", "BC"},
+        {"removes itself and the next", {Nothing, RemoveSelfAndNext, Nothing}, "AB", "A"},
+        {"false", {Nothing, ReturnFalse, Nothing}, "ABC", "AC"},
+        {"clears and appends", {Nothing, ClearAndAppendD, Nothing}, "ABD", "D"},
+        {"the last removes itself and appends",
+         {Nothing, Nothing, RemoveSelfAndAppendD},
+         "ABCD",
+         "ABD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearBlits();
+        std::string visited;
+        std::map<const Blit*, char> names;
+        std::array<BlitPtr, 3> abc;
+        for (std::size_t i = 0; i < abc.size(); ++i) {
+            abc[i] = CreateBlit("SQUARE", 0, 0, 0);
+            names[abc[i].get()] = static_cast<char>('A' + i);
+        }
+        const auto appendD = [&] {
+            const BlitPtr d = CreateBlit("SQUARE", 0, 0, 0);
+            names[d.get()] = 'D';
+            Animate(d, [&visited](Blit&) {
+                visited += 'D';
+                return true;
+            });
+        };
+        for (std::size_t i = 0; i < abc.size(); ++i) {
+            // Weak: an animation holding its own blit would keep it alive.
+            const std::weak_ptr<Blit> self = abc[i];
+            const std::weak_ptr<Blit> previous = i > 0 ? abc[i - 1] : nullptr;
+            const std::weak_ptr<Blit> next = i + 1 < abc.size() ? abc[i + 1] : nullptr;
+            Animate(abc[i], [&, does = c.abc[i], self, previous, next](Blit& b) {
+                visited += names[&b];
+                switch (does) {
+                case Nothing:
+                    return true;
+                case AppendD:
+                    appendD();
+                    return true;
+                case RemoveSelf:
+                    RemoveBlit(self.lock());
+                    return true;
+                case RemoveSelfFalse:
+                    RemoveBlit(self.lock());
+                    return false;
+                case RemoveNext:
+                    RemoveBlit(next.lock());
+                    return true;
+                case RemovePrevious:
+                    RemoveBlit(previous.lock());
+                    return true;
+                case RemoveSelfAndNext:
+                    RemoveBlit(self.lock());
+                    RemoveBlit(next.lock());
+                    return true;
+                case ReturnFalse:
+                    return false;
+                case ClearAndAppendD:
+                    ClearBlits();
+                    appendD();
+                    return true;
+                case RemoveSelfAndAppendD:
+                    RemoveBlit(self.lock());
+                    appendD();
+                    return true;
+                }
+                return true;
+            });
+        }
+        UpdateBlits();
+        EXPECT_EQ(visited, c.visited);
+        std::string listed;
+        for (const BlitPtr& b : GetBlitList()) {
+            listed += names[b.get()];
+        }
+        EXPECT_EQ(listed, c.listed);
+        ClearBlits();
+    }
 }
 
 TEST_F(BlitsTest, SetTextureIfChangesOncePerCondition)

@@ -205,9 +205,24 @@ TEST_F(LoadWorkerTest, StopLeavesQueuedJobsUnrun)
     EXPECT_TRUE(manager->IsDone(1)) << "the running job is stored";
     EXPECT_FALSE(manager->IsDone(2));
     EXPECT_FALSE(manager->IsDone(3));
-    manager->Submit({}, 0);
-    manager->Stop(); // once only
-    EXPECT_FALSE(manager->IsDone(4));
+}
+
+// A worker waiting for work must wake for the stop, or Stop never returns.
+TEST_F(LoadWorkerTest, StopWakesAnIdleWorkerOnce)
+{
+    ASSERT_NE(Wait(manager->Submit({}, 0)), nullptr);
+    std::this_thread::sleep_for(50ms); // the worker is back in its wait
+    std::future<void> stopped = std::async(std::launch::async, [&] { manager->Stop(); });
+    const std::future_status status = stopped.wait_for(30s);
+    if (status != std::future_status::ready) {
+        manager->GetWorker().Notify(); // let the stop end before the test fails
+    }
+    ASSERT_EQ(status, std::future_status::ready) << "the idle worker slept through the stop";
+    EXPECT_FALSE(manager->GetWorker().IsRunning());
+    const std::int32_t late = manager->Submit({}, 0);
+    manager->Stop(); // a second stop returns at once
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(manager->IsDone(late)) << "nothing runs after the stop";
 }
 
 TEST_F(LoadWorkerTest, ADamagedFolderFailsItsOwnJobOnly)

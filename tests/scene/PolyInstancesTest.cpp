@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 namespace cvn {
 namespace {
 
@@ -130,16 +133,24 @@ TEST_F(PolyInstances, AQuadTakesItsTexturesAspect)
     ClearObjectLoaders();
 }
 
-TEST_F(PolyInstances, BlocksGoToBothFrameSlots)
+// A slot's buffer is written only while that slot's frame is recorded: the
+// other slot's frame may still be reading its own. A record changed in every
+// frame still reaches each slot with its latest values.
+TEST_F(PolyInstances, BlocksReachEachFrameSlotWhenItsFrameIsRecorded)
 {
     const std::int32_t quad = AddPolyInstance(4, kNoObjectHandle, kQuad, 0x336699, 51);
     const std::int32_t triangle = AddPolyInstance(3, kNoObjectHandle, kMoved, 0xFFFFFF, 0);
     std::array<std::array<PolyUbo, kPolyRecords>, 2> buffers{};
-    std::array<BlockSpan, 2> slots{
-        BlockSpan{std::as_writable_bytes(std::span(buffers[0])), sizeof(PolyUbo)},
-        BlockSpan{std::as_writable_bytes(std::span(buffers[1])), sizeof(PolyUbo)}};
+    const auto blocks = [&](std::uint32_t slot) {
+        return BlockSpan{std::as_writable_bytes(std::span(buffers[slot])), sizeof(PolyUbo)};
+    };
+    PolyOwed owed{};
     auto records = std::span(gPolyInstanceList.records).first(2);
-    EXPECT_TRUE(WritePolyBlocks(records, slots));
+    EXPECT_TRUE(WritePolyBlocks(records, owed, 0, blocks(0)));
+    EXPECT_EQ(buffers[1][0].vertices[0].position[3], 0.0f)
+        << "slot 1 not written in slot 0's frame";
+    EXPECT_EQ(At(0).changed, 0);
+    EXPECT_TRUE(WritePolyBlocks(records, owed, 1, blocks(1))) << "still owed to slot 1";
     for (const auto& buffer : buffers) {
         const PolyUbo& q = buffer[static_cast<std::size_t>(quad)];
         EXPECT_EQ(q.vertices[2].position, (Vec4{1, 0, 1, 1}));
@@ -150,12 +161,22 @@ TEST_F(PolyInstances, BlocksGoToBothFrameSlots)
         EXPECT_EQ(t.vertices[3].position, (Vec4{}));
         EXPECT_EQ(t.vertices[0].position[0], 5.0f);
     }
-    EXPECT_EQ(At(0).changed, 0);
-    EXPECT_FALSE(WritePolyBlocks(records, slots)) << "nothing changed since";
+    EXPECT_FALSE(WritePolyBlocks(records, owed, 0, blocks(0))) << "nothing changed since";
+
+    for (std::uint32_t frame = 0; frame < 6; ++frame) {
+        const std::uint32_t slot = frame % 2;
+        SetPolyInstance(quad, 0, MakeObjectHandle(-2, -2), nullptr,
+                        static_cast<std::int32_t>(frame), 0);
+        const auto other = buffers[1 - slot];
+        EXPECT_TRUE(WritePolyBlocks(records, owed, slot, blocks(slot)));
+        EXPECT_EQ(std::memcmp(&other, &buffers[1 - slot], sizeof other), 0) << frame;
+        EXPECT_NEAR(buffers[slot][static_cast<std::size_t>(quad)].colour[2], frame / 255.0f, 1e-6f)
+            << frame;
+    }
 
     HidePolyInstance(quad);
     buffers[1][0] = {};
-    EXPECT_TRUE(WritePolyBlocks(records, slots));
+    EXPECT_TRUE(WritePolyBlocks(records, owed, 1, blocks(1)));
     EXPECT_EQ(buffers[1][0].vertices[0].position[3], 1.0f) << "a hidden record keeps its block";
 
     EXPECT_EQ(PolyDrawVertexCount(3), 6u) << "nine would add a triangle through the zero corner";

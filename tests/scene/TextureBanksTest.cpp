@@ -134,5 +134,22 @@ TEST_F(TextureBanksTest, PhasesLoadTheirFolders)
     EXPECT_EQ(gAttractRaceRunning, 0);
 }
 
+// Game start pins exactly its three permanent folders: a new scene keeps them
+// and drops ATTRACT, which the pin must not cover.
+TEST_F(TextureBanksTest, GameStartPinsItsPermanentFoldersOnly)
+{
+    SetTextureBankLoad(
+        [](std::string_view folder) { return GetOrCreateObjectLoader(folder)->GetIndex(); });
+    ASSERT_TRUE(LoadPhaseTextures(0));
+    EXPECT_EQ(ObjectLoaderCount(), 4);
+    ASSERT_TRUE(LoadPhaseTextures(1)); // a new scene
+    std::vector<std::string> folders;
+    for (std::int32_t i = 0; i < ObjectLoaderCount(); ++i) {
+        folders.push_back(GetObjectLoader(static_cast<ObjectHandle>(i))->GetFolderName());
+    }
+    EXPECT_THAT(folders, ElementsAre("STATIC", "MOVIES/MOVIE7", "MOVIES/MOVIE8", "LANG/LANG7"));
+    ClearObjectLoaders();
+}
+
 } // namespace
 } // namespace cvn

@@ -39,6 +39,8 @@ constexpr int kVersionFont = 5;
 constexpr float kVersionLineY = 60.0f;
 constexpr const char* kVersionLine = "VERSION 0.4.0           5e2a9d1";
 // The version page's own credit lines: font, line (design units from the top).
+// Each text keeps to its font's characters (FONT1 has no apostrophe; FONT3 has
+// capitals only, and not all of them).
 struct CreditLine
 {
     int font;
@@ -48,8 +50,8 @@ struct CreditLine
 constexpr CreditLine kCreditLines[] = {
     {kFont1Yellow, 70.0f, "CORVANE"},
     {kFont1, 110.0f, "THE ARCADE GAME ON YOUR PC"},
-    {kFont1, 140.0f, "RUNS FROM THE CABINET'S OWN DATA"},
-    {kFont3, 190.0f, "THANK YOU FOR PLAYING"},
+    {kFont1, 140.0f, "RUNS ON THE ARCADE CABINET DATA"},
+    {kFont3, 190.0f, "GO FOR THE FINISH"},
 };
 constexpr std::int32_t kClearGameOverLamp = -513; // lamp bit 0x200
 constexpr std::uint32_t kWinnerLamp = 0x200;

@@ -328,7 +328,7 @@ void InsertHighScore(char* name, std::uint32_t time_ms, std::int16_t track, std:
         return;
     }
     HighScoreTrack& rows = HighScoreTable[track];
-    for (int row = rank; row >= 0 && rows[row].time_ms == time_ms; --row) {
+    for (int row = rank; row < kHighScoreRows && rows[row].time_ms == time_ms; ++row) {
         const HighScoreEntry& old = rows[row];
         if (old.mirror == mirror && old.reserved == reserved && old.slot_car == slot_car &&
             std::strncmp(old.name, name, kHighScoreNameSize) == 0) {

@@ -38,6 +38,7 @@
 #include "input/WheelPosition.h"
 #include "scene/Fog.h"
 #include "scene/ResetWorld.h"
+#include "scene/TextureBanks.h"
 
 namespace cvn {
 namespace {
@@ -159,9 +160,12 @@ void BeginRaceLoad()
     ForgetCarInstances();
     const std::string folder = TrackFolder(static_cast<unsigned>(gTrackIndex));
     gHudMessageId = -1;
+    TextureBank = kBankNone;
     LoadRoadData(folder);
     LoadDronePaths(folder);
     std::vector<std::string> folders{"HUD"};
+    // The job brings the HUD bank: selecting it in the race loads nothing again.
+    TextureBank = kBankHud;
     for (std::string& cars : RaceCarSets()) {
         folders.push_back(std::move(cars));
     }

@@ -2,6 +2,8 @@
 
 #include "scene/ScreenLayout.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -69,11 +71,18 @@ const Font* FontByNumber(int font)
     }
 }
 
-const Glyph& FindGlyph(const Font& font, char ch)
+const Glyph* LookupGlyph(const Font& font, char ch)
 {
     const auto it = std::find_if(font.glyphs.begin(), font.glyphs.end(),
                                  [ch](const Glyph& glyph) { return glyph.code == ch; });
-    return it != font.glyphs.end() ? *it : font.glyphs.front();
+    return it != font.glyphs.end() ? &*it : nullptr;
+}
+
+// A character the font lacks is drawn as its first glyph.
+const Glyph& FindGlyph(const Font& font, char ch)
+{
+    const Glyph* glyph = LookupGlyph(font, ch);
+    return glyph != nullptr ? *glyph : font.glyphs.front();
 }
 
 // Truncation toward zero of a pen step, kept within the 16-bit pen.
@@ -178,6 +187,10 @@ void ApplyGlyph(Blit& blit, const TextCursor& cursor, char ch)
 {
     const ScreenLayout& layout = gScreenLayout43;
     const Font& font = *cursor.font;
+    if (LookupGlyph(font, ch) == nullptr) {
+        // The player would read another letter: a screen's text the font cannot draw.
+        spdlog::warn("{} has no glyph for '{}'; its first glyph is drawn", font.texture, ch);
+    }
     const Glyph& glyph = FindGlyph(font, ch);
     blit.width = (static_cast<float>(glyph.width) * cursor.scale_x + 0.5f) * layout.scale_x;
     blit.height = (static_cast<float>(font.line_height) * cursor.scale_y - 0.5f) * layout.scale_y;

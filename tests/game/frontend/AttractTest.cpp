@@ -3,6 +3,7 @@
 // and the table page a submitted time asks for.
 #include "game/frontend/Attract.h"
 #include "FrontendHarness.h"
+#include "audio/SoundCommands.h"
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace cvn {
@@ -173,6 +175,62 @@ TEST_F(AttractTest, ATopTenTimeRunsTheNameEntryPage)
     EXPECT_EQ(gAttractShownPhase, kNameEntryPhase);
     EXPECT_NE(NameEntryPageHead, nullptr);
     EXPECT_EQ(GetTimerDuration(), 20000);
+}
+
+// The results music after a name entry: the voice and results music more than
+// 3 s after the page went, then more than 23 s later the music ends (the demo
+// race's own ending while one runs) and the attract music starts.
+TEST_F(AttractTest, TheResultsMusicTimers)
+{
+    harness.Frame(); // sound starts
+    harness.sounds.Take();
+    static_cast<void>(StartTrackMusic(gAttractMusic + 8));
+    const std::uint16_t music = harness.sounds.Words().back();
+    constexpr std::uint16_t kVoice = 0x8043;
+    constexpr std::uint16_t kResults = 0x805c;
+    const std::set<std::uint16_t> timerWords{kVoice, kResults, 0x805d, 0x8000, music};
+    const auto timerSounds = [&] {
+        std::vector<std::uint16_t> words;
+        for (const auto& command : harness.sounds.Take()) {
+            if (timerWords.count(command.front()) != 0) {
+                words.push_back(command.front());
+            }
+        }
+        return words;
+    };
+    struct Case
+    {
+        const char* name;
+        std::uint8_t demo;
+        std::uint8_t music_enabled;
+        std::vector<std::uint16_t> end;
+    };
+    const Case cases[] = {
+        {"attract page", 0, 1, {0x8000, music}},
+        {"demo race", 1, 1, {0x805d, music}},
+        {"music off", 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTimer(600000); // the page stays
+        harness.Frame(0.0);
+        gDemoRace = c.demo;
+        gMusicEnabled = c.music_enabled;
+        gEndMusicTime = 0;
+        gEndMusicDelayTime = test::FrontendHarness::Now();
+        harness.sounds.Take();
+        harness.Frame(3000.0);
+        EXPECT_TRUE(timerSounds().empty()) << "3000 ms is not more than 3000";
+        harness.Frame(1.0);
+        EXPECT_EQ(timerSounds(), (std::vector<std::uint16_t>{kVoice, kResults}));
+        EXPECT_EQ(gEndMusicDelayTime, 0);
+        EXPECT_EQ(gEndMusicTime, test::FrontendHarness::Now());
+        harness.Frame(23000.0);
+        EXPECT_TRUE(timerSounds().empty()) << "23000 ms is not more than 23000";
+        harness.Frame(1.0);
+        EXPECT_EQ(timerSounds(), c.end);
+        EXPECT_EQ(gEndMusicTime == 0, c.music_enabled != 0);
+    }
 }
 
 TEST_F(AttractTest, TheRacesOfTheHudPagesGoRoundTheTracksAndEndWithTheNextMusic)

@@ -20,6 +20,7 @@
 #include "game/frontend/SelectFlags.h"
 #include "game/frontend/TrackSelect.h"
 #include "game/race/CarModelInstances.h"
+#include "game/race/Checkpoints.h"
 #include "game/race/EffectNodes.h"
 #include "game/race/GameCameras.h"
 #include "game/race/RaceFrontendCalls.h"
@@ -29,10 +30,15 @@
 #include "game/race/WorldItems.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "scene/Blits.h"
+#include "scene/Instances.h"
+#include "scene/ObjectLoaderRegistry.h"
 #include "scene/SceneGameHooks.h"
+#include "scene/TextureBanks.h"
+#include "scene/WorldObjects.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +46,9 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace cvn {
 namespace {
@@ -209,6 +218,27 @@ TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
     EXPECT_EQ(items[3].key, 9u);
     EXPECT_EQ(items[3].value, 1);
     EXPECT_EQ(gLinkSession, 0) << "the link session ended with the game";
+    // The link's order: the start-up's heartbeat in no session, the countdown
+    // and the finish in the race's session, the heartbeat of the session's end.
+    std::string order;
+    for (const test::SentMessage& message : harness.link.Sent()) {
+        if (message.Id() != kEventId) {
+            continue;
+        }
+        const bool session = message.Session() != 0;
+        char step = 0;
+        if (message.Event() == kHeartbeat && !session) {
+            step = 'h';
+        } else if (message.Event() == kRaceCountdownStatus) {
+            step = session ? 'C' : 'c';
+        } else if (message.Event() == kCarFinishedEvent) {
+            step = session ? 'F' : 'f';
+        }
+        if (step != 0 && (order.empty() || order.back() != step)) {
+            order += step;
+        }
+    }
+    EXPECT_EQ(order, "hCFh");
     // The unfinished race entered no time; attract goes on with track 0's table.
     EXPECT_EQ(AttractPhase, HighScoreTablePhase(0));
     EXPECT_EQ(gHighlightTrack, -1);
@@ -404,15 +434,149 @@ TEST_F(GameOverTest, QuickTournamentWaitsTenSeconds)
     EXPECT_EQ(GetTimerDuration(), 10000);
 }
 
+// The race job loads the HUD folder: the game-over screen, which asks for the
+// HUD bank, must not load it again on the main thread.
+TEST_F(GameOverTest, TheRaceJobBringsTheHudBank)
+{
+    static std::vector<std::string> loads;
+    loads.clear();
+    RunToRace();
+    SetTextureBankLoad([](std::string_view folder) {
+        loads.emplace_back(folder);
+        return GetOrCreateObjectLoader("FRONTEND")->GetIndex();
+    });
+    SetTimer(0);
+    ASSERT_TRUE(StepUntil(kModeGameOver));
+    EXPECT_TRUE(GetAttractScreens().game_over);
+    EXPECT_EQ(std::count(loads.begin(), loads.end(), "HUD"), 0);
+}
+
 TEST_F(GameModesTest, HideRaceResultsOnce)
 {
+    RunToRace();
+    const std::int32_t body = gCarView[gLocalSlot].body_object;
+    ASSERT_GE(body, 0);
+    const auto hidden = [body] {
+        return (GetWorldObject(body).flags & kObjectHideSelf) != 0;
+    };
+    ASSERT_FALSE(hidden());
     gResultsShown = 1;
     StartCountingEffect();
     HideRaceResults();
     EXPECT_EQ(ActiveEffectNodeCount(), 0) << "the effects are released";
+    EXPECT_TRUE(hidden()) << "the local car is hidden";
+    ShowInstance(body, kShowSelfAndBelow);
     StartCountingEffect();
     HideRaceResults();
     EXPECT_EQ(ActiveEffectNodeCount(), 1) << "only once";
+    EXPECT_FALSE(hidden()) << "only once";
+}
+
+// The race time at the start: the solo practice's fixed time, or the track's
+// budget with the countdown's remainder carried over (less one second).
+TEST_F(GameModesTest, TheRaceTimeAtTheStart)
+{
+    RunToRace();
+    const std::size_t row = std::min<std::size_t>(gTrackDifficulty[gTrackIndex], kTimingRows - 1);
+    const auto budget = static_cast<std::int32_t>(gTrackTiming[gTrackIndex].base_ms[row]);
+    ASSERT_GT(budget, 1000);
+    struct Case
+    {
+        const char* name;
+        std::uint8_t solo;
+        std::uint8_t drones;
+        std::int32_t countdown_left;
+        std::int32_t race_time;
+    };
+    const Case cases[] = {
+        {"countdown carried over", 0, 1, 2500, budget + 1500},
+        {"countdown run out", 0, 1, 0, budget - 1000},
+        {"solo race with drones", 1, 1, 700, budget - 300},
+        {"solo practice", 1, 0, 2500, 700000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSoloRace = c.solo;
+        gDroneOption = c.drones;
+        SetTimer(c.countdown_left);
+        gGameMode = kModeRaceStart;
+        Step(0.0);
+        EXPECT_EQ(gGameMode, kModeRace);
+        EXPECT_EQ(GetTimerRemaining(), c.race_time);
+    }
+}
+
+// Abort in the race respawns the viewed car only while it races, the time is
+// not up and no human car has finished.
+TEST_F(GameModesTest, AbortRespawnsTheViewedCarWhileItRaces)
+{
+    RunToRace();
+    Step(5000.0); // respawns wait for the race's first seconds
+    struct Case
+    {
+        const char* name;
+        bool abort;
+        std::int16_t place_state;
+        std::uint8_t humans_finished;
+        std::uint8_t time_up;
+        bool respawned;
+    };
+    const Case cases[] = {
+        {"racing", true, -1, 0, 0, true},     {"no abort", false, -1, 0, 0, false},
+        {"recovering", true, 0, 0, 0, false}, {"a human finished", true, -1, 1, 0, false},
+        {"time up", true, -1, 0, 1, false}, // last: the race ends with it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(gGameMode, kModeRace);
+        CarState& car = gCarState[gViewedSlot];
+        gCarView[gViewedSlot].out_of_race = 0;
+        car.place_state = c.place_state;
+        gHumansFinished = c.humans_finished;
+        gTimeUp = c.time_up;
+        if (c.abort) {
+            harness.controls.Press(kControlAbort);
+        }
+        Step(0.0);
+        EXPECT_EQ(gCarView[gViewedSlot].out_of_race != 0, c.respawned);
+        car.place_state = -1;
+        gHumansFinished = 0;
+    }
+}
+
+// Lamp 0x10 blinks in the first 10 s from the race's start time only while
+// the station is 7; otherwise the window closes at once.
+TEST_F(GameModesTest, TheRadioLampBlinksInTheFirstTenSecondsOnStationSeven)
+{
+    constexpr std::uint32_t kRadioLamp = 0x10;
+    RunToRace();
+    for (const std::uint8_t station : {std::uint8_t{7}, std::uint8_t{3}}) {
+        SCOPED_TRACE(int{station});
+        SetLamps(-static_cast<std::int32_t>(kRadioLamp) - 1);
+        gRadioStation = station;
+        gRaceStartTime = test::FrontendHarness::Now();
+        const std::int64_t start = gRaceStartTime;
+        int changesInWindow = 0;
+        int changesAfter = 0;
+        bool lit = false;
+        while (test::FrontendHarness::Now() - start < 13000) {
+            Step(50.0);
+            const bool now = (SetLamps(0) & kRadioLamp) != 0;
+            if (now != lit) {
+                ++(test::FrontendHarness::Now() - start <= 9999 ? changesInWindow : changesAfter);
+            }
+            lit = now;
+        }
+        if (station == 7) {
+            EXPECT_GE(changesInWindow, 10) << "it blinks";
+        } else {
+            EXPECT_EQ(changesInWindow, 0);
+        }
+        EXPECT_LE(changesAfter, 1) << "the window closes";
+        EXPECT_FALSE(lit);
+        EXPECT_EQ(gRaceStartTime, 0);
+        ASSERT_EQ(gGameMode, kModeRace);
+    }
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace cvn {
@@ -163,6 +164,15 @@ TEST_F(HighScoreScreensTest, LeftAloneTheEntryEndsWithTheDefaultName)
     EXPECT_STREQ(HighScoreTable[2][0].name, "KEEPER");
 }
 
+// The page going starts the results music's delay.
+TEST_F(HighScoreScreensTest, TheEntryPageEndStartsTheMusicDelay)
+{
+    StartEntry();
+    harness.controls.Press(kControlAbort);
+    ASSERT_TRUE(harness.RunUntil([] { return NameEntryPageHead == nullptr; }, 10));
+    EXPECT_EQ(gEndMusicDelayTime, test::FrontendHarness::Now());
+}
+
 TEST_F(HighScoreScreensTest, EightLettersLeaveOnlyDeleteAndEnd)
 {
     harness.config.default_name = "ABCDEFGH";
@@ -229,6 +239,16 @@ TEST(HighScoreScreensDataTest, PicturesMissingFromTheDataAreDrawnAsMissing)
     ShowHighScoreTable(true, 2);
     EXPECT_NO_THROW(UpdateBlits());
     EXPECT_NE(TablePageHead, nullptr);
+    // Each missing picture keeps its place on the page and is marked missing,
+    // so the renderer draws the missing texture rather than texture 0; the
+    // title without its Japanese picture keeps the other one.
+    std::set<std::string> missing;
+    std::set<std::string> found;
+    for (const BlitPtr& blit : GetBlitList()) {
+        (blit->sprite.texture_missing != 0 ? missing : found).insert(blit->texture);
+    }
+    EXPECT_EQ(missing, (std::set<std::string>{"HSICON1", "TRACKNAME4", "TRACKNAME4A"}));
+    EXPECT_EQ(found.count("XLNTDRIVER1"), 1u);
 }
 
 } // namespace

@@ -300,6 +300,38 @@ TEST_F(HighScoresTest, EnteringTimes)
     EXPECT_STREQ(HighScoreTable[4][99].name, before.name) << "the last row fell out";
 }
 
+// Equal times sit together below the rank: an entry already among them, at any
+// depth, is not entered again; one that differs in any compared field is.
+TEST_F(HighScoresTest, AnEntryAlreadyAmongEqualTimesIsKeptOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint8_t mirror;
+        std::uint8_t slot_car;
+        bool entered;
+    };
+    const Case cases[] = {
+        {"A", 0, 0, false}, {"B", 0, 0, false}, {"A", 1, 0, true},
+        {"A", 0, 3, true},  {"AA", 0, 0, true},
+    };
+    LoadHighScores();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " mirror " << int{c.mirror} << " car " << int{c.slot_car});
+        for (int row = 0; row < kHighScoreRows; ++row) {
+            HighScoreTable[4][row] = {};
+            HighScoreTable[4][row].time_ms = 61000 + 1000 * static_cast<std::uint32_t>(row);
+        }
+        Enter("A", 66000, 4);
+        Enter("B", 66000, 4);
+        ASSERT_STREQ(HighScoreTable[4][FindHighScoreRank(66000, 4) + 1].name, "A");
+        const HighScoreTrack before = HighScoreTable[4];
+        Enter(c.name, 66000, 4, c.mirror, c.slot_car);
+        EXPECT_EQ(std::memcmp(&before, &HighScoreTable[4], sizeof before) != 0, c.entered);
+    }
+}
+
 class SubmitTest : public HighScoresTest
 {
 protected:

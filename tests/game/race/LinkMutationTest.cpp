@@ -1,7 +1,8 @@
 // Fault injection: mutated link messages of every id and event, offered as
 // any node, each followed by the drains and a status update. Under the
 // sanitizers nothing may be reported, every packet must be freed, and the
-// node records must stay in range. Set CVN_LINK_SEED to replay a run.
+// node records must stay in range. Every run uses the same seed, so a failure
+// replays; CVN_LINK_SEED runs another.
 #include "LinkTestKit.h"
 #include "RaceTestSupport.h"
 
@@ -28,13 +29,14 @@ namespace {
 using test::Bytes;
 
 constexpr int kMessages = 100000;
+constexpr std::uint32_t kDefaultSeed = 20261215;
 
 std::uint32_t SeedFromEnvironment()
 {
     if (const char* text = std::getenv("CVN_LINK_SEED")) {
         return static_cast<std::uint32_t>(std::stoul(text));
     }
-    return std::random_device{}();
+    return kDefaultSeed;
 }
 
 class Mutator
@@ -215,7 +217,7 @@ TEST(LinkMutation, HundredThousandMutatedMessages)
     test::RaceClock clock;
     test::StartLink(2);
     const std::uint32_t seed = SeedFromEnvironment();
-    std::cout << "link mutation seed " << seed << " (CVN_LINK_SEED replays it)\n";
+    std::cout << "link mutation seed " << seed << " (CVN_LINK_SEED sets it)\n";
     RecordProperty("seed", std::to_string(seed));
     Mutator mutator(seed);
     static_cast<void>(ProcessLinkMessages(false));
