@@ -174,7 +174,8 @@ TEST_F(GameModesTest, TheSceneAsksTheRaceForItsWorldAndCars)
     // A fog zone measures from the car as the screen shows it, not the origin.
     constexpr std::int16_t kSlot = 2;
     gCarView[kSlot].position = SimToRender({30.0f, 0.0f, 40.0f});
-    const float zone[3] = {30.0f, 0.0f, 0.0f};
+    const Vec3 centre = SimToRender({30.0f, 0.0f, 0.0f}); // zones are kept in render axes
+    const float zone[3] = {centre.x, centre.y, centre.z};
     EXPECT_FLOAT_EQ(GetSceneGameHooks().carDistanceSquared(kSlot, zone), 1600.0f);
     gCarView[kSlot] = {};
 }
