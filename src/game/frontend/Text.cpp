@@ -187,11 +187,12 @@ void ApplyGlyph(Blit& blit, const TextCursor& cursor, char ch)
 {
     const ScreenLayout& layout = gScreenLayout43;
     const Font& font = *cursor.font;
-    if (LookupGlyph(font, ch) == nullptr) {
+    const Glyph* found = LookupGlyph(font, ch);
+    if (found == nullptr) {
         // The player would read another letter: a screen's text the font cannot draw.
         spdlog::warn("{} has no glyph for '{}'; its first glyph is drawn", font.texture, ch);
     }
-    const Glyph& glyph = FindGlyph(font, ch);
+    const Glyph& glyph = found != nullptr ? *found : font.glyphs.front();
     blit.width = (static_cast<float>(glyph.width) * cursor.scale_x + 0.5f) * layout.scale_x;
     blit.height = (static_cast<float>(font.line_height) * cursor.scale_y - 0.5f) * layout.scale_y;
     blit.src_left = glyph.left;
