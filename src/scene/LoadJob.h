@@ -54,6 +54,8 @@ struct LoadResult
     // Set when the job raised; the assets are then empty.
     bool failed = false;
     std::string error;
+    // Staging buffers the job made; every one was freed when it ended.
+    std::uint64_t stagingBuffers = 0;
 
     [[nodiscard]] std::uint64_t TextureCount() const;
     [[nodiscard]] std::uint64_t ObjectCount() const;

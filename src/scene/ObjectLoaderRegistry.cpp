@@ -68,6 +68,7 @@ void DropLoadersFrom(std::int32_t keep)
         if (mapped != registry.names.end() && mapped->second == i) {
             registry.names.erase(mapped);
         }
+        spdlog::debug("Releasing object loader {} ({})", i, name);
         ReleaseLoaderModels(i);
         ReleaseLoaderTextures(i);
         registry.positions.pop_back();

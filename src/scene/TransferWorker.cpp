@@ -182,6 +182,7 @@ std::unique_ptr<LoadResult> TransferWorker::RunLoadJob(const LoadJob& job)
     if ((job.flags & kLoadModels) != 0) {
         UploadModels(*result, staging);
     }
+    result->stagingBuffers = staging.size();
     staging.clear();
     if ((job.flags & kLoadKeepTexels) == 0) {
         for (LoadedAsset& asset : result->assets) {

@@ -122,6 +122,8 @@ TEST_F(LoadWorkerTest, FlagsChooseWhatIsLoaded)
     const std::int32_t directory = manager->Submit({"STATIC"}, 0);
     const std::int32_t empty = manager->Submit({}, 11);
     EXPECT_EQ(empty, 4);
+    // Every object drawable with indices: the list is exactly as long as sized.
+    const std::int32_t small = manager->Submit({"SMALL"}, 11);
 
     std::unique_ptr<LoadResult> r = Wait(textures);
     ASSERT_NE(r, nullptr);
@@ -130,6 +132,7 @@ TEST_F(LoadWorkerTest, FlagsChooseWhatIsLoaded)
     EXPECT_EQ(r->StagingCount(9), 7u);
     EXPECT_EQ(r->StagingCount(11), 7u + 8u);
     EXPECT_EQ(r->StagingCount(3), 0u);
+    EXPECT_EQ(r->stagingBuffers, 7u);
 
     r = Wait(kept);
     ASSERT_NE(r, nullptr);
@@ -147,6 +150,11 @@ TEST_F(LoadWorkerTest, FlagsChooseWhatIsLoaded)
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->id, empty);
     EXPECT_TRUE(r->assets.empty());
+
+    r = Wait(small);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->StagingCount(11), 2u + 2u * 1u);
+    EXPECT_EQ(r->stagingBuffers, r->StagingCount(11));
 }
 
 TEST_F(LoadWorkerTest, ThousandsOfJobsAllComplete)

@@ -293,6 +293,37 @@ TEST_F(ManagersTest, SlotsOutsideTheManagersAreRefused)
     }
 }
 
+// A trim gives the dropped loaders' slots back to the managers, newest first,
+// and the pinned loaders keep theirs.
+TEST_F(ManagersTest, ATrimReleasesTheDroppedLoadersNewestFirst)
+{
+    sandbox.Write("MORE", ManyObjects());
+    EXPECT_EQ(LoadObjectLoader("STATIC"), 0);
+    GetOrCreateObjectLoader("HUD");
+    GetOrCreateObjectLoader("TRACKS/TRACK1");
+    EXPECT_EQ(SaveObjectLoaderCount(), 3);
+    EXPECT_EQ(LoadObjectLoader("MANY"), 3);
+    EXPECT_EQ(LoadObjectLoader("MORE"), 4);
+    ASSERT_EQ(releases->Size(), 0u);
+
+    test::LogCapture log;
+    TrimObjectLoaders();
+    const std::string text = log.Text();
+    const std::size_t fourth = text.find("Releasing object loader 4 (MORE)");
+    const std::size_t third = text.find("Releasing object loader 3 (MANY)");
+    ASSERT_NE(fourth, std::string::npos) << text;
+    ASSERT_NE(third, std::string::npos) << text;
+    EXPECT_LT(fourth, third);
+    for (std::int32_t slot : {3, 4}) {
+        EXPECT_TRUE(textureManager->GetTextures(slot).empty()) << slot;
+        EXPECT_TRUE(modelManager->GetModels(slot).empty()) << slot;
+    }
+    constexpr std::size_t kPerFolder = 8 + 10 * 2; // textures, then two buffers per triangle
+    EXPECT_EQ(releases->Size(), 2 * kPerFolder);
+    EXPECT_EQ(textureManager->GetTextures(0).size(), 7u) << "the pinned loader keeps its slot";
+    EXPECT_EQ(AddObjectLoader(std::make_unique<ObjectLoader>(0, "MANY", false)), 3);
+}
+
 TEST_F(ManagersTest, AccessorsFollowTheManagersLifetimes)
 {
     EXPECT_EQ(TextureManager::Get(), textureManager.get());

@@ -17,9 +17,11 @@
 #include "input/CabinetInputs.h"
 #include "input/WheelPosition.h"
 #include "scene/Blits.h"
+#include "support/SoundWordRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -164,13 +166,19 @@ TEST_F(HighScoreScreensTest, LeftAloneTheEntryEndsWithTheDefaultName)
     EXPECT_STREQ(HighScoreTable[2][0].name, "KEEPER");
 }
 
-// The page going starts the results music's delay.
+// The page going plays its end sound and starts the results music's delay.
 TEST_F(HighScoreScreensTest, TheEntryPageEndStartsTheMusicDelay)
 {
     StartEntry();
+    test::SoundWordRecorder sound;
+    gSoundEnabled = 1;
     harness.controls.Press(kControlAbort);
     ASSERT_TRUE(harness.RunUntil([] { return NameEntryPageHead == nullptr; }, 10));
     EXPECT_EQ(gEndMusicDelayTime, test::FrontendHarness::Now());
+    const std::vector<std::uint16_t> words = sound.Words();
+    constexpr std::uint16_t kNameEntryEndSound = 0x805e;
+    EXPECT_NE(std::find(words.begin(), words.end(), kNameEntryEndSound), words.end())
+        << testing::PrintToString(words);
 }
 
 TEST_F(HighScoreScreensTest, EightLettersLeaveOnlyDeleteAndEnd)
