@@ -42,6 +42,7 @@
 
 #include <exception>
 #include <mutex>
+#include <optional>
 
 namespace cvn {
 namespace {
@@ -136,6 +137,12 @@ void ResetGame(GameHost* host)
 
 void InitGame(GameHost& host)
 {
+    // Start-up runs game code the simulation tick shares (the link's first
+    // heartbeat among it), so it holds the mutex as every update does.
+    std::optional<SimulationLock> lock;
+    if (gSimulationMutex != nullptr) {
+        lock.emplace(*gSimulationMutex);
+    }
     InstallFlowHooks();
     ResetWheelForce();
     ResetWheelPosition();

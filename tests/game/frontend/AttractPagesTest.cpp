@@ -5,6 +5,7 @@
 #include "FrontendHarness.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "core/SimulationThread.h"
 #include "game/frontend/GameModes.h"
 #include "game/frontend/GameOptions.h"
 #include "game/frontend/StartPrompt.h"
@@ -52,6 +53,8 @@ TEST_F(AttractPagesTest, EachPageAsGolden)
         {"3dfx", Show3dfxPage},         {"wait", ShowBlackPage},        {"advert", ShowAdvertPage},
         {"version", ShowVersionScreen},
     };
+    // Called outside a frame: the pages run game code under the mutex.
+    SimulationLock lock(*gSimulationMutex);
     for (const auto& [name, show] : pages) {
         show(true);
         UpdateBlits();

@@ -3,6 +3,7 @@
 #include "game/frontend/GameOptions.h"
 #include "FrontendHarness.h"
 #include "core/GameTimer.h"
+#include "core/SimulationThread.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkEvents.h"
 #include "input/CabinetInputs.h"
@@ -107,6 +108,7 @@ TEST_F(GameOptionsTest, ViewSelectSendsNothingWithTheCabinetSwitchesAtZero)
 {
     harness.InitGame();
     harness.link.ClearSent();
+    SimulationLock lock(*gSimulationMutex); // called outside a frame
     for (int frame = 0; frame < 3; ++frame) {
         ReadSwitches(2);
         UpdateViewSelect();

@@ -8,6 +8,7 @@
 #include "core/GameHost.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "core/SimulationThread.h"
 #include "fixtures/HighScoreFileWriter.h"
 #include "game/frontend/Attract.h"
 #include "game/frontend/GameFlowGlobals.h"
@@ -86,6 +87,7 @@ TEST_F(HighScoreScreensTest, TablePageAsGolden)
     gHighlightRank = 1;
     gHighScoreEntered[2][1] = 1;
     SetTimer(20000);
+    SimulationLock lock(*gSimulationMutex); // called outside a frame
     ShowHighScoreTable(true, 2);
     UpdateBlits();
     test::FrontendHarness::ExpectGolden("high_score_table", harness.DumpBlits());

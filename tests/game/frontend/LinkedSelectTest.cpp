@@ -8,6 +8,7 @@
 #include "FrontendHarness.h"
 
 #include "core/GameTimer.h"
+#include "core/SimulationThread.h"
 #include "game/frontend/Attract.h"
 #include "game/frontend/CarSelect.h"
 #include "game/frontend/GameModes.h"
@@ -80,6 +81,8 @@ protected:
 
     void PeerSends(std::uint32_t event, const std::vector<LinkEventItem>& items)
     {
+        // Between frames: the delivery answers under the mutex, as in a tick.
+        SimulationLock lock(*gSimulationMutex);
         harness.link.PeerSendsEvent(kPeer, event, items);
     }
 

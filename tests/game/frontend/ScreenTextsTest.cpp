@@ -5,6 +5,7 @@
 #include "FrontendHarness.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "core/SimulationThread.h"
 #include "game/frontend/AttractPages.h"
 #include "game/frontend/CarSelect.h"
 #include "game/frontend/GameFlowGlobals.h"
@@ -149,6 +150,7 @@ TEST(ScreenTextsTest, EveryCharacterIsInItsFont)
              SetNodeTournament(0, false);
          }},
     };
+    SimulationLock lock(*gSimulationMutex); // the screens are drawn outside a frame
     for (const auto& [name, draw] : screens) {
         SCOPED_TRACE(name);
         test::LogCapture log;
