@@ -6,9 +6,9 @@
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/GameModes.h"
-#include "game/frontend/RaceHud.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/flow/GameModes.h"
+#include "game/frontend/hud/RaceHud.h"
+#include "game/race/records/RaceState.h"
 #include "scene/Blits.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 // 100 us, 2 % of the tick.
 #include "ReplayRace.h"
 
-#include "game/race/RaceState.h"
 #include "game/race/SimTick.h"
+#include "game/race/records/RaceState.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "FuzzInputs.h"
 #include "FuzzSupport.h"
 
-#include "game/race/DroneDriving.h"
-#include "game/race/DronePathFile.h"
+#include "game/race/drones/DroneDriving.h"
+#include "game/race/drones/DronePathFile.h"
 
 #include <stdexcept>
 

@@ -6,11 +6,11 @@
 #include "FuzzSupport.h"
 
 #include "fixtures/TrackBuilder.h"
-#include "game/race/DroneDriving.h"
-#include "game/race/DronePathFile.h"
-#include "game/race/DroneRecords.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadData.h"
+#include "game/race/drones/DroneDriving.h"
+#include "game/race/drones/DronePathFile.h"
+#include "game/race/records/DroneRecords.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
 
 #include <stdexcept>
 

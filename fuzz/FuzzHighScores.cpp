@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "core/DamagedFileCopy.h"
-#include "game/frontend/HighScores.h"
+#include "game/frontend/scores/HighScores.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,15 +10,15 @@
 
 #include "core/GameClock.h"
 #include "core/GameShared.h"
-#include "game/race/RaceState.h"
 #include "game/race/TrackLoad.h"
-#include "game/race/WorldItems.h"
+#include "game/race/items/WorldItems.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "game/race/link/LinkTransport.h"
+#include "game/race/records/RaceState.h"
 #include "support/FakeThreadClock.h"
 
 #include <algorithm>

@@ -4,10 +4,10 @@
 
 #include "FuzzSupport.h"
 
-#include "game/race/CarSetup.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadData.h"
-#include "game/race/RoadQueries.h"
+#include "game/race/car/CarSetup.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
+#include "game/race/track/RoadQueries.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "game/race/WorldFile.h"
+#include "game/race/track/WorldFile.h"
 #include "scene/ResetWorld.h"
 
 #include <stdexcept>

@@ -2,8 +2,8 @@
 
 #include "app/FrameObserver.h"
 #include "core/ProgramInfo.h"
-#include "game/frontend/Game.h"
-#include "game/frontend/RaceHudGeometry.h"
+#include "game/frontend/flow/Game.h"
+#include "game/frontend/hud/RaceHudGeometry.h"
 #include "game/race/SimTick.h"
 #include "render/ImageDecoding.h"
 #include "scene/Blits.h"

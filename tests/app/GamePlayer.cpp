@@ -4,11 +4,11 @@
 #include "app/Startup.h"
 #include "core/GameClock.h"
 #include "core/GameShared.h"
-#include "game/frontend/GameModes.h"
-#include "game/frontend/HighScoreScreens.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadData.h"
+#include "game/frontend/flow/GameModes.h"
+#include "game/frontend/scores/HighScoreScreens.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
 #include "support/TempDir.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "assets/AssetPaths.h"
 #include "fixtures/AssetFolderFixture.h"
-#include "game/frontend/DigitSheets.h"
-#include "game/frontend/Text.h"
+#include "game/frontend/kit/DigitSheets.h"
+#include "game/frontend/kit/Text.h"
 #include "scene/SceneLookups.h"
 #include "setup/AssetInstaller.h"
 #include "synth/SynthModels.h"

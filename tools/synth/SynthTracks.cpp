@@ -2,7 +2,7 @@
 
 #include "fixtures/AssetFolderFixture.h"
 #include "fixtures/TrackBuilder.h"
-#include "game/race/Checkpoints.h"
+#include "game/race/progress/Checkpoints.h"
 #include "synth/SynthModels.h"
 #include "synth/SynthPictures.h"
 

@@ -14,7 +14,7 @@
 // stops at the end of the route.
 
 #include "core/GameVector.h"
-#include "game/race/CarState.h"
+#include "game/race/records/CarState.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 // simulation's down-positive vertical; the road word under a car changes only
 // after it has been stable for more than 200 ms.
 
-#include "game/race/CarState.h"
+#include "game/race/records/CarState.h"
 
 #include <cstdint>
 

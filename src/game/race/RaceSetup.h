@@ -7,7 +7,7 @@
 // car was chosen (0..11); in the attract race before any choice it keeps its
 // slot's car.
 
-#include "game/race/CarState.h"
+#include "game/race/records/CarState.h"
 
 #include <cstdint>
 

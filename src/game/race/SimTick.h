@@ -11,7 +11,7 @@
 // purpose: with 4, 5 or 6 drones, which the arcade's table stepped only the
 // first three of, two drones are stepped each tick in turn.
 
-#include "game/race/CarState.h"
+#include "game/race/records/CarState.h"
 
 #include <cstdint>
 

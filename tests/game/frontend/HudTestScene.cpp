@@ -1,7 +1,7 @@
 #include "HudTestScene.h"
 
-#include "game/frontend/RaceHud.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/hud/RaceHud.h"
+#include "game/race/records/RaceState.h"
 #include "scene/SceneLookups.h"
 #include "scene/Views.h"
 

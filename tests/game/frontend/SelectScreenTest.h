@@ -4,10 +4,10 @@
 // takes on the select screens.
 
 #include "FrontendHarness.h"
-#include "game/frontend/GameModes.h"
-#include "game/frontend/StartServices.h"
-#include "game/frontend/TrackSelect.h"
-#include "game/race/CarSets.h"
+#include "game/frontend/flow/GameModes.h"
+#include "game/frontend/kit/StartServices.h"
+#include "game/frontend/select/TrackSelect.h"
+#include "game/race/car/CarSets.h"
 #include "game/race/link/LinkEvents.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 
 #include "core/LittleEndian.h"
 #include "core/SimulationThread.h"
-#include "game/race/RaceState.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/records/RaceState.h"
 
 #include <algorithm>
 #include <array>

@@ -9,8 +9,8 @@
 #include "core/GameTimer.h"
 #include "core/SimulationThread.h"
 #include "game/race/RaceFrame.h"
-#include "game/race/RaceState.h"
 #include "game/race/SimTick.h"
+#include "game/race/records/RaceState.h"
 
 #include <chrono>
 #include <mutex>

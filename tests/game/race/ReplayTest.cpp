@@ -12,9 +12,9 @@
 
 #include "ReplayRace.h"
 
-#include "game/race/DroneDriving.h"
-#include "game/race/RaceState.h"
 #include "game/race/SimTick.h"
+#include "game/race/drones/DroneDriving.h"
+#include "game/race/records/RaceState.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include "RaceTestSupport.h"
 
-#include "game/race/CarSetup.h"
-#include "game/race/DronePathFile.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadData.h"
-#include "game/race/RoadQueries.h"
+#include "game/race/car/CarSetup.h"
+#include "game/race/drones/DronePathFile.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
+#include "game/race/track/RoadQueries.h"
 
 #include <cmath>
 #include <stdexcept>

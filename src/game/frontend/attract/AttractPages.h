@@ -10,7 +10,7 @@
 // once, after which its carrier keeps no animation; the final time's glyphs
 // share one numbering counter.
 
-#include "game/frontend/BlitChains.h"
+#include "game/frontend/kit/BlitChains.h"
 #include "scene/Blits.h"
 
 #include <array>

@@ -12,7 +12,7 @@
 // texture; a folder that cannot be read shows nothing (logged).
 
 #include "assets/ObjectHandle.h"
-#include "game/frontend/BlitChains.h"
+#include "game/frontend/kit/BlitChains.h"
 #include "scene/Blits.h"
 
 #include <array>

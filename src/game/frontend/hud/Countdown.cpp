@@ -1,4 +1,4 @@
-#include "game/frontend/Countdown.h"
+#include "game/frontend/hud/Countdown.h"
 
 #include "core/GameClock.h"
 

@@ -1,9 +1,9 @@
-#include "game/frontend/HudCommon.h"
+#include "game/frontend/hud/HudCommon.h"
 
 #include "assets/TextureInfo.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/RaceState.h"
+#include "game/race/records/RaceState.h"
 #include "scene/ObjectLoaderRegistry.h"
 #include "scene/SceneLookups.h"
 #include "scene/ScreenLayout.h"

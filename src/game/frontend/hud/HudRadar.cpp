@@ -7,11 +7,11 @@
 // for good.
 
 #include "core/GameShared.h"
-#include "game/frontend/HudAnimations.h"
-#include "game/frontend/HudCommon.h"
-#include "game/frontend/RaceHudGeometry.h"
+#include "game/frontend/hud/HudAnimations.h"
+#include "game/frontend/hud/HudCommon.h"
+#include "game/frontend/hud/RaceHudGeometry.h"
 #include "game/race/CrashWatch.h"
-#include "game/race/RaceState.h"
+#include "game/race/records/RaceState.h"
 #include "scene/ScreenLayout.h"
 
 #include <cmath>

@@ -8,12 +8,12 @@
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/DigitSheets.h"
-#include "game/frontend/HudAnimations.h"
-#include "game/frontend/HudCommon.h"
-#include "game/frontend/RaceHud.h"
-#include "game/race/Checkpoints.h"
+#include "game/frontend/hud/HudAnimations.h"
+#include "game/frontend/hud/HudCommon.h"
+#include "game/frontend/hud/RaceHud.h"
+#include "game/frontend/kit/DigitSheets.h"
 #include "game/race/TrackLoad.h"
+#include "game/race/progress/Checkpoints.h"
 #include "scene/ScreenLayout.h"
 
 #include <cstdint>

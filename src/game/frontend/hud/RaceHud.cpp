@@ -1,13 +1,13 @@
-#include "game/frontend/RaceHud.h"
+#include "game/frontend/hud/RaceHud.h"
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/DigitSheets.h"
-#include "game/frontend/GameModes.h"
-#include "game/frontend/HudAnimations.h"
-#include "game/frontend/RaceHudGeometry.h"
-#include "game/frontend/StartPrompt.h"
-#include "game/frontend/Text.h"
+#include "game/frontend/flow/GameModes.h"
+#include "game/frontend/hud/HudAnimations.h"
+#include "game/frontend/hud/RaceHudGeometry.h"
+#include "game/frontend/kit/DigitSheets.h"
+#include "game/frontend/kit/StartPrompt.h"
+#include "game/frontend/kit/Text.h"
 #include "scene/ScreenLayout.h"
 
 namespace cvn {

@@ -10,7 +10,7 @@
 // hides itself when its time runs out; the HUD shows in the attract race too,
 // with the start prompt attached.
 
-#include "game/frontend/BlitChains.h"
+#include "game/frontend/kit/BlitChains.h"
 #include "scene/Blits.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "game/frontend/RaceHudGeometry.h"
+#include "game/frontend/hud/RaceHudGeometry.h"
 
 #include "scene/ScreenLayout.h"
 

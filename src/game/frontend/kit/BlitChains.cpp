@@ -1,4 +1,4 @@
-#include "game/frontend/BlitChains.h"
+#include "game/frontend/kit/BlitChains.h"
 
 #include <cmath>
 #include <stdexcept>

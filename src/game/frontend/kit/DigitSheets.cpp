@@ -1,4 +1,4 @@
-#include "game/frontend/DigitSheets.h"
+#include "game/frontend/kit/DigitSheets.h"
 
 #include "scene/ObjectLoaderRegistry.h"
 

@@ -1,4 +1,4 @@
-#include "game/frontend/GameFlowGlobals.h"
+#include "game/frontend/kit/GameFlowGlobals.h"
 
 #include "core/Config.h"
 #include "core/GameRandom.h"

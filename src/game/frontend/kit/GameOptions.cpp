@@ -1,7 +1,7 @@
-#include "game/frontend/GameOptions.h"
+#include "game/frontend/kit/GameOptions.h"
 
-#include "game/race/RaceState.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/records/RaceState.h"
 #include "input/CabinetInputs.h"
 
 #include <algorithm>

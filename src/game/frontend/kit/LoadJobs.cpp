@@ -1,4 +1,4 @@
-#include "game/frontend/LoadJobs.h"
+#include "game/frontend/kit/LoadJobs.h"
 
 #include "scene/TransferManager.h"
 

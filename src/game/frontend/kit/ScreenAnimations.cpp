@@ -1,17 +1,17 @@
-#include "game/frontend/ScreenAnimations.h"
+#include "game/frontend/kit/ScreenAnimations.h"
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/Attract.h"
-#include "game/frontend/DigitSheets.h"
-#include "game/frontend/GameFlowGlobals.h"
-#include "game/frontend/GameOptions.h"
-#include "game/frontend/SelectFlags.h"
-#include "game/race/RaceFrontendCalls.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/attract/Attract.h"
+#include "game/frontend/kit/DigitSheets.h"
+#include "game/frontend/kit/GameFlowGlobals.h"
+#include "game/frontend/kit/GameOptions.h"
+#include "game/frontend/kit/SelectFlags.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/records/RaceFrontendCalls.h"
+#include "game/race/records/RaceState.h"
 
 #include <algorithm>
 #include <iterator>

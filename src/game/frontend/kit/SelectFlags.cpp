@@ -1,4 +1,4 @@
-#include "game/frontend/SelectFlags.h"
+#include "game/frontend/kit/SelectFlags.h"
 
 #include "core/GameShared.h"
 

@@ -8,7 +8,7 @@
 // Kept from the arcade: the START picture's place is set once by the mode in
 // its user word (1: the tables' lower right, else the lower centre).
 
-#include "game/frontend/BlitChains.h"
+#include "game/frontend/kit/BlitChains.h"
 #include "scene/Blits.h"
 
 #include <cstdint>

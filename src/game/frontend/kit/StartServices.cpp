@@ -1,4 +1,4 @@
-#include "game/frontend/StartServices.h"
+#include "game/frontend/kit/StartServices.h"
 
 #include "audio/SoundCommands.h"
 #include "core/GameClock.h"

@@ -1,4 +1,4 @@
-#include "game/frontend/Text.h"
+#include "game/frontend/kit/Text.h"
 
 #include "scene/ScreenLayout.h"
 

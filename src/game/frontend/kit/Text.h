@@ -10,7 +10,7 @@
 // Mended: DrawText before any SelectFont raises std::logic_error; a character
 // missing from its font is logged as a warning (still drawn as the first glyph).
 
-#include "game/frontend/BlitChains.h"
+#include "game/frontend/kit/BlitChains.h"
 
 #include <array>
 #include <cstdint>

@@ -12,7 +12,7 @@
 // a 30 Hz frame, so it is never infinite and no position is NaN; an amplitude
 // that stops shrinking (the smallest denormal) counts as 0, so every fly-in ends.
 
-#include "game/frontend/BlitChains.h"
+#include "game/frontend/kit/BlitChains.h"
 #include "scene/Blits.h"
 
 #include <array>

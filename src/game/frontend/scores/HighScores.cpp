@@ -1,4 +1,4 @@
-#include "game/frontend/HighScores.h"
+#include "game/frontend/scores/HighScores.h"
 
 #include "audio/SoundCommands.h"
 #include "core/DamagedFileCopy.h"
@@ -8,13 +8,13 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/UserFolders.h"
-#include "game/frontend/Attract.h"
-#include "game/frontend/GameFlowGlobals.h"
-#include "game/frontend/GameModes.h"
-#include "game/frontend/GameOptions.h"
-#include "game/frontend/Text.h"
-#include "game/race/RaceFrontendCalls.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/attract/Attract.h"
+#include "game/frontend/flow/GameModes.h"
+#include "game/frontend/kit/GameFlowGlobals.h"
+#include "game/frontend/kit/GameOptions.h"
+#include "game/frontend/kit/Text.h"
+#include "game/race/records/RaceFrontendCalls.h"
+#include "game/race/records/RaceState.h"
 
 #include <spdlog/spdlog.h>
 

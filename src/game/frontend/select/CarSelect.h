@@ -11,7 +11,7 @@
 // job) paints with its own textures (-1) and says so once in the log; the
 // lookup never adds an entry and never reads past a list.
 
-#include "game/frontend/BlitChains.h"
+#include "game/frontend/kit/BlitChains.h"
 
 #include <array>
 #include <cstdint>

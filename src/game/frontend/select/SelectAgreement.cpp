@@ -1,13 +1,13 @@
-#include "game/frontend/SelectAgreement.h"
+#include "game/frontend/select/SelectAgreement.h"
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/CarSelect.h"
-#include "game/frontend/GameFlowGlobals.h"
-#include "game/frontend/TrackSelect.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/kit/GameFlowGlobals.h"
+#include "game/frontend/select/CarSelect.h"
+#include "game/frontend/select/TrackSelect.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/records/RaceState.h"
 
 #include <algorithm>
 #include <array>

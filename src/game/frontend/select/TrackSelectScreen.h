@@ -11,7 +11,7 @@
 // pictures keep their slide offset in their own state, since the blit's cache
 // word is the texture choice's memory.
 
-#include "game/frontend/BlitChains.h"
+#include "game/frontend/kit/BlitChains.h"
 
 #include <array>
 #include <string>

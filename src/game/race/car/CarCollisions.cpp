@@ -1,7 +1,7 @@
-#include "game/race/CarCollisions.h"
+#include "game/race/car/CarCollisions.h"
 
 #include "core/GameMatrix.h"
-#include "game/race/RaceState.h"
+#include "game/race/records/RaceState.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // the other's box pushes the two apart, and a hard enough push dents a panel.
 // One contact per car and step; cars above 300 ft/s and ghosts take no part.
 
-#include "game/race/CarState.h"
+#include "game/race/records/CarState.h"
 
 namespace cvn {
 

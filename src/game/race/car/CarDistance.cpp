@@ -1,6 +1,6 @@
-#include "game/race/CarDistance.h"
+#include "game/race/car/CarDistance.h"
 
-#include "game/race/RaceState.h"
+#include "game/race/records/RaceState.h"
 
 #include <limits>
 

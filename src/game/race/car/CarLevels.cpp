@@ -1,6 +1,6 @@
-#include "game/race/CarLevels.h"
+#include "game/race/car/CarLevels.h"
 
-#include "game/race/TorqueTables.h"
+#include "game/race/car/TorqueTables.h"
 
 namespace cvn {
 namespace {

@@ -4,7 +4,7 @@
 // chassis and engine; the levels differ only in gear ratios and torque factors.
 
 #include "core/GameVector.h"
-#include "game/race/CarState.h"
+#include "game/race/records/CarState.h"
 
 #include <cstdint>
 

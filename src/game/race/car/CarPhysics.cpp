@@ -1,16 +1,16 @@
-#include "game/race/CarPhysics.h"
+#include "game/race/car/CarPhysics.h"
 
 #include "core/FixedFrame.h"
 #include "core/GameMatrix.h"
 #include "core/GameShared.h"
 #include "core/Saturate.h"
-#include "game/race/CarCollisions.h"
-#include "game/race/CarSetup.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/Drivetrain.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadQueries.h"
-#include "game/race/Tyres.h"
+#include "game/race/car/CarCollisions.h"
+#include "game/race/car/CarSetup.h"
+#include "game/race/car/Drivetrain.h"
+#include "game/race/car/Tyres.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadQueries.h"
 
 #include <algorithm>
 #include <cmath>

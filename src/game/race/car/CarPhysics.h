@@ -16,7 +16,7 @@
 // about 5e-5 short of it, and as the body velocity is re-expressed through
 // them every step, the car would shed speed steadily while coasting.
 
-#include "game/race/CarState.h"
+#include "game/race/records/CarState.h"
 
 namespace cvn {
 

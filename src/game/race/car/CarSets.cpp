@@ -1,12 +1,12 @@
-#include "game/race/CarSets.h"
+#include "game/race/car/CarSets.h"
 
 #include "assets/AssetPaths.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/Saturate.h"
-#include "game/race/CarLevels.h"
-#include "game/race/RaceState.h"
+#include "game/race/car/CarLevels.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/records/RaceState.h"
 #include "scene/TextureBanks.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
-#include "game/race/CarSetup.h"
+#include "game/race/car/CarSetup.h"
 
 #include "core/GameMatrix.h"
-#include "game/race/GameSoundDriver.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadData.h"
-#include "game/race/Tyres.h"
+#include "game/race/car/Tyres.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/sound/GameSoundDriver.h"
+#include "game/race/track/RoadData.h"
 
 #include <algorithm>
 #include <cmath>

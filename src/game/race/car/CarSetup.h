@@ -6,8 +6,8 @@
 // forward speed over its radius; the others keep theirs), and with the
 // levels' front brake share of 1 the rear wheels have no brakes.
 
-#include "game/race/CarLevels.h"
-#include "game/race/CarState.h"
+#include "game/race/car/CarLevels.h"
+#include "game/race/records/CarState.h"
 
 namespace cvn {
 

@@ -1,7 +1,7 @@
-#include "game/race/Drivetrain.h"
+#include "game/race/car/Drivetrain.h"
 
 #include "core/Saturate.h"
-#include "game/race/TorqueTables.h"
+#include "game/race/car/TorqueTables.h"
 
 #include <algorithm>
 

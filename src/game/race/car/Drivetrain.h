@@ -7,7 +7,7 @@
 // simulated second, and the automatic clutch grips by the engine's lead over
 // a quarter of the driveline speed.
 
-#include "game/race/CarState.h"
+#include "game/race/records/CarState.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "game/race/TorqueTables.h"
+#include "game/race/car/TorqueTables.h"
 
 namespace cvn {
 

@@ -1,4 +1,4 @@
-#include "game/race/Tyres.h"
+#include "game/race/car/Tyres.h"
 
 #include "core/FixedAngles.h"
 #include "core/GameMatrix.h"

@@ -9,7 +9,7 @@
 // and the tyre curve made again for the grip left after braking or driving
 // lives only for that step.
 
-#include "game/race/CarState.h"
+#include "game/race/records/CarState.h"
 
 namespace cvn {
 

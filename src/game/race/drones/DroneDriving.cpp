@@ -1,4 +1,4 @@
-#include "game/race/DroneDriving.h"
+#include "game/race/drones/DroneDriving.h"
 
 // The drone driver. Each drone step moves the car's follower along its path,
 // picks a target speed and a point 80 ft ahead, dodges a car in its lane and
@@ -14,12 +14,12 @@
 #include "core/GameMatrix.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/DronePathFile.h"
-#include "game/race/RaceOrder.h"
-#include "game/race/RaceState.h"
 #include "game/race/TrackLoad.h"
-#include "game/race/Tyres.h"
+#include "game/race/car/Tyres.h"
+#include "game/race/drones/DronePathFile.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/progress/RaceOrder.h"
+#include "game/race/records/RaceState.h"
 
 #include <algorithm>
 #include <cmath>

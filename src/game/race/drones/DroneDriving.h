@@ -4,8 +4,8 @@
 // path, is also the yardstick of race progress and of the recovery pace.
 
 #include "core/GameVector.h"
-#include "game/race/CarState.h"
-#include "game/race/DroneRecords.h"
+#include "game/race/records/CarState.h"
+#include "game/race/records/DroneRecords.h"
 
 #include <cstddef>
 #include <cstdint>

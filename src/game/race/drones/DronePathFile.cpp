@@ -1,4 +1,4 @@
-#include "game/race/DronePathFile.h"
+#include "game/race/drones/DronePathFile.h"
 
 #include "assets/AssetFile.h"
 #include "core/LittleEndian.h"

@@ -1,21 +1,21 @@
 // The 25 track object behaviours, installed as the world's instance callback
 // table, and the hit and animation callbacks of the items they make.
 
-#include "game/race/WorldItemBehaviours.h"
+#include "game/race/items/WorldItemBehaviours.h"
 
 #include "audio/SoundCommands.h"
 #include "core/GameMatrix.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/CarModelInstances.h"
-#include "game/race/CarParts.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/GameSoundDriver.h"
-#include "game/race/RaceState.h"
-#include "game/race/RenderAxes.h"
-#include "game/race/WorldItems.h"
+#include "game/race/items/WorldItems.h"
 #include "game/race/link/LinkMessages.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/records/RenderAxes.h"
+#include "game/race/sound/GameSoundDriver.h"
+#include "game/race/visuals/CarModelInstances.h"
+#include "game/race/visuals/CarParts.h"
 #include "scene/Instances.h"
 #include "scene/WorldObjects.h"
 

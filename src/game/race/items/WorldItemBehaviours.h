@@ -2,7 +2,7 @@
 // The hit and animation callbacks of the track items, shared by the
 // behaviour table and the trigger check. Internal to the world items.
 
-#include "game/race/EffectNodes.h"
+#include "game/race/visuals/EffectNodes.h"
 
 #include <cstdint>
 

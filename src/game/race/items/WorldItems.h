@@ -17,7 +17,7 @@
 #include "assets/ObjectHandle.h"
 #include "assets/ObjectsRomFormat.h"
 #include "core/GameVector.h"
-#include "game/race/EffectNodes.h"
+#include "game/race/visuals/EffectNodes.h"
 #include "scene/Instances.h"
 
 #include <cstdint>

@@ -4,13 +4,13 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/RaceFrontendCalls.h"
-#include "game/race/RaceState.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/records/RaceFrontendCalls.h"
+#include "game/race/records/RaceState.h"
 
 #include <algorithm>
 #include <array>

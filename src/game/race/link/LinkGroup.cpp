@@ -7,9 +7,9 @@
 // per node number.
 #include "core/GameRandom.h"
 #include "core/GameTimer.h"
-#include "game/race/RaceState.h"
 #include "game/race/link/LinkClock.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/records/RaceState.h"
 
 #include <algorithm>
 #include <array>

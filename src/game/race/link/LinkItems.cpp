@@ -1,10 +1,10 @@
 // Link event messages: building them and checking received ones whole.
 #include "core/GameShared.h"
 #include "core/LittleEndian.h"
-#include "game/race/RaceState.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
+#include "game/race/records/RaceState.h"
 
 #include <algorithm>
 #include <array>

@@ -4,12 +4,12 @@
 #include "core/GameTimer.h"
 #include "core/LittleEndian.h"
 #include "core/SimulationThread.h"
-#include "game/race/RaceState.h"
-#include "game/race/WorldItems.h"
+#include "game/race/items/WorldItems.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/records/RaceState.h"
 
 #include <algorithm>
 #include <array>

@@ -5,10 +5,10 @@
 #include "core/GameTimer.h"
 #include "core/LittleEndian.h"
 #include "core/SimulationThread.h"
-#include "game/race/RaceFrontendCalls.h"
-#include "game/race/RaceState.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkTransport.h"
+#include "game/race/records/RaceFrontendCalls.h"
+#include "game/race/records/RaceState.h"
 
 #include <algorithm>
 #include <array>

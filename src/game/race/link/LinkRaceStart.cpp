@@ -5,15 +5,15 @@
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/RaceFrontendCalls.h"
-#include "game/race/RaceOrder.h"
-#include "game/race/RaceState.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkClock.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/progress/RaceOrder.h"
+#include "game/race/records/RaceFrontendCalls.h"
+#include "game/race/records/RaceState.h"
 
 #include <algorithm>
 #include <array>

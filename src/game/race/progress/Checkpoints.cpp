@@ -1,4 +1,4 @@
-#include "game/race/Checkpoints.h"
+#include "game/race/progress/Checkpoints.h"
 
 // Checkpoints, laps and race timing. Each track's checkpoints come from a
 // built-in table, snapped at track load to the nearest road section and given
@@ -15,13 +15,13 @@
 #include "audio/SoundCommands.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/CarModelInstances.h"
-#include "game/race/RaceFrontendCalls.h"
-#include "game/race/RaceOrder.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadData.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/progress/RaceOrder.h"
+#include "game/race/records/RaceFrontendCalls.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
+#include "game/race/visuals/CarModelInstances.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // respawn and the attract start read.
 
 #include "core/GameVector.h"
-#include "game/race/CarState.h"
+#include "game/race/records/CarState.h"
 
 #include <cstdint>
 #include <vector>

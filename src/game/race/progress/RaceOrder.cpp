@@ -1,4 +1,4 @@
-#include "game/race/RaceOrder.h"
+#include "game/race/progress/RaceOrder.h"
 
 // Race order and progress. Progress is feet along the leader path plus whole
 // laps; inside numbered zones (where the path is no guide) it is the straight
@@ -12,10 +12,10 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/DroneDriving.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadData.h"
+#include "game/race/drones/DroneDriving.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "game/race/RespawnSection.h"
+#include "game/race/progress/RespawnSection.h"
 
 #include "core/GameShared.h"
 #include "core/Saturate.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/RoadData.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/track/RoadData.h"
 
 #include <algorithm>
 #include <iterator>

@@ -4,8 +4,8 @@
 // render axes (x = sim y, y = -sim z, z = sim x) unless a field says "sim".
 
 #include "core/GameVector.h"
-#include "game/race/DroneRecords.h"
-#include "game/race/EffectNodes.h"
+#include "game/race/records/DroneRecords.h"
+#include "game/race/visuals/EffectNodes.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "game/race/RaceFrontendCalls.h"
+#include "game/race/records/RaceFrontendCalls.h"
 
 #include "core/GameShared.h"
-#include "game/race/RaceState.h"
+#include "game/race/records/RaceState.h"
 
 namespace cvn {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/race/RaceState.h"
+#include "game/race/records/RaceState.h"
 
 #include "core/GameShared.h"
 

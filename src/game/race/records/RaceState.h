@@ -4,9 +4,9 @@
 // simulation mutex (the simulation tick and the main thread's game update
 // each hold it for their whole run).
 
-#include "game/race/CarState.h"
-#include "game/race/CarView.h"
-#include "game/race/RaceSlot.h"
+#include "game/race/records/CarState.h"
+#include "game/race/records/CarView.h"
+#include "game/race/records/RaceSlot.h"
 
 #include <cstdint>
 

@@ -9,15 +9,15 @@
 // only when the road flags change, so the reset on placement leaves the last
 // sent flags in place.
 
-#include "game/race/GameSoundDriver.h"
+#include "game/race/sound/GameSoundDriver.h"
 
 #include "audio/SoundCommands.h"
 #include "core/FixedAngles.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/GameCameras.h"
-#include "game/race/RenderAxes.h"
-#include "game/race/SoundDriverState.h"
+#include "game/race/records/RenderAxes.h"
+#include "game/race/sound/SoundDriverState.h"
+#include "game/race/visuals/GameCameras.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,8 +12,8 @@
 #include "audio/SoundCommands.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/GameSoundDriver.h"
-#include "game/race/SoundDriverState.h"
+#include "game/race/sound/GameSoundDriver.h"
+#include "game/race/sound/SoundDriverState.h"
 
 #include <algorithm>
 #include <cmath>

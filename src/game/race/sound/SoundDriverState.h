@@ -2,7 +2,7 @@
 // The records of the game's sound driver, shared by its parts (scheduler,
 // tyres, impacts, ambient sources, the driver itself). Simulation thread only.
 
-#include "game/race/RaceState.h"
+#include "game/race/records/RaceState.h"
 
 #include <array>
 #include <cstdint>

@@ -8,8 +8,8 @@
 // the adaptation has begun; the divisors are floored and the divisions
 // truncate.
 
-#include "game/race/GameSoundDriver.h"
-#include "game/race/SoundDriverState.h"
+#include "game/race/sound/GameSoundDriver.h"
+#include "game/race/sound/SoundDriverState.h"
 
 #include "core/GameShared.h"
 

@@ -1,8 +1,8 @@
-#include "game/race/RoadData.h"
+#include "game/race/track/RoadData.h"
 
 #include "assets/AssetFile.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadDataFormat.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadDataFormat.h"
 
 #include <fmt/format.h>
 

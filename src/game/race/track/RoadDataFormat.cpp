@@ -1,4 +1,4 @@
-#include "game/race/RoadDataFormat.h"
+#include "game/race/track/RoadDataFormat.h"
 
 #include "core/LittleEndian.h"
 

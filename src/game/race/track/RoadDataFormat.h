@@ -3,7 +3,7 @@
 // road before it replaces the loaded one: every index and link must lie
 // inside its table, so that the road queries can follow them unchecked.
 
-#include "game/race/RoadData.h"
+#include "game/race/track/RoadData.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/race/RoadQueries.h"
+#include "game/race/track/RoadQueries.h"
 
 #include "core/GameMatrix.h"
 #include "core/Saturate.h"

@@ -12,8 +12,8 @@
 // surface below it.
 
 #include "core/GameVector.h"
-#include "game/race/CarState.h"
-#include "game/race/RoadData.h"
+#include "game/race/records/CarState.h"
+#include "game/race/track/RoadData.h"
 
 #include <cstdint>
 

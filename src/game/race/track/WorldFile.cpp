@@ -1,8 +1,8 @@
-#include "game/race/WorldFile.h"
+#include "game/race/track/WorldFile.h"
 
 #include "assets/AssetFile.h"
 #include "core/LittleEndian.h"
-#include "game/race/RoadData.h"
+#include "game/race/track/RoadData.h"
 #include "scene/Instances.h"
 #include "scene/SceneLookups.h"
 

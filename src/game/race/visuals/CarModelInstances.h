@@ -14,7 +14,7 @@
 
 #include "assets/ObjectHandle.h"
 #include "core/GameVector.h"
-#include "game/race/EffectNodes.h"
+#include "game/race/visuals/EffectNodes.h"
 
 #include <cstdint>
 

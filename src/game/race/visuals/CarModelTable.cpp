@@ -1,10 +1,10 @@
 // The model handle table: 29 parts per car, looked up in the car's own
 // folder, then the effect and track item models by name anywhere.
 
-#include "game/race/CarModelInstances.h"
+#include "game/race/visuals/CarModelInstances.h"
 
-#include "game/race/CarSets.h"
-#include "game/race/WorldItems.h"
+#include "game/race/car/CarSets.h"
+#include "game/race/items/WorldItems.h"
 #include "scene/ObjectLoaderRegistry.h"
 #include "scene/SceneLookups.h"
 

@@ -3,17 +3,17 @@
 // shadow quad and the blast flash. A callback with alive 0 hides its object
 // and clears its record.
 
-#include "game/race/CarParts.h"
+#include "game/race/visuals/CarParts.h"
 
 #include "core/GameMatrix.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/CarModelInstances.h"
-#include "game/race/EffectTextures.h"
-#include "game/race/GameCameras.h"
-#include "game/race/RaceState.h"
-#include "game/race/RenderAxes.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/records/RenderAxes.h"
+#include "game/race/visuals/CarModelInstances.h"
+#include "game/race/visuals/EffectTextures.h"
+#include "game/race/visuals/GameCameras.h"
 #include "scene/Instances.h"
 #include "scene/PolyInstances.h"
 #include "scene/WorldObjects.h"

@@ -3,7 +3,7 @@
 // instance set-up. Internal to the car model instances.
 
 #include "assets/ObjectHandle.h"
-#include "game/race/EffectNodes.h"
+#include "game/race/visuals/EffectNodes.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "game/race/EffectNodes.h"
+#include "game/race/visuals/EffectNodes.h"
 
-#include "game/race/SkidMarks.h"
+#include "game/race/visuals/SkidMarks.h"
 #include "scene/Fog.h"
 #include "scene/Instances.h"
 #include "scene/WorldObjects.h"

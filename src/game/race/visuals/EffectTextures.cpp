@@ -1,8 +1,8 @@
-#include "game/race/EffectTextures.h"
+#include "game/race/visuals/EffectTextures.h"
 
-#include "game/race/CarModelInstances.h"
-#include "game/race/EffectNodes.h"
-#include "game/race/SkidMarks.h"
+#include "game/race/visuals/CarModelInstances.h"
+#include "game/race/visuals/EffectNodes.h"
+#include "game/race/visuals/SkidMarks.h"
 #include "scene/SceneLookups.h"
 
 #include <algorithm>

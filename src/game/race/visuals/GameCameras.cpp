@@ -1,4 +1,4 @@
-#include "game/race/GameCameras.h"
+#include "game/race/visuals/GameCameras.h"
 
 // The race camera. Once per frame, after the publish step, it follows the
 // viewed car in the mode the view buttons (or, in the attract race, a random
@@ -14,11 +14,11 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/InputAction.h"
-#include "game/race/CarModelInstances.h"
 #include "game/race/CrashWatch.h"
-#include "game/race/DroneDriving.h"
-#include "game/race/RaceState.h"
-#include "game/race/RenderAxes.h"
+#include "game/race/drones/DroneDriving.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/records/RenderAxes.h"
+#include "game/race/visuals/CarModelInstances.h"
 #include "input/CabinetInputs.h"
 #include "scene/Views.h"
 

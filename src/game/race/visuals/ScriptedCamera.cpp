@@ -1,8 +1,8 @@
-#include "game/race/ScriptedCamera.h"
+#include "game/race/visuals/ScriptedCamera.h"
 
 #include "core/FixedFrame.h"
-#include "game/race/GameCameras.h"
-#include "game/race/RaceState.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/visuals/GameCameras.h"
 
 #include <algorithm>
 #include <iterator>

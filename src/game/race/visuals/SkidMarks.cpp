@@ -1,13 +1,13 @@
-#include "game/race/SkidMarks.h"
+#include "game/race/visuals/SkidMarks.h"
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/CarModelInstances.h"
-#include "game/race/CarPhysics.h"
-#include "game/race/EffectTextures.h"
-#include "game/race/GameCameras.h"
-#include "game/race/RaceState.h"
-#include "game/race/TyreSmoke.h"
+#include "game/race/car/CarPhysics.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/visuals/CarModelInstances.h"
+#include "game/race/visuals/EffectTextures.h"
+#include "game/race/visuals/GameCameras.h"
+#include "game/race/visuals/TyreSmoke.h"
 #include "scene/PolyInstances.h"
 
 #include <algorithm>

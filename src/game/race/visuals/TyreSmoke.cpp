@@ -2,18 +2,18 @@
 // their last frame; dark smoke lives 23 frames, drifts with the camera and
 // steps through the fireball textures faster the longer the car has burned.
 
-#include "game/race/TyreSmoke.h"
+#include "game/race/visuals/TyreSmoke.h"
 
 #include "core/FrameTimeScale.h"
 #include "core/GameMatrix.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/CarModelInstances.h"
-#include "game/race/CarParts.h"
-#include "game/race/EffectTextures.h"
-#include "game/race/GameSoundDriver.h"
-#include "game/race/RaceState.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/sound/GameSoundDriver.h"
+#include "game/race/visuals/CarModelInstances.h"
+#include "game/race/visuals/CarParts.h"
+#include "game/race/visuals/EffectTextures.h"
 #include "scene/Instances.h"
 #include "scene/Views.h"
 #include "scene/WorldObjects.h"

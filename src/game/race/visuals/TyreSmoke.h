@@ -3,7 +3,7 @@
 // damaged body: the car's 48 puff objects, used in turn, each animated on an
 // effect node until it fades.
 
-#include "game/race/EffectNodes.h"
+#include "game/race/visuals/EffectNodes.h"
 
 #include <cstdint>
 

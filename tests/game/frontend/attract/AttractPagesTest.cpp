@@ -1,16 +1,16 @@
 // The static attract pages, the start prompt and the game-over screen: their
 // blit lists (golden dumps at 1280x720), show and hide once, a failing bank,
 // the GAMEOVER pulse and the winner text.
-#include "game/frontend/AttractPages.h"
+#include "game/frontend/attract/AttractPages.h"
 #include "FrontendHarness.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/SimulationThread.h"
-#include "game/frontend/GameModes.h"
-#include "game/frontend/GameOptions.h"
-#include "game/frontend/StartPrompt.h"
-#include "game/frontend/Text.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/flow/GameModes.h"
+#include "game/frontend/kit/GameOptions.h"
+#include "game/frontend/kit/StartPrompt.h"
+#include "game/frontend/kit/Text.h"
+#include "game/race/records/RaceState.h"
 #include "scene/Blits.h"
 
 #include <gtest/gtest.h>

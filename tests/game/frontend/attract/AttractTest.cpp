@@ -1,22 +1,22 @@
 // The attract sequence frame by frame: the order of the pages and the rare
 // cycle, the radio button's hold and skip, the start pedal, the link group,
 // and the table page a submitted time asks for.
-#include "game/frontend/Attract.h"
+#include "game/frontend/attract/Attract.h"
 #include "FrontendHarness.h"
 #include "audio/SoundCommands.h"
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/InputAction.h"
-#include "game/frontend/GameFlowGlobals.h"
-#include "game/frontend/GameModes.h"
-#include "game/frontend/GameOptions.h"
-#include "game/frontend/HighScoreScreens.h"
-#include "game/frontend/HighScores.h"
-#include "game/frontend/RaceHud.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/flow/GameModes.h"
+#include "game/frontend/hud/RaceHud.h"
+#include "game/frontend/kit/GameFlowGlobals.h"
+#include "game/frontend/kit/GameOptions.h"
+#include "game/frontend/scores/HighScoreScreens.h"
+#include "game/frontend/scores/HighScores.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/records/RaceState.h"
 
 #include <gtest/gtest.h>
 

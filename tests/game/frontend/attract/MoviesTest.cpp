@@ -1,10 +1,10 @@
 // The attract movies on fake frame folders and the harness clock: frame
 // timing without skips, cues, looping, the end of a page, a short folder, and
 // what showing and hiding a movie page loads and releases.
-#include "game/frontend/Movies.h"
+#include "game/frontend/attract/Movies.h"
 #include "FrontendHarness.h"
 #include "core/GameTimer.h"
-#include "game/frontend/Game.h"
+#include "game/frontend/flow/Game.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "scene/Blits.h"
 

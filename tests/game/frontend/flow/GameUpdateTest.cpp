@@ -1,14 +1,14 @@
 // The game's per-frame update and the simulation mutex: the update holds the
 // mutex, so nothing of it happens while the simulation thread ticks.
-#include "game/frontend/Game.h"
+#include "game/frontend/flow/Game.h"
 
 #include "core/GameClock.h"
 #include "core/GameHost.h"
 #include "core/GameShared.h"
 #include "core/SimulationThread.h"
-#include "game/frontend/GameFlowGlobals.h"
-#include "game/race/CarModelInstances.h"
-#include "game/race/EffectNodes.h"
+#include "game/frontend/kit/GameFlowGlobals.h"
+#include "game/race/visuals/CarModelInstances.h"
+#include "game/race/visuals/EffectNodes.h"
 
 #include <gtest/gtest.h>
 

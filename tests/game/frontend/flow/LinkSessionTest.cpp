@@ -7,14 +7,14 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/CarSelect.h"
-#include "game/frontend/GameModes.h"
-#include "game/frontend/SelectAgreement.h"
-#include "game/frontend/TrackSelect.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/flow/GameModes.h"
+#include "game/frontend/select/CarSelect.h"
+#include "game/frontend/select/SelectAgreement.h"
+#include "game/frontend/select/TrackSelect.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
+#include "game/race/records/RaceState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The big countdown digits, the start countdown's pictures and sounds, and the
 // pedal start, lamp blinker and ten-millisecond wait.
-#include "game/frontend/Countdown.h"
+#include "game/frontend/hud/Countdown.h"
 #include "FrontendHarness.h"
 #include "audio/SoundCommands.h"
 #include "core/GameClock.h"
 #include "core/GameClockWait.h"
 #include "core/GameTimer.h"
-#include "game/frontend/StartServices.h"
+#include "game/frontend/kit/StartServices.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"

@@ -1,6 +1,6 @@
 // Layout lists, blit chains and the frame-time scaling, and the harness's
 // smoke run.
-#include "game/frontend/BlitChains.h"
+#include "game/frontend/kit/BlitChains.h"
 #include "FrontendHarness.h"
 #include "core/GameTimer.h"
 #include "scene/Blits.h"

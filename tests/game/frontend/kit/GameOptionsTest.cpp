@@ -1,11 +1,11 @@
 // The game timer on the low clock word, the option word, the tournament mask
 // and the view selection.
-#include "game/frontend/GameOptions.h"
+#include "game/frontend/kit/GameOptions.h"
 #include "FrontendHarness.h"
 #include "core/GameTimer.h"
 #include "core/SimulationThread.h"
-#include "game/race/RaceState.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/records/RaceState.h"
 #include "input/CabinetInputs.h"
 
 #include <gtest/gtest.h>

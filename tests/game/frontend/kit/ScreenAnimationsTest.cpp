@@ -1,13 +1,13 @@
 // The shared screen animations: pulse fade, wheel and pedal frames, prompts,
 // countdown digits and texture lists.
-#include "game/frontend/ScreenAnimations.h"
+#include "game/frontend/kit/ScreenAnimations.h"
 #include "FrontendHarness.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/GameFlowGlobals.h"
-#include "game/frontend/SelectFlags.h"
-#include "game/race/RaceFrontendCalls.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/kit/GameFlowGlobals.h"
+#include "game/frontend/kit/SelectFlags.h"
+#include "game/race/records/RaceFrontendCalls.h"
+#include "game/race/records/RaceState.h"
 #include "scene/Blits.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Fonts, text layout, the time formatters and the digit sheets.
-#include "game/frontend/Text.h"
+#include "game/frontend/kit/Text.h"
 #include "FrontendHarness.h"
-#include "game/frontend/DigitSheets.h"
+#include "game/frontend/kit/DigitSheets.h"
 #include "scene/Blits.h"
 #include "scene/ScreenLayout.h"
 

@@ -2,7 +2,7 @@
 // window's rows, the tenth place's digits, a scripted wheel and pedal entry
 // written to the file, the countdown's default name, the full name's choice,
 // the repeat delay and the fly-in's end.
-#include "game/frontend/HighScoreScreens.h"
+#include "game/frontend/scores/HighScoreScreens.h"
 #include "FrontendHarness.h"
 #include "core/GameClock.h"
 #include "core/GameHost.h"
@@ -10,11 +10,11 @@
 #include "core/GameTimer.h"
 #include "core/SimulationThread.h"
 #include "fixtures/HighScoreFileWriter.h"
-#include "game/frontend/Attract.h"
-#include "game/frontend/GameFlowGlobals.h"
-#include "game/frontend/HighScores.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/attract/Attract.h"
+#include "game/frontend/kit/GameFlowGlobals.h"
+#include "game/frontend/scores/HighScores.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/records/RaceState.h"
 #include "input/CabinetInputs.h"
 #include "input/WheelPosition.h"
 #include "scene/Blits.h"

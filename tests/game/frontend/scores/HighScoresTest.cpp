@@ -1,15 +1,15 @@
 // The high-score table and highscores.bin: the repair of loaded rows, the
 // file's offsets, entering and submitting times, and the file's failures (a
 // damaged, read-only or unwritable file never stops the game or loses scores).
-#include "game/frontend/HighScores.h"
+#include "game/frontend/scores/HighScores.h"
 #include "FrontendHarness.h"
 #include "core/DamagedFileCopy.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "fixtures/HighScoreFileWriter.h"
-#include "game/frontend/Attract.h"
-#include "game/frontend/GameFlowGlobals.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/attract/Attract.h"
+#include "game/frontend/kit/GameFlowGlobals.h"
+#include "game/race/records/RaceState.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The car select animations at fixed frame times: the turntable's chase and
 // blend, the pad tilt's drive-off, the performance bars and the icon cells.
-#include "game/frontend/CarSelectAnimations.h"
+#include "game/frontend/select/CarSelectAnimations.h"
 #include "FrontendHarness.h"
-#include "game/frontend/BlitChains.h"
-#include "game/frontend/CarSelect.h"
-#include "game/frontend/SelectFlags.h"
-#include "game/race/GameCameras.h"
+#include "game/frontend/kit/BlitChains.h"
+#include "game/frontend/kit/SelectFlags.h"
+#include "game/frontend/select/CarSelect.h"
+#include "game/race/visuals/GameCameras.h"
 #include "scene/Blits.h"
 #include "scene/ScreenLayout.h"
 

@@ -1,16 +1,16 @@
 // The track select screen: golden dumps of the map for every track, mirrored
 // and in Japanese; which car icons show and with which cell; the backdrop's
 // fade once the track is chosen.
-#include "game/frontend/TrackSelectScreen.h"
+#include "game/frontend/select/TrackSelectScreen.h"
 #include "SelectScreenTest.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/GameFlowGlobals.h"
-#include "game/frontend/GameModes.h"
-#include "game/frontend/SelectFlags.h"
-#include "game/frontend/StartServices.h"
-#include "game/frontend/TrackSelect.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/flow/GameModes.h"
+#include "game/frontend/kit/GameFlowGlobals.h"
+#include "game/frontend/kit/SelectFlags.h"
+#include "game/frontend/kit/StartServices.h"
+#include "game/frontend/select/TrackSelect.h"
+#include "game/race/records/RaceState.h"
 #include "input/CabinetInputs.h"
 #include "scene/Blits.h"
 #include "scene/ScreenLayout.h"

@@ -1,21 +1,21 @@
 // Track select driven frame by frame: when a choice confirms, the solo race,
 // the join and leave sounds, the vote tally, the voices and the linked
 // countdowns.
-#include "game/frontend/TrackSelect.h"
+#include "game/frontend/select/TrackSelect.h"
 #include "SelectScreenTest.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/CarSelect.h"
-#include "game/frontend/GameModes.h"
-#include "game/frontend/GameOptions.h"
-#include "game/frontend/SelectAgreement.h"
-#include "game/frontend/SelectFlags.h"
-#include "game/frontend/StartServices.h"
-#include "game/race/RaceState.h"
+#include "game/frontend/flow/GameModes.h"
+#include "game/frontend/kit/GameOptions.h"
+#include "game/frontend/kit/SelectFlags.h"
+#include "game/frontend/kit/StartServices.h"
+#include "game/frontend/select/CarSelect.h"
+#include "game/frontend/select/SelectAgreement.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/records/RaceState.h"
 #include "input/CabinetInputs.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "RaceTestSupport.h"
 
 #include "core/GameShared.h"
-#include "game/race/CarCollisions.h"
-#include "game/race/CarPhysics.h"
-#include "game/race/RaceState.h"
+#include "game/race/car/CarCollisions.h"
+#include "game/race/car/CarPhysics.h"
+#include "game/race/records/RaceState.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 
 #include "RaceTestSupport.h"
 
-#include "game/race/CarPhysics.h"
-#include "game/race/RaceState.h"
+#include "game/race/car/CarPhysics.h"
+#include "game/race/records/RaceState.h"
 
 #include <cmath>
 #include <vector>

@@ -5,11 +5,11 @@
 #include "RaceTestSupport.h"
 
 #include "core/GameMatrix.h"
-#include "game/race/CarDistance.h"
-#include "game/race/CarLevels.h"
-#include "game/race/CarSetup.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadData.h"
+#include "game/race/car/CarDistance.h"
+#include "game/race/car/CarLevels.h"
+#include "game/race/car/CarSetup.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
 
 #include <cmath>
 

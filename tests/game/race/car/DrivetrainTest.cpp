@@ -3,10 +3,10 @@
 
 #include "RaceTestSupport.h"
 
-#include "game/race/CarSetup.h"
-#include "game/race/Drivetrain.h"
-#include "game/race/RaceState.h"
-#include "game/race/TorqueTables.h"
+#include "game/race/car/CarSetup.h"
+#include "game/race/car/Drivetrain.h"
+#include "game/race/car/TorqueTables.h"
+#include "game/race/records/RaceState.h"
 
 namespace cvn {
 namespace {

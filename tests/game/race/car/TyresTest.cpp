@@ -4,9 +4,9 @@
 #include "RaceTestSupport.h"
 
 #include "core/FixedAngles.h"
-#include "game/race/CarSetup.h"
-#include "game/race/RaceState.h"
-#include "game/race/Tyres.h"
+#include "game/race/car/CarSetup.h"
+#include "game/race/car/Tyres.h"
+#include "game/race/records/RaceState.h"
 
 #include <cmath>
 

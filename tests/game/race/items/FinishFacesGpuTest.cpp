@@ -1,10 +1,10 @@
 // The faces a finish-line object's selector picks get the "FINISH" texture,
 // and the object's GPU model is rebuilt with it.
-#include "../../scene/SceneGpuFixture.h"
+#include "../../../scene/SceneGpuFixture.h"
 
 #include "fixtures/TexturesRomWriter.h"
-#include "game/race/CarModelInstances.h"
-#include "game/race/WorldItems.h"
+#include "game/race/items/WorldItems.h"
+#include "game/race/visuals/CarModelInstances.h"
 #include "scene/GpuAssetServices.h"
 #include "scene/ObjectLoaderRegistry.h"
 #include "scene/SceneLookups.h"

@@ -6,11 +6,11 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/LittleEndian.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/RaceState.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/records/RaceState.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/LittleEndian.h"
-#include "game/race/RaceState.h"
 #include "game/race/TrackLoad.h"
-#include "game/race/WorldItems.h"
+#include "game/race/items/WorldItems.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
+#include "game/race/records/RaceState.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 
 #include "core/GameShared.h"
 #include "core/LittleEndian.h"
-#include "game/race/RaceState.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/records/RaceState.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/SimulationThread.h"
-#include "game/race/RaceState.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/records/RaceState.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/RaceFrontendCalls.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadData.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/records/RaceFrontendCalls.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
 #include "support/SoundWordRecorder.h"
 
 #include <gtest/gtest.h>

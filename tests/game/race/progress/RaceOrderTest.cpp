@@ -3,11 +3,11 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/DroneDriving.h"
-#include "game/race/DronePathFile.h"
-#include "game/race/RaceOrder.h"
-#include "game/race/RaceState.h"
+#include "game/race/drones/DroneDriving.h"
+#include "game/race/drones/DronePathFile.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/progress/RaceOrder.h"
+#include "game/race/records/RaceState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The game's sound driver, from hand-filled car records to the sound words it
 // sends.
-#include "game/race/GameSoundDriver.h"
+#include "game/race/sound/GameSoundDriver.h"
 #include "audio/SoundCommands.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/GameCameras.h"
-#include "game/race/RaceState.h"
-#include "game/race/RenderAxes.h"
-#include "game/race/SoundDriverState.h"
 #include "game/race/TrackLoad.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/records/RenderAxes.h"
+#include "game/race/sound/SoundDriverState.h"
+#include "game/race/visuals/GameCameras.h"
 
 #include "RaceTestSupport.h"
 #include "support/SoundWordRecorder.h"

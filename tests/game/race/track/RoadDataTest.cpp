@@ -5,9 +5,9 @@
 
 #include "core/LittleEndian.h"
 #include "fixtures/ByteWriter.h"
-#include "game/race/RaceState.h"
-#include "game/race/RoadData.h"
-#include "game/race/RoadDataFormat.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
+#include "game/race/track/RoadDataFormat.h"
 
 #include <climits>
 #include <cmath>

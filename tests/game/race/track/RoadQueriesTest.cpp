@@ -5,12 +5,12 @@
 #include "RaceTestSupport.h"
 
 #include "core/GameMatrix.h"
-#include "game/race/CarSetup.h"
-#include "game/race/Checkpoints.h"
-#include "game/race/RaceState.h"
-#include "game/race/RespawnSection.h"
-#include "game/race/RoadData.h"
-#include "game/race/RoadQueries.h"
+#include "game/race/car/CarSetup.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/progress/RespawnSection.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
+#include "game/race/track/RoadQueries.h"
 
 #include "core/GameShared.h"
 

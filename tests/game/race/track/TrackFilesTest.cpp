@@ -6,8 +6,8 @@
 
 #include "core/LittleEndian.h"
 #include "fixtures/ByteWriter.h"
-#include "game/race/DronePathFile.h"
-#include "game/race/WorldFile.h"
+#include "game/race/drones/DronePathFile.h"
+#include "game/race/track/WorldFile.h"
 #include "scene/Instances.h"
 #include "scene/ObjectLoaderRegistry.h"
 #include "scene/ResetWorld.h"

@@ -1,8 +1,8 @@
 // The effect node pool: exhaustion, a walk whose callbacks release their own
 // nodes, releasing everything, and a node released twice.
-#include "game/race/EffectNodes.h"
+#include "game/race/visuals/EffectNodes.h"
 
-#include "game/race/SkidMarks.h"
+#include "game/race/visuals/SkidMarks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "core/GameClock.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
-#include "game/race/CarModelInstances.h"
-#include "game/race/GameCameras.h"
-#include "game/race/RaceState.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/visuals/CarModelInstances.h"
+#include "game/race/visuals/GameCameras.h"
 #include "input/CabinetInputs.h"
 #include "scene/Views.h"
 
