@@ -15,6 +15,7 @@
 #include "game/race/car/CarSets.h"
 #include "game/race/drones/DronePathFile.h"
 #include "game/race/progress/Checkpoints.h"
+#include "game/race/records/RaceState.h"
 #include "game/race/track/RoadData.h"
 #include "game/race/track/WorldFile.h"
 #include "game/race/visuals/CarModelInstances.h"

@@ -6,6 +6,7 @@
 #include "game/race/car/CarSets.h"
 #include "game/race/drones/DronePathFile.h"
 #include "game/race/progress/Checkpoints.h"
+#include "game/race/records/RaceState.h"
 #include "game/race/track/RoadData.h"
 #include "game/race/track/WorldFile.h"
 #include "game/race/visuals/EffectTextures.h"
@@ -27,7 +28,6 @@ constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
 
 } // namespace
 
-std::uint8_t gTrackMirrored = 0;
 std::int32_t gOverlayBank = 0;
 
 std::string TrackFolder(unsigned track)

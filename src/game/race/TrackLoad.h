@@ -10,9 +10,6 @@
 
 namespace cvn {
 
-// The loaded track is mirrored: its lateral coordinates are negated by every
-// reader of track data that is not already mirrored in its folder.
-extern std::uint8_t gTrackMirrored;
 // The 2D texture bank loaded with the race: 2 "HISCORE" or 3 "HUD".
 extern std::int32_t gOverlayBank;
 

@@ -9,6 +9,7 @@
 #include "game/frontend/attract/AttractPages.h"
 #include "game/frontend/attract/Movies.h"
 #include "game/frontend/flow/GameModes.h"
+#include "game/frontend/flow/RaceFlow.h"
 #include "game/frontend/kit/DigitSheets.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/GameOptions.h"

@@ -5,6 +5,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/frontend/attract/Attract.h"
+#include "game/frontend/flow/RaceFlow.h"
 #include "game/frontend/hud/RaceHud.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/GameOptions.h"

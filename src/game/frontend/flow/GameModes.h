@@ -34,15 +34,6 @@ enum GameMode : std::uint16_t
 // The frame road.
 void UpdateGameMode();
 
-// StartRace's load part: sound driver, cars, track; the track load's result.
-bool ResetRaceState(bool show_hud);
-// ResetRaceState, the loading screen hidden, then SetupRace when it worked.
-bool StartRace(bool show_hud);
-void SetupRace(bool show_hud);
-// Submits the race's load job (called by the loading screen).
-void BeginRaceLoad();
-// The race whose assets the load job delivered, up to GameMode 9.
-void StartLoadedRace();
 // The race set up: the countdown timer, the radio lamp window, GameMode 9.
 void EnterRaceCountdown();
 // Radio, abort and lamps in GameModes 3 and 9.
@@ -50,11 +41,5 @@ void HandleRaceButtons();
 void UpdateLiveCarInstances();
 // GameMode 9 once every node is ready: the view lamps and the countdown.
 void CheckRaceReady();
-void EnterGameOver();
-void UpdateGameOver();
-// Takes the attract race down.
-void EndRace();
-void HideRaceResults();
-void ClearCarVisualFlags();
 
 } // namespace cvn

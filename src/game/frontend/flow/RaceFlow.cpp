@@ -1,6 +1,8 @@
 // The race's start and end as the mode machine runs them: the synchronous and
 // the asynchronous race load, the race set-up, the game-over screen and the
 // attract race's tear-down.
+#include "game/frontend/flow/RaceFlow.h"
+
 #include "audio/SoundCommands.h"
 #include "core/GameClock.h"
 #include "core/GameShared.h"

@@ -12,8 +12,8 @@
 #include "game/frontend/hud/HudCommon.h"
 #include "game/frontend/hud/RaceHud.h"
 #include "game/frontend/kit/DigitSheets.h"
-#include "game/race/TrackLoad.h"
 #include "game/race/progress/Checkpoints.h"
+#include "game/race/records/RaceState.h"
 #include "scene/ScreenLayout.h"
 
 #include <cstdint>

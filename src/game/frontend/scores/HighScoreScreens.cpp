@@ -9,6 +9,7 @@
 #include "core/InputAction.h"
 #include "game/frontend/attract/Attract.h"
 #include "game/frontend/flow/GameModes.h"
+#include "game/frontend/flow/RaceFlow.h"
 #include "game/frontend/kit/BlitChains.h"
 #include "game/frontend/kit/DigitSheets.h"
 #include "game/frontend/kit/GameFlowGlobals.h"

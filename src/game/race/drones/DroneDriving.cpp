@@ -14,7 +14,6 @@
 #include "core/GameMatrix.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/TrackLoad.h"
 #include "game/race/car/Tyres.h"
 #include "game/race/drones/DronePathFile.h"
 #include "game/race/progress/Checkpoints.h"

@@ -7,7 +7,6 @@
 #include "core/GameTimer.h"
 #include "core/LittleEndian.h"
 #include "core/Saturate.h"
-#include "game/race/TrackLoad.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"

@@ -15,7 +15,6 @@
 #include "audio/SoundCommands.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/TrackLoad.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/progress/RaceOrder.h"
 #include "game/race/records/RaceFrontendCalls.h"

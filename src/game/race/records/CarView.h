@@ -5,7 +5,7 @@
 
 #include "core/GameVector.h"
 #include "game/race/records/DroneRecords.h"
-#include "game/race/visuals/EffectNodes.h"
+#include "game/race/records/EffectNode.h"
 
 #include <cstdint>
 

@@ -11,6 +11,8 @@ CarState gCarState[kCarSlots];
 CarView gCarView[kCarViews];
 RaceSlot gRaceSlot[kCarSlots];
 
+std::uint8_t gTrackMirrored = 0;
+Vec3 gDemoListenerEye{};
 std::uint8_t gLocalSlot = 0;
 std::uint8_t gRaceRunning = 0;
 std::int8_t gCarCount = 0;

@@ -4,6 +4,7 @@
 // simulation mutex (the simulation tick and the main thread's game update
 // each hold it for their whole run).
 
+#include "core/GameVector.h"
 #include "game/race/records/CarState.h"
 #include "game/race/records/CarView.h"
 #include "game/race/records/RaceSlot.h"
@@ -20,6 +21,11 @@ extern CarState gCarState[kCarSlots];
 extern CarView gCarView[kCarViews];
 extern RaceSlot gRaceSlot[kCarSlots];
 
+// The loaded track is mirrored: its lateral coordinates are negated by every
+// reader of track data that is not already mirrored in its folder.
+extern std::uint8_t gTrackMirrored;
+// The eye of a demo race, for the sound listener: the cameras write it.
+extern Vec3 gDemoListenerEye;
 // This cabinet's node and car slot.
 extern std::uint8_t gLocalSlot;
 // This cabinet's node plays in the tournament (its bit of TournamentMask).

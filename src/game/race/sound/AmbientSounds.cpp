@@ -10,8 +10,8 @@
 
 #include "audio/SoundCommands.h"
 #include "core/GameShared.h"
-#include "game/race/TrackLoad.h"
 #include "game/race/progress/Checkpoints.h"
+#include "game/race/records/RaceState.h"
 #include "game/race/sound/GameSoundDriver.h"
 #include "game/race/sound/SoundDriverState.h"
 

@@ -15,9 +15,9 @@
 #include "core/FixedAngles.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "game/race/records/RaceState.h"
 #include "game/race/records/RenderAxes.h"
 #include "game/race/sound/SoundDriverState.h"
-#include "game/race/visuals/GameCameras.h"
 
 #include <algorithm>
 #include <cmath>

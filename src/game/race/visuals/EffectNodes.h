@@ -8,29 +8,11 @@
 // callback, so a callback may release its own node. Mended: releasing a node
 // that is already free does nothing (no second entry in the free list).
 
+#include "game/race/records/EffectNode.h"
+
 #include <cstdint>
 
 namespace cvn {
-
-struct EffectNode;
-
-// alive 1 once per frame; alive 0 asks the record to end (a pool node is
-// released, a part record hidden and cleared).
-using EffectCallback = void (*)(EffectNode& node, int alive);
-
-struct EffectNode
-{
-    EffectNode* next;
-    std::int32_t value;
-    // World object animated by the node, -1 none.
-    std::int32_t instance;
-    std::uint16_t slot;
-    std::uint64_t data;
-    std::int32_t stamp;
-    EffectCallback callback;
-};
-
-using CarPart = EffectNode;
 
 inline constexpr int kEffectNodeCount = 100;
 

@@ -572,7 +572,6 @@ float gChaseHeight = kRaceHeight;
 CameraPose gCameraBase{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
 Vec3 gCameraEye{};
 float gCameraMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-Vec3 gDemoListenerEye{};
 std::uint8_t gCameraKeysStart = 0;
 
 void ResetCameraForCar(std::int16_t mode)

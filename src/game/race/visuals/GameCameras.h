@@ -29,8 +29,6 @@ extern CameraPose gCameraBase;
 // The eye and rotation of modes 3..10.
 extern Vec3 gCameraEye;
 extern float gCameraMatrix[9];
-// The eye of a demo race, for the sound listener.
-extern Vec3 gDemoListenerEye;
 // Set by the select screens: the keyed camera moves on to its next key.
 extern std::uint8_t gCameraKeysStart;
 

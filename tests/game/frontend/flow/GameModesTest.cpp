@@ -10,6 +10,7 @@
 #include "core/WheelForce.h"
 #include "game/frontend/attract/Attract.h"
 #include "game/frontend/attract/AttractPages.h"
+#include "game/frontend/flow/RaceFlow.h"
 #include "game/frontend/hud/RaceHud.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/GameOptions.h"
