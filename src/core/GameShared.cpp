@@ -9,7 +9,7 @@ const std::string NameAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?.";
 
 uint8_t gCarColour = 0;
 bool gGameSettingsApplied = false;
-std::uint16_t gGameMode = 0;
+std::uint16_t gGameMode{kModeAttract};
 std::int16_t gTrackIndex = 0;
 std::int16_t gViewedSlot = 0;
 std::uint8_t gDemoRace = 0;
@@ -23,6 +23,11 @@ std::uint8_t gRaceSoundsEnabled = 1;
 std::uint8_t gTimeUp = 0;
 std::uint8_t gShowDamage = 1;
 std::uint8_t gWrongWayActive = 0;
+
+void SetGameMode(GameMode mode)
+{
+    gGameMode = mode;
+}
 
 bool IsSoloPractice()
 {
@@ -63,7 +68,7 @@ void ResetGameShared()
 {
     gCarColour = 0;
     gGameSettingsApplied = false;
-    gGameMode = 0;
+    SetGameMode(kModeAttract);
     gTrackIndex = 0;
     gViewedSlot = 0;
     gDemoRace = 0;

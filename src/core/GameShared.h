@@ -4,6 +4,8 @@
 // scene, the race and the front end share the game mode, the track and the
 // viewed car.
 
+#include "core/GameMode.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +26,6 @@ extern uint8_t gCarColour;
 // Set once the game has taken its settings from the configuration. Until then a
 // save keeps the configuration's own car colour instead of the still-unset global.
 extern bool gGameSettingsApplied;
-
-// The game mode word (0 attract .. 10 idle), set by the front end's mode machine.
-extern std::uint16_t gGameMode;
 
 // The current track 0..6.
 extern std::int16_t gTrackIndex;

@@ -278,7 +278,7 @@ void AgreementStep()
         if (gRaceSettingsApplied == 0) {
             BeginLinkRace();
         } else if (gGameMode != kModeRaceLoad) {
-            gGameMode = kModeRaceLoad;
+            SetGameMode(kModeRaceLoad);
             ShowCarSelectScreen(false);
             ShowLogoScreen(true, true);
         }
@@ -390,7 +390,7 @@ void BuildCarSelectScene()
 
 void EnterCarSelect()
 {
-    gGameMode = kModeCarSelect;
+    SetGameMode(kModeCarSelect);
     SetTimer(kSelectTimerMs);
     ShowTrackSelectPanel(false);
     gCameraKeysStart = 1;

@@ -361,7 +361,7 @@ void SubmitHighScore(std::int16_t track, std::uint32_t time_ms, std::uint8_t res
                      std::uint8_t mirror, std::uint8_t car)
 {
     gNameEntryActive = 0;
-    gGameMode = kModeAttract;
+    SetGameMode(kModeAttract);
     if (gDemoRace != 0) {
         return;
     }

@@ -207,7 +207,7 @@ void EnterGameOver()
         wait = gOptionMode == kQuickTournament ? kTournamentQuickGameOverMs : kTournamentGameOverMs;
     }
     SetTimer(wait);
-    gGameMode = kModeGameOver;
+    SetGameMode(kModeGameOver);
 }
 
 void UpdateGameOver()
@@ -217,7 +217,7 @@ void UpdateGameOver()
         gResultsShown = 1;
         HideRaceResults();
         SetDefaultViewAndLight();
-        gGameMode = kModePostGame;
+        SetGameMode(kModePostGame);
         SetLamps(kClearAbortLamp);
         return;
     }

@@ -366,7 +366,7 @@ void BeginGame()
     const AssetFolder* folder = AssetFolder::Get();
     gSelectJobs[1] =
         jobs.Submit(AllCarSets(folder != nullptr && folder->DronesPresent()), kColourJobFlags);
-    gGameMode = kModeTrackSelect;
+    SetGameMode(kModeTrackSelect);
 }
 
 void InitCarSelectScene()

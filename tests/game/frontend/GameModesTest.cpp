@@ -318,7 +318,7 @@ TEST_F(GameModesTest, TimeUpWithAMovingCarStaysInTheRace)
 TEST_F(GameModesTest, IdleRunsOnlyTheSharedServices)
 {
     Step();
-    gGameMode = kModeIdle;
+    SetGameMode(kModeIdle);
     int animated = 0;
     struct Count : BlitAnimation
     {
@@ -500,7 +500,7 @@ TEST_F(GameModesTest, TheRaceTimeAtTheStart)
         gSoloRace = c.solo;
         gDroneOption = c.drones;
         SetTimer(c.countdown_left);
-        gGameMode = kModeRaceStart;
+        SetGameMode(kModeRaceStart);
         Step(0.0);
         EXPECT_EQ(gGameMode, kModeRace);
         EXPECT_EQ(GetTimerRemaining(), c.race_time);

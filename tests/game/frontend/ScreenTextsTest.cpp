@@ -54,7 +54,7 @@ void Page(const std::function<void(bool)>& show)
 // the local car's final time, in and out of tournament play.
 void GameOverWonBy(std::int16_t slot)
 {
-    gGameMode = kModeGameOver;
+    SetGameMode(kModeGameOver);
     gCarCount = 1;
     gCarState[0].active_car = slot;
     gCarState[slot].driver = kHumanDriver;

@@ -33,7 +33,7 @@ protected:
         test::FakeControls::SetWheelItem(track, 7);
         if (gShownTrack == kSelectNotBegun && !TrackSelectPanelHead) {
             InitCarSelectScene();
-            gGameMode = kModeTrackSelect;
+            SetGameMode(kModeTrackSelect);
         }
         harness.Frame();
         gRaceSlot[gLocalSlot].track = static_cast<std::uint8_t>(track);

@@ -260,7 +260,7 @@ void SetRolling(CarState& car, float speed)
 
 void FillRaceSlots(int drones)
 {
-    gGameMode = 3;
+    SetGameMode(kModeRace);
     gLocalSlot = 0;
     gViewedSlot = 0;
     for (int k = 0; k < kCarSlots; ++k) {
