@@ -38,7 +38,7 @@ std::uint8_t gViewedRoadFlag = 0;
 std::int16_t gHudMessageId = 0;
 std::uint8_t gAttractRaceRunning = 0;
 GameHost* gApplication = nullptr;
-std::uint32_t TournamentMask = 0;
+std::uint32_t gTournamentMask = 0;
 std::uint8_t gOptionMode = 0;
 std::uint8_t gTournamentStartPending = 0;
 std::uint8_t gNameEntryActive = 0;
@@ -56,12 +56,12 @@ std::uint32_t NodeBit(int node)
 
 bool IsNodeInTournament(int node)
 {
-    return (TournamentMask & NodeBit(node)) != 0;
+    return (gTournamentMask & NodeBit(node)) != 0;
 }
 
 void SetNodeTournament(int node, bool on)
 {
-    TournamentMask = on ? TournamentMask | NodeBit(node) : TournamentMask & ~NodeBit(node);
+    gTournamentMask = on ? gTournamentMask | NodeBit(node) : gTournamentMask & ~NodeBit(node);
 }
 
 void ResetGameShared()
@@ -87,7 +87,7 @@ void ResetGameShared()
     gHudMessageId = 0;
     gAttractRaceRunning = 0;
     gApplication = nullptr;
-    TournamentMask = 0;
+    gTournamentMask = 0;
     gOptionMode = 0;
     gTournamentStartPending = 0;
     gNameEntryActive = 0;

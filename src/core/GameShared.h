@@ -110,7 +110,8 @@ extern std::uint8_t gAttractRaceRunning;
 
 // Tournament play: bit n set while linked node n plays in tournament mode
 // (set by the link's events and the game options).
-extern std::uint32_t TournamentMask;
+// Written by: the game options and, through SetNodeTournament, the link's events.
+extern std::uint32_t gTournamentMask;
 [[nodiscard]] bool IsNodeInTournament(int node);
 void SetNodeTournament(int node, bool on);
 // The game options' tournament rules: 0 none, 2 the kind that starts games by itself.

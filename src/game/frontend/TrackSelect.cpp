@@ -343,7 +343,7 @@ std::uint16_t gVoteState = 0;
 std::uint32_t gSelectStartTime = 0;
 std::uint32_t gTrackChosenTime = 0;
 std::uint8_t gSelectNodePattern = 0;
-std::shared_ptr<Blit> TrackSelectPanelHead;
+std::shared_ptr<Blit> gTrackSelectPanelHead;
 std::uint32_t gVoiceTime = 0;
 std::uint32_t gHurryTime = 0;
 std::int32_t gHurryIndex = -1;
@@ -561,9 +561,9 @@ void SyncTrackSelectTimer()
 
 void ShowTrackSelectPanel(bool show)
 {
-    if (show && !TrackSelectPanelHead) {
+    if (show && !gTrackSelectPanelHead) {
         ResolveDigitSheets();
-        TrackSelectPanelHead = CreateBlitChain(TrackSelectLayout());
+        gTrackSelectPanelHead = CreateBlitChain(TrackSelectLayout());
         SelectFont(kFont3, true);
         if (gLanguage != kLanguageJapanese) {
             SetTextScale(kWaitTextScale);
@@ -579,10 +579,10 @@ void ShowTrackSelectPanel(bool show)
                                                              : kSelectTimerMs);
         return;
     }
-    if (!show && TrackSelectPanelHead) {
+    if (!show && gTrackSelectPanelHead) {
         ClearText();
-        RemoveBlit(TrackSelectPanelHead);
-        TrackSelectPanelHead.reset();
+        RemoveBlit(gTrackSelectPanelHead);
+        gTrackSelectPanelHead.reset();
     }
 }
 
@@ -595,7 +595,7 @@ void ResetTrackSelect()
     gSelectStartTime = 0;
     gTrackChosenTime = 0;
     gSelectNodePattern = 0;
-    TrackSelectPanelHead.reset();
+    gTrackSelectPanelHead.reset();
     gVoiceTime = 0;
     gHurryTime = 0;
     gHurryIndex = -1;

@@ -22,7 +22,7 @@ extern RaceSlot gRaceSlot[kCarSlots];
 
 // This cabinet's node and car slot.
 extern std::uint8_t gLocalSlot;
-// This cabinet's node plays in the tournament (its bit of TournamentMask).
+// This cabinet's node plays in the tournament (its bit of gTournamentMask).
 [[nodiscard]] bool IsTournamentMode();
 // SimTick steps cars only while set.
 extern std::uint8_t gRaceRunning;

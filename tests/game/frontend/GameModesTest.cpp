@@ -241,7 +241,7 @@ TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
     }
     EXPECT_EQ(order, "hCFh");
     // The unfinished race entered no time; attract goes on with track 0's table.
-    EXPECT_EQ(AttractPhase, HighScoreTablePhase(0));
+    EXPECT_EQ(gAttractPhase, HighScoreTablePhase(0));
     EXPECT_EQ(gHighlightTrack, -1);
     EXPECT_EQ(gRaceRunning, 0);
 }

@@ -54,7 +54,7 @@ TEST_F(LoadingScreenTest, LoadsDoneEarlyKeepTheScreenForItsMinimumTime)
     EXPECT_TRUE(SelectCalls());
     EXPECT_FALSE(gLogoChain);
     // The select screen runs from the same frame on.
-    EXPECT_TRUE(TrackSelectPanelHead);
+    EXPECT_TRUE(gTrackSelectPanelHead);
 }
 
 TEST_F(LoadingScreenTest, AbortReleaseEndsItOnlyAfterTheLoads)

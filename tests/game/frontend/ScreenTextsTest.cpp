@@ -78,7 +78,7 @@ void TablesOfEveryDefaultName()
         for (int row = 0; row < kHighScoreTopRows; ++row) {
             const std::size_t name =
                 (first + static_cast<std::size_t>(row)) % DefaultHighScoreNames.size();
-            HighScoreEntry& entry = HighScoreTable[kTableTrack][row];
+            HighScoreEntry& entry = gHighScoreTable[kTableTrack][row];
             std::memset(entry.name, 0, sizeof entry.name);
             std::strncpy(entry.name, DefaultHighScoreNames[name], kHighScoreNameSize - 1);
         }

@@ -31,7 +31,7 @@ protected:
     void Show(int track)
     {
         test::FakeControls::SetWheelItem(track, 7);
-        if (gShownTrack == kSelectNotBegun && !TrackSelectPanelHead) {
+        if (gShownTrack == kSelectNotBegun && !gTrackSelectPanelHead) {
             InitCarSelectScene();
             SetGameMode(kModeTrackSelect);
         }

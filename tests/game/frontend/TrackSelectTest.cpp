@@ -80,7 +80,7 @@ TEST_F(TrackSelectTest, EntryAnnouncesTheNodeAndBuildsTheRoom)
         EXPECT_EQ(static_cast<int>(join.items[i].key), expected[i].first);
         EXPECT_EQ(join.items[i].value, expected[i].second);
     }
-    EXPECT_TRUE(TrackSelectPanelHead);
+    EXPECT_TRUE(gTrackSelectPanelHead);
     for (const std::int32_t pad : gCarSelectPads) {
         EXPECT_GE(pad, 0);
     }
@@ -173,7 +173,7 @@ TEST_F(TrackSelectTest, ReverseHeldAtConfirmationRacesAlone)
     EXPECT_EQ(gGameMode, kModeTrackSelect);
     harness.Frame();
     EXPECT_EQ(gGameMode, kModeCarSelect);
-    EXPECT_FALSE(TrackSelectPanelHead);
+    EXPECT_FALSE(gTrackSelectPanelHead);
     EXPECT_TRUE(gCarSelectHead);
 }
 

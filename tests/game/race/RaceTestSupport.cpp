@@ -118,7 +118,7 @@ void ResetRaceModules()
     ResetLinkModules();
     std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
     std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
-    std::fill(std::begin(ModelIdTable), std::end(ModelIdTable), kNoObjectHandle);
+    std::fill(std::begin(gModelIdTable), std::end(gModelIdTable), kNoObjectHandle);
     InitEffectNodePool();
     ResetSkidMarks();
     ClearCarInstances();
