@@ -3,11 +3,11 @@
 // scheduler finds due, gives the nearest other cars their engine sounds and
 // sets the road reverb.
 //
-// Kept from the arcade on purpose: angles and velocity words are truncated to
-// 16 bits before the arctangent; the other cars are chosen by their squared
-// distance in listener units (ties keep slot order); the road reverb is sent
-// only when the road flags change, so the reset on placement leaves the last
-// sent flags in place.
+// Kept from the arcade: angles and velocity words are truncated to 16 bits
+// before the arctangent; the other cars are chosen by their squared distance in
+// listener units (ties keep slot order); the road reverb is sent only when the
+// road flags change, so the reset on placement leaves the last sent flags in
+// place.
 
 #include "game/race/GameSoundDriver.h"
 
