@@ -64,7 +64,6 @@ constexpr std::uint8_t kAttractMusicBase = 8;
 constexpr std::uint8_t kLastAttractMusic = 6;
 constexpr std::int32_t kClearPageLamps = -1017; // lamp bits 0x3f8
 constexpr std::int32_t kPageFogMode = 1;
-constexpr std::uint16_t kNodeTrackSelect = 1;
 constexpr std::uint8_t kQuickTournamentOption = 2;
 constexpr std::int32_t kMsPerSecond = 1000;
 
@@ -84,7 +83,7 @@ bool NodeWaitsInTrackSelect(int node)
 {
     const LinkNode& record = gLinkNodes[node];
     return IsTournamentMode() == IsNodeInTournament(node) && record.timer != 0 &&
-           record.game_mode == kNodeTrackSelect;
+           record.game_mode == kModeTrackSelect;
 }
 
 void NextPhase()
