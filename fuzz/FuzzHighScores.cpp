@@ -22,7 +22,7 @@ constexpr std::uint32_t kProbeTimes[] = {
 void CheckSorted()
 {
     for (int track = 0; track < cvn::kHighScoreTracks; ++track) {
-        const cvn::HighScoreTrack& rows = cvn::HighScoreTable[track];
+        const cvn::HighScoreTrack& rows = cvn::gHighScoreTable[track];
         for (int row = 1; row < cvn::kHighScoreRows; ++row) {
             if (rows[row].time_ms < rows[row - 1].time_ms) {
                 std::fprintf(stderr, "track %d row %d is faster than the row above it\n", track,

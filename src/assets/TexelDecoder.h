@@ -1,10 +1,11 @@
 #pragma once
 // Decodes the arcade's texels into 8-bit RGBA (R, G, B, A per texel, in file
-// order). 16-bit texels are big-endian. Kept on purpose from the arcade: the
-// 5- and 6-bit channels widen with its own rounding (the offset is added
-// before a single-precision round, halves away from zero, then limited to 255;
-// so RGB 5:6:5 green 0 gives 1 and green 21 gives 86), YIQ colours come from the texture's
-// packed NCC table, and a texel matching the chroma key becomes (0, 0, 0, 0).
+// order). 16-bit texels are big-endian.
+// Kept from the arcade: the 5- and 6-bit channels widen with its own rounding
+// (the offset is added before a single-precision round, halves away from zero,
+// then limited to 255; so RGB 5:6:5 green 0 gives 1 and green 21 gives 86), YIQ
+// colours come from the texture's packed NCC table, and a texel matching the
+// chroma key becomes (0, 0, 0, 0).
 
 #include "assets/ObjectsRomFormat.h"
 

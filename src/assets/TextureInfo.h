@@ -2,9 +2,10 @@
 // What the loader knows of one texture before decoding it: size, format, level
 // range, where its texels start in textures.rom, and the aspect class with the
 // scales that turn the object files' texel coordinates (256 along the longer
-// side) into 0..1. Kept on purpose from the arcade: the chroma key of format 1
-// is stored with red and blue exchanged, and mip sizes halve the row bytes, not
-// the width, so odd 16-bit widths keep the arcade's level sizes.
+// side) into 0..1.
+// Kept from the arcade: the chroma key of format 1 is stored with red and blue
+// exchanged, and mip sizes halve the row bytes, not the width, so odd 16-bit
+// widths keep the arcade's level sizes.
 
 #include "assets/ObjectHandle.h"
 #include "assets/ObjectsRomFormat.h"

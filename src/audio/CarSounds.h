@@ -4,8 +4,8 @@
 // the engines of other cars as keyed positional sounds (through the effects
 // engine), and the reverb's preset and wet levels.
 //
-// Kept on purpose: a stopped engine's layer voices stay taken until the next
-// reset of the engine, and the key table of other cars only empties at a
+// Kept from the arcade: a stopped engine's layer voices stay taken until the
+// next reset of the engine, and the key table of other cars only empties at a
 // reset (an eighth car gets no engine sound until then).
 
 #include "audio/EngineSoundTables.h"

@@ -6,8 +6,8 @@
 // 4 ms tick steps each list once; a track reads (opcode, argument) word pairs
 // until its next note.
 //
-// Kept on purpose: Run handles the queued commands and then steps once more,
-// so every music command adds a step; a same-sequence start replaces its
+// Kept from the arcade: Run handles the queued commands and then steps once
+// more, so every music command adds a step; a same-sequence start replaces its
 // tracks in place and restarts the list's voice.
 //
 // Sound programs are untrusted: a track reads at most kMaxPairsPerStep pairs

@@ -2,10 +2,10 @@
 // The game side of sound: builds the sound board's 16-bit command words and
 // hands them to the dispatcher. Runs on whichever game thread calls it.
 //
-// Arcade behaviour kept on purpose: only SendSoundCommand looks at the enable
-// switch (every other sender and the music words always send), the reset word
-// 0x8000 blocks its caller for 100 ms of game clock, and positions are scaled
-// by 3/10 with 32-bit integer arithmetic.
+// Kept from the arcade: only SendSoundCommand looks at the enable switch (every
+// other sender and the music words always send), the reset word 0x8000 blocks
+// its caller for 100 ms of game clock, and positions are scaled by 3/10 with
+// 32-bit integer arithmetic.
 
 #include <array>
 #include <atomic>

@@ -5,10 +5,10 @@
 // (attenuation, pan angle, Doppler pitch). The car sounds start their other
 // cars' engines here through StartPositional.
 //
-// Kept on purpose: a stop only asks the voice to stop (the slot is freed at a
-// listener update once the voice has gone quiet), a looped update with a key
-// above 64 is dropped, and the Doppler factor uses the board's 1.3252 and the
-// 512-step cosine.
+// Kept from the arcade: a stop only asks the voice to stop (the slot is freed
+// at a listener update once the voice has gone quiet), a looped update with a
+// key above 64 is dropped, and the Doppler factor uses the board's 1.3252 and
+// the 512-step cosine.
 
 #include "audio/AudioCommand.h"
 #include "audio/EffectDefinitions.h"

@@ -5,12 +5,11 @@
 // rendered blocks into a stereo or four-channel block (with reverb). One lock
 // keeps a block's rendering and its mixing apart.
 //
-// Arcade behaviour kept on purpose: resampling is linear and at most 8x, the
-// envelope steps once per block, and the final conversion truncates to the
-// top 16 bits of a 32-bit integer, with the converter's -2^31 for values out
-// of its range (and NaN). Damaged data never crashes or hangs the mix: a rate
-// or position that is not finite, a negative rate or a non-finite gain stops
-// the channel.
+// Kept from the arcade: resampling is linear and at most 8x, the envelope steps
+// once per block, and the final conversion truncates to the top 16 bits of a
+// 32-bit integer, with the converter's -2^31 for values out of its range (and
+// NaN). Damaged data never crashes or hangs the mix: a rate or position that is
+// not finite, a negative rate or a non-finite gain stops the channel.
 
 #include "audio/AudioFormat.h"
 #include "audio/SoundChannel.h"

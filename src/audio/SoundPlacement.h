@@ -3,9 +3,9 @@
 // attenuation over distance from the board's 65-point table, the pan angle
 // (512 steps per turn) and the cosine behind the Doppler factor.
 //
-// Kept on purpose: the distance is the board's octagonal estimate
-// max + 0.375 min rather than the true length, and the cosine comes from a
-// 129-entry quarter-wave table, so angles step in 1/512 of a turn.
+// Kept from the arcade: the distance is the board's octagonal estimate max +
+// 0.375 min rather than the true length, and the cosine comes from a 129-entry
+// quarter-wave table, so angles step in 1/512 of a turn.
 
 #include <cstdint>
 

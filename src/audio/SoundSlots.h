@@ -3,9 +3,10 @@
 // highest priority (front) to the lowest (back). Which slot, and so which
 // voice, a new sound gets is decided here.
 //
-// Kept on purpose: priorities compare unsigned, a steal takes the back-most
-// slot that holds a voice (not the lowest priority), and Acquire moves the back
-// slot in front of the first slot it may replace instead of re-sorting.
+// Kept from the arcade: priorities compare unsigned, a steal takes the
+// back-most slot that holds a voice (not the lowest priority), and Acquire
+// moves the back slot in front of the first slot it may replace instead of
+// re-sorting.
 
 #include "audio/VoiceControl.h"
 

@@ -2,9 +2,9 @@
 // 16-bit angles (65536 = one turn) in 1.14 fixed point, the table-driven
 // arctangent, and the integer and reciprocal square roots of the game.
 //
-// Kept from the arcade on purpose: the arctangent interpolates its 257-entry
-// table in steps of 1/128 of an entry with truncating division, and IntSqrt
-// goes through float, so IntSqrt(2^32 - 1) is 65536.
+// Kept from the arcade: the arctangent interpolates its 257-entry table in
+// steps of 1/128 of an entry with truncating division, and IntSqrt goes through
+// float, so IntSqrt(2^32 - 1) is 65536.
 
 #include <array>
 #include <cstdint>

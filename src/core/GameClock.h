@@ -11,13 +11,17 @@
 
 namespace cvn {
 
-// Whole milliseconds; 65536 after a reset. Written by the clock thread only.
+// Whole milliseconds; 65536 after a reset.
+// Written by: the clock thread (TickGameClock) and the clock's reset.
 extern std::atomic<int64_t> gGameClockMs;
 // 65536 plus the milliseconds since the reset, with fraction.
+// Written by: the clock thread (TickGameClock) and the clock's reset.
 extern std::atomic<double> gClockNowMs;
 // Mean of the last 500 frame durations in ms, each capped at 1000/30.
+// Written by: the clock thread (TickGameClock).
 extern std::atomic<double> gSmoothedFrameMs;
 // Main-thread game updates; the clock thread watches it for new frames.
+// Written by: the game's frame update (Game).
 extern std::atomic<uint64_t> gFrameCounter;
 
 inline constexpr int64_t kGameClockResetMs = 65536;

@@ -3,9 +3,9 @@
 // except the "3x4" forms whose rows hold a fourth element these routines
 // leave alone (rows at m0, m4, m8).
 //
-// Kept from the arcade on purpose: the large-angle rotations skip angles
-// within 0.001 rad, the small-angle rotation of a body skips only exact zeros,
-// and EulerToMatrix zeroes near-zero angles in its argument.
+// Kept from the arcade: the large-angle rotations skip angles within 0.001 rad,
+// the small-angle rotation of a body skips only exact zeros, and EulerToMatrix
+// zeroes near-zero angles in its argument.
 
 #include "core/GameVector.h"
 

@@ -9,7 +9,7 @@ const std::string NameAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?.";
 
 uint8_t gCarColour = 0;
 bool gGameSettingsApplied = false;
-std::uint16_t gGameMode = 0;
+std::uint16_t gGameMode{kModeAttract};
 std::int16_t gTrackIndex = 0;
 std::int16_t gViewedSlot = 0;
 std::uint8_t gDemoRace = 0;
@@ -24,6 +24,11 @@ std::uint8_t gTimeUp = 0;
 std::uint8_t gShowDamage = 1;
 std::uint8_t gWrongWayActive = 0;
 
+void SetGameMode(GameMode mode)
+{
+    gGameMode = mode;
+}
+
 bool IsSoloPractice()
 {
     return gSoloRace != 0 && gDroneOption == 0;
@@ -33,7 +38,7 @@ std::uint8_t gViewedRoadFlag = 0;
 std::int16_t gHudMessageId = 0;
 std::uint8_t gAttractRaceRunning = 0;
 GameHost* gApplication = nullptr;
-std::uint32_t TournamentMask = 0;
+std::uint32_t gTournamentMask = 0;
 std::uint8_t gOptionMode = 0;
 std::uint8_t gTournamentStartPending = 0;
 std::uint8_t gNameEntryActive = 0;
@@ -51,19 +56,19 @@ std::uint32_t NodeBit(int node)
 
 bool IsNodeInTournament(int node)
 {
-    return (TournamentMask & NodeBit(node)) != 0;
+    return (gTournamentMask & NodeBit(node)) != 0;
 }
 
 void SetNodeTournament(int node, bool on)
 {
-    TournamentMask = on ? TournamentMask | NodeBit(node) : TournamentMask & ~NodeBit(node);
+    gTournamentMask = on ? gTournamentMask | NodeBit(node) : gTournamentMask & ~NodeBit(node);
 }
 
 void ResetGameShared()
 {
     gCarColour = 0;
     gGameSettingsApplied = false;
-    gGameMode = 0;
+    SetGameMode(kModeAttract);
     gTrackIndex = 0;
     gViewedSlot = 0;
     gDemoRace = 0;
@@ -82,7 +87,7 @@ void ResetGameShared()
     gHudMessageId = 0;
     gAttractRaceRunning = 0;
     gApplication = nullptr;
-    TournamentMask = 0;
+    gTournamentMask = 0;
     gOptionMode = 0;
     gTournamentStartPending = 0;
     gNameEntryActive = 0;

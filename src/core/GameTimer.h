@@ -7,8 +7,12 @@
 
 namespace cvn {
 
+// Written by many: the timer functions below, and time added straight to it by
+// the race's checkpoints and bonus items (Checkpoints, WorldItemBehaviours), the
+// link's finish cut (LinkRaceStart) and the HUD's countdown (HudReadouts).
 extern std::int32_t gTimerDuration;
 // Low 32 bits of gGameClockMs when the timer was (re)started.
+// Written by: the timer functions below.
 extern std::int32_t gTimerStart;
 
 // The low 32 bits of the game clock.

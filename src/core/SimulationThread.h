@@ -11,6 +11,7 @@ namespace cvn {
 
 // The Application's simulation mutex, published for the game's main-thread
 // update, which holds it for the whole update.
+// Written by: the simulation thread's owner (SimulationThread's start and stop).
 extern std::mutex* gSimulationMutex;
 
 // Holds a simulation mutex and marks the calling thread as its holder, so

@@ -2,9 +2,10 @@
 // The scene fog: a 64-entry table of fog amounts over depth, its colour and
 // whether it is on, rebuilt once per frame by the fog mode the game asked for
 // (off, constant, by track or fog zone, by level) only when that mode's
-// inputs changed. Kept from the arcade: the constant mode ORs its colour word
-// with 0xFFFFFF, so it always fogs to white; the linear modes' fog colour is
-// also the frame's clear colour. Main thread only.
+// inputs changed. Main thread only.
+// Kept from the arcade: the constant mode ORs its colour word with 0xFFFFFF, so
+// it always fogs to white; the linear modes' fog colour is also the frame's
+// clear colour.
 
 #include "render/SceneBlock.h"
 #include "scene/SceneColours.h"

@@ -212,7 +212,7 @@ void GamePlayer::EnterName(std::int64_t now)
         Pedals(0.0f, 0.0f);
         return;
     }
-    if (NameEntryPageHead == nullptr || gNameEntryStarted == 0) {
+    if (gNameEntryPageHead == nullptr || gNameEntryStarted == 0) {
         return;
     }
     entry_started_ = true;

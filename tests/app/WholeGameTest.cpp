@@ -145,10 +145,10 @@ std::string ScreenName(const test::GamePlayer& player)
 {
     switch (gGameMode) {
     case kModeAttract:
-        if (NameEntryPageHead) {
+        if (gNameEntryPageHead) {
             return "name-entry";
         }
-        if (player.NameEntryDone() && TablePageHead) {
+        if (player.NameEntryDone() && gTablePageHead) {
             return "high-score-page";
         }
         return player.Raced() ? "attract-after-race" : "attract";
@@ -231,7 +231,7 @@ TEST_F(WholeGame, InstallThenRaceIntoTheHighScores)
         if (done) {
             // The raced track's page, its first row the entry.
             tableShowsEntry = AttractTableTrack(gAttractShownPhase) == kTrack &&
-                              std::strcmp(HighScoreTable[kTrack][0].name, "CVN") == 0;
+                              std::strcmp(gHighScoreTable[kTrack][0].name, "CVN") == 0;
         }
         if (done || Clock::now() - start > kPlayLimit) {
             player.Detach();

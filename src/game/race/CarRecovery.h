@@ -5,13 +5,13 @@
 // have carried the car meanwhile (1.1 times the leader path's speed for a
 // solid car, 0.8 for one that was already a ghost).
 //
-// Kept from the arcade on purpose: road_pos holds render axes after a car is
-// taken out where it is and simulation axes after a start placement; the
-// flight's clock is a 16-bit difference. Changed on purpose: the flight's
-// start attitude is the car's published attitude turned back into simulation
-// axes exactly (the arcade's conversion swapped two elements of its last row,
-// which gave a singular matrix), and the route search for the landing entry
-// stops at the end of the route.
+// Kept from the arcade: road_pos holds render axes after a car is taken out
+// where it is and simulation axes after a start placement; the flight's clock
+// is a 16-bit difference. Changed on purpose: the flight's start attitude is
+// the car's published attitude turned back into simulation axes exactly (the
+// arcade's conversion swapped two elements of its last row, which gave a
+// singular matrix), and the route search for the landing entry stops at the end
+// of the route.
 
 #include "core/GameVector.h"
 #include "game/race/records/CarState.h"

@@ -2,6 +2,7 @@
 
 #include "audio/SoundCommands.h"
 #include "core/GameMatrix.h"
+#include "core/GameMode.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/CarRecovery.h"
@@ -32,7 +33,6 @@ constexpr std::uint16_t kSoundLevel = 255;
 constexpr std::uint32_t kAbortLamp = 0x08;
 constexpr std::int32_t kRespawnAfterMs = 4999;
 constexpr std::uint32_t kKeepBelowDamage = 0x3FFFFF;
-constexpr std::uint16_t kRaceMode = 3;
 constexpr double kLeastPace = 0.1;
 constexpr float kCrawlSpeed = 25.0f;
 constexpr std::uint16_t kStuckPatienceMask = 0x300;
@@ -73,7 +73,7 @@ void SendBack(CarState& car, CarView& view)
 
 void CheckStuck(CarState& car, CarView& view)
 {
-    const bool racing = (gDemoRace != 0 || gGameMode == kRaceMode) && gHumansFinished == 0 &&
+    const bool racing = (gDemoRace != 0 || gGameMode == kModeRace) && gHumansFinished == 0 &&
                         gTimeUp == 0 && view.out_of_race == 0 && car.crashed == 0 &&
                         view.finished != 1 && car.place_state == kRacing && car.solid != 0 &&
                         static_cast<double>(car.drone_speed_factor) > kLeastPace;

@@ -5,9 +5,9 @@
 // published into its view record (render axes), and the crash, recovery and
 // stuck-car watch of every live car. Nothing here locks the mutex again.
 //
-// Kept from the arcade on purpose: the published velocity keeps the
-// simulation's down-positive vertical; the road word under a car changes only
-// after it has been stable for more than 200 ms.
+// Kept from the arcade: the published velocity keeps the simulation's
+// down-positive vertical; the road word under a car changes only after it has
+// been stable for more than 200 ms.
 
 #include "game/race/records/CarState.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/GameClock.h"
 #include "core/GameMatrix.h"
+#include "core/GameMode.h"
 #include "core/GameQuaternion.h"
 #include "core/GameShared.h"
 #include "game/race/CarRecovery.h"
@@ -25,8 +26,6 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint16_t kRaceMode = 3;
-constexpr std::uint16_t kCountdownMode = 9;
 constexpr float kShortestStep = 0.001f;
 constexpr float kLongestStep = 0.1f;
 constexpr double kSurfaceSpeedStep = 0.06667;
@@ -236,7 +235,7 @@ void StepLocalCar(std::int32_t ticks)
 {
     CarState& car = gCarState[gLocalSlot];
     car.accelerator = gAccelerator.load(std::memory_order_relaxed);
-    if (gGameMode == kRaceMode) {
+    if (gGameMode == kModeRace) {
         car.ctl_steer = static_cast<std::int16_t>(kWheelToSteer *
                                                   gWheelPosition.load(std::memory_order_relaxed));
     }
@@ -284,7 +283,7 @@ void SimTick()
     gWheelPosition.store(UpdateWheelPosition(), std::memory_order_relaxed);
     static_cast<void>(ReadSwitchWord0());
 
-    if (gGameMode == kRaceMode || gGameMode == kCountdownMode || gDemoRace != 0) {
+    if (gGameMode == kModeRace || gGameMode == kModeRaceCountdown || gDemoRace != 0) {
         if (gRaceRunning == 0) {
             return;
         }

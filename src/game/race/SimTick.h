@@ -5,11 +5,11 @@
 // sounds. Every car turns the tick time since its own last step into its time
 // step, so a drone stepped every fourth tick steps 20 ms at a time.
 //
-// Kept from the arcade on purpose: a car's time step is clamped to 1..100 ms
-// before its scale (a 32-bit wrap of the tick counter gives one 1 ms step);
-// with 7 drones on this cabinet each is stepped once in 4 ticks. Changed on
-// purpose: with 4, 5 or 6 drones, which the arcade's table stepped only the
-// first three of, two drones are stepped each tick in turn.
+// Kept from the arcade: a car's time step is clamped to 1..100 ms before its
+// scale (a 32-bit wrap of the tick counter gives one 1 ms step); with 7 drones
+// on this cabinet each is stepped once in 4 ticks. Changed on purpose: with 4,
+// 5 or 6 drones, which the arcade's table stepped only the first three of, two
+// drones are stepped each tick in turn.
 
 #include "game/race/records/CarState.h"
 

@@ -2,6 +2,7 @@
 
 #include "audio/SoundCommands.h"
 #include "core/GameMatrix.h"
+#include "core/GameMode.h"
 #include "core/GameShared.h"
 #include "game/race/car/CarSets.h"
 #include "game/race/drones/DronePathFile.h"
@@ -32,7 +33,7 @@ std::int32_t gOverlayBank = 0;
 
 std::string TrackFolder(unsigned track)
 {
-    gTrackMirrored = gGameMode != 0 && gMirrorTrack != 0 ? 1 : 0;
+    gTrackMirrored = gGameMode != kModeAttract && gMirrorTrack != 0 ? 1 : 0;
     return fmt::format("{}{}", gTrackMirrored != 0 ? "TRACKS/MIRROR" : "TRACKS/TRACK", track + 1);
 }
 

@@ -55,7 +55,7 @@ protected:
     void EnterTrackSelect()
     {
         InitCarSelectScene();
-        gGameMode = kModeTrackSelect;
+        SetGameMode(kModeTrackSelect);
         harness.Frame();
         harness.sounds.Take();
         MarkEvents();

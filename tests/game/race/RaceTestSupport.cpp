@@ -118,7 +118,7 @@ void ResetRaceModules()
     ResetLinkModules();
     std::fill(std::begin(gCarSetIds), std::end(gCarSetIds), 0);
     std::fill(std::begin(gEffectTextures), std::end(gEffectTextures), ObjectHandle{0});
-    std::fill(std::begin(ModelIdTable), std::end(ModelIdTable), kNoObjectHandle);
+    std::fill(std::begin(gModelIdTable), std::end(gModelIdTable), kNoObjectHandle);
     InitEffectNodePool();
     ResetSkidMarks();
     ClearCarInstances();
@@ -260,7 +260,7 @@ void SetRolling(CarState& car, float speed)
 
 void FillRaceSlots(int drones)
 {
-    gGameMode = 3;
+    SetGameMode(kModeRace);
     gLocalSlot = 0;
     gViewedSlot = 0;
     for (int k = 0; k < kCarSlots; ++k) {

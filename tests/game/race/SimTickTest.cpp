@@ -727,7 +727,7 @@ TEST_F(SimTickTest, AttractRaceKeepsTheSlotCarBeforeAnyChoice)
 
 TEST_F(SimTickTest, OutsideARaceReceivedStatesAreDropped)
 {
-    gGameMode = 1;
+    SetGameMode(kModeTrackSelect);
     gRaceRunning = 1;
     gRemoteCarState[4].fresh = 1;
     clock_.AdvanceMs(5);

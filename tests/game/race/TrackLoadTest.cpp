@@ -70,10 +70,10 @@ TEST_F(TrackLoadTest, TrackFolders)
     EXPECT_EQ(TrackFolder(6), "TRACKS/TRACK7");
     EXPECT_EQ(gTrackMirrored, 0);
     gMirrorTrack = 1;
-    gGameMode = 3;
+    SetGameMode(kModeRace);
     EXPECT_EQ(TrackFolder(6), "TRACKS/MIRROR7");
     EXPECT_EQ(gTrackMirrored, 1);
-    gGameMode = 0; // the attract mode never mirrors
+    SetGameMode(kModeAttract); // the attract mode never mirrors
     EXPECT_EQ(TrackFolder(0), "TRACKS/TRACK1");
     EXPECT_EQ(gTrackMirrored, 0);
 }

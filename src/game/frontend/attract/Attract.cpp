@@ -31,9 +31,9 @@
 
 namespace cvn {
 
-std::int32_t AttractPhase = 20;
+std::int32_t gAttractPhase = 20;
 std::int32_t gAttractShownPhase = kNoAttractPhase;
-std::array<std::int16_t, kAttractPhaseCount> AttractDurations{};
+std::array<std::int16_t, kAttractPhaseCount> gAttractDurations{};
 std::uint8_t gAttractCycle = 4;
 std::uint8_t gAttractWaitPage = 0;
 std::uint32_t gRadioDownTime = 0;
@@ -65,7 +65,6 @@ constexpr std::uint8_t kAttractMusicBase = 8;
 constexpr std::uint8_t kLastAttractMusic = 6;
 constexpr std::int32_t kClearPageLamps = -1017; // lamp bits 0x3f8
 constexpr std::int32_t kPageFogMode = 1;
-constexpr std::uint16_t kNodeTrackSelect = 1;
 constexpr std::uint8_t kQuickTournamentOption = 2;
 constexpr std::int32_t kMsPerSecond = 1000;
 
@@ -85,17 +84,17 @@ bool NodeWaitsInTrackSelect(int node)
 {
     const LinkNode& record = gLinkNodes[node];
     return IsTournamentMode() == IsNodeInTournament(node) && record.timer != 0 &&
-           record.game_mode == kNodeTrackSelect;
+           record.game_mode == kModeTrackSelect;
 }
 
 void NextPhase()
 {
-    std::int32_t old = AttractPhase;
+    std::int32_t old = gAttractPhase;
     std::int32_t next = old + 1;
     for (;;) {
         if (old >= kLastCyclePhase) {
             ++gAttractCycle;
-            AttractPhase = 1;
+            gAttractPhase = 1;
             return;
         }
         bool skip = gAttractCycle % kRareCycle != 0 && SkippedInCommonCycle(old);
@@ -103,7 +102,7 @@ void NextPhase()
                         RandomFloat(static_cast<float>(Clock())) > kMovie4ClockLimit);
         skip = skip || (next == kAdvertPhase && IsTournamentMode());
         if (!skip) {
-            AttractPhase = next;
+            gAttractPhase = next;
             return;
         }
         old = next;
@@ -141,7 +140,7 @@ void HandleRadioButton()
     if (IsControlReleased(kControlRadio)) {
         SetTimer(0);
         if (static_cast<std::uint32_t>(GameClockLow()) - gRadioDownTime >= kRadioSkipMs) {
-            AttractPhase = kBeforeTeamPhase;
+            gAttractPhase = kBeforeTeamPhase;
             gAttractCycle = 0;
         }
     }
@@ -152,12 +151,12 @@ void Advance()
     UpdateAnyNodeReady();
     gAttractWaitPage = 0;
     if (gAnyNodeReady != 0 || (IsControlledTournament() && gTournamentStartPending != 0)) {
-        AttractPhase = kWaitPhase;
+        gAttractPhase = kWaitPhase;
         gAttractWaitPage = 1;
     } else {
         NextPhase();
     }
-    SetTimer(AttractDurations[static_cast<std::size_t>(AttractPhase)] * kMsPerSecond);
+    SetTimer(gAttractDurations[static_cast<std::size_t>(gAttractPhase)] * kMsPerSecond);
     gTournamentStartPending = 0;
 }
 
@@ -190,7 +189,7 @@ void RunPhaseAction(std::int32_t phase)
 void ResetAttract()
 {
     ForgetAttractScreens();
-    AttractPhase = kFirstPhase;
+    gAttractPhase = kFirstPhase;
     SetTimer(kFirstPageMs);
     gAttractShownPhase = kNoAttractPhase;
     gNameEntryActive = 0;
@@ -200,7 +199,7 @@ void ResetAttract()
     gAttractCycle = kFirstCycle;
     gAttractWaitPage = 0;
     gRadioDownTime = 0;
-    AttractDurations = kDurations;
+    gAttractDurations = kDurations;
 }
 
 void UpdateAttract()
@@ -210,9 +209,9 @@ void UpdateAttract()
     }
     UpdateResultsMusic();
     if (gNameEntryActive != 0) {
-        if (AttractPhase == kNoAttractPhase) {
-            AttractPhase = kNameEntryPhase;
-            SetTimer(AttractDurations[kNameEntryPhase] * kMsPerSecond);
+        if (gAttractPhase == kNoAttractPhase) {
+            gAttractPhase = kNameEntryPhase;
+            SetTimer(gAttractDurations[kNameEntryPhase] * kMsPerSecond);
             ShowAttractPage(kNameEntryPhase, true);
         }
         UpdateNameEntry();
@@ -220,27 +219,27 @@ void UpdateAttract()
         return;
     }
     HandleRadioButton();
-    if (IsTimerExpired() || AttractPhase == kNameEntryPhase ||
-        (IsLinkedGameWaiting() && AttractPhase != kWaitPhase)) {
+    if (IsTimerExpired() || gAttractPhase == kNameEntryPhase ||
+        (IsLinkedGameWaiting() && gAttractPhase != kWaitPhase)) {
         Advance();
     }
-    if (AttractPhase == kWaitPhase && gGameMode == kModeAttract) {
+    if (gAttractPhase == kWaitPhase && gGameMode == kModeAttract) {
         HoldWaitPage();
     }
-    if (gAttractShownPhase != AttractPhase) {
+    if (gAttractShownPhase != gAttractPhase) {
         ShowAttractPage(gAttractShownPhase, false);
-        ShowAttractPage(AttractPhase, true);
+        ShowAttractPage(gAttractPhase, true);
     }
     if (IsGameStartRequested()) {
         gMusicEnabled = 0;
         SendSoundCommand(kSoundReset);
         SendSoundCommand(kSoundThresholdOff);
         ShowAttractPage(gAttractShownPhase, false);
-        AttractPhase = kLoadingPhase;
+        gAttractPhase = kLoadingPhase;
         ShowAttractPage(kLoadingPhase, true);
         return;
     }
-    RunPhaseAction(AttractPhase);
+    RunPhaseAction(gAttractPhase);
 }
 
 void ShowAttractPage(std::int32_t phase, bool show)
@@ -280,7 +279,7 @@ bool RunAttractRace(bool show, bool hud, std::int32_t track)
     } else {
         gRaceSoundsEnabled = 0;
     }
-    if (!StartRace(AttractPhase == kHudRacePhase || AttractPhase == kSecondHudRacePhase)) {
+    if (!StartRace(gAttractPhase == kHudRacePhase || gAttractPhase == kSecondHudRacePhase)) {
         return false;
     }
     BeginRaceFrame();

@@ -23,10 +23,10 @@ inline constexpr std::int32_t kHudRacePhase = 21;
 inline constexpr std::int32_t kSecondHudRacePhase = 26;
 
 // The page that should show (-1 none: the name entry is asked for).
-extern std::int32_t AttractPhase;
+extern std::int32_t gAttractPhase;
 // The page that shows.
 extern std::int32_t gAttractShownPhase;
-extern std::array<std::int16_t, kAttractPhaseCount> AttractDurations;
+extern std::array<std::int16_t, kAttractPhaseCount> gAttractDurations;
 extern std::uint8_t gAttractCycle;
 // Page 30 was entered for a linked node or a pending tournament start.
 extern std::uint8_t gAttractWaitPage;

@@ -132,7 +132,7 @@ void ResetGame(GameHost* host)
     ResetAttract();
     AssignCarSoundKeys();
     AssignLoopSoundKeys();
-    gGameMode = kModeAttract;
+    SetGameMode(kModeAttract);
 }
 
 void InitGame(GameHost& host)

@@ -56,7 +56,6 @@ constexpr std::uint8_t kItemSlot = 1;
 constexpr std::uint8_t kItemNode = 16;
 constexpr std::uint8_t kItemReason = 8;
 constexpr std::uint8_t kItemTimeUp = 9;
-constexpr std::uint16_t kLastValidMode = kModeIdle;
 constexpr std::int32_t kRaceCountdownMs = 10000;
 constexpr std::uint8_t kRaceSetUpPhase = 2;
 
@@ -81,7 +80,7 @@ void RaceFrame()
         const LinkEventItem items[] = {
             {kItemSlot, gLocalSlot}, {kItemNode, gLocalSlot}, {kItemReason, 0}, {kItemTimeUp, 1}};
         SendLinkEvent(kCarFinishedEvent, items);
-        gGameMode = kModeRaceOver;
+        SetGameMode(kModeRaceOver);
     }
     if (!IsTimerExpired()) {
         gTimeUp = 0;
@@ -97,7 +96,7 @@ void PostGame()
                     static_cast<std::uint8_t>(gMirrorTrack),
                     static_cast<std::uint8_t>(local.car_model));
     SetLamps(kClearPostGameLamps);
-    gGameMode = kModeAttract;
+    SetGameMode(kModeAttract);
 }
 
 void RaceLoad()
@@ -120,7 +119,7 @@ void RaceStart()
     }
     SendSoundCommand(kRaceStartSound);
     ResetCheckpointTimer();
-    gGameMode = kModeRace;
+    SetGameMode(kModeRace);
     StartTrackMusic(gRadioStation);
     ShowRadioOverlay();
 }
@@ -226,7 +225,7 @@ void EnterRaceCountdown()
     ScheduleSoundUpdates(0);
     gRaceStartTime = Clock();
     gRaceStartPhase = kRaceSetUpPhase;
-    gGameMode = kModeRaceCountdown;
+    SetGameMode(kModeRaceCountdown);
     gRaceReady = 0;
 }
 
@@ -244,7 +243,7 @@ void UpdateGameMode()
         gLastHeartbeatTime = now;
         SendLinkHeartbeat(true);
     }
-    if (gGameMode > kLastValidMode) {
+    if (gGameMode > kModeIdle) {
         throw std::runtime_error("Invalid game mode");
     }
     RunMode();
@@ -312,7 +311,7 @@ void CheckRaceReady()
     if (gRaceCountdown <= 0 || IsTimerExpired()) {
         gRaceCountdown = 0;
         ShowStartCountdown(false);
-        gGameMode = kModeRaceStart;
+        SetGameMode(kModeRaceStart);
         return;
     }
     BroadcastRaceStatus();

@@ -12,24 +12,9 @@
 // Mended: a mode above 10 throws std::runtime_error("Invalid game mode") and
 // skips the shared services of that frame.
 
-#include <cstdint>
+#include "core/GameMode.h"
 
 namespace cvn {
-
-enum GameMode : std::uint16_t
-{
-    kModeAttract = 0,
-    kModeTrackSelect = 1,
-    kModeCarSelect = 2,
-    kModeRace = 3,
-    kModeRaceOver = 4,
-    kModeGameOver = 5,
-    kModePostGame = 6,
-    kModeRaceLoad = 7,
-    kModeRaceStart = 8,
-    kModeRaceCountdown = 9,
-    kModeIdle = 10,
-};
 
 // The frame road.
 void UpdateGameMode();

@@ -209,7 +209,7 @@ void EnterGameOver()
         wait = gOptionMode == kQuickTournament ? kTournamentQuickGameOverMs : kTournamentGameOverMs;
     }
     SetTimer(wait);
-    gGameMode = kModeGameOver;
+    SetGameMode(kModeGameOver);
 }
 
 void UpdateGameOver()
@@ -219,7 +219,7 @@ void UpdateGameOver()
         gResultsShown = 1;
         HideRaceResults();
         SetDefaultViewAndLight();
-        gGameMode = kModePostGame;
+        SetGameMode(kModePostGame);
         SetLamps(kClearAbortLamp);
         return;
     }

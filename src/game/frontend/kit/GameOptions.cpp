@@ -60,7 +60,7 @@ void DecodeGameOptions(std::uint32_t word, std::int16_t count)
         (word & kNoTransmissionBit) != 0 ? kOptionNotForced : Field(word, kTransmissionShift, 3);
     gOptionDrones = (word & kNoDronesBit) != 0 ? kOptionNotForced : Field(word, kDronesShift, 3);
     gOptionFlag = (word & kNoFlagBit) != 0 ? kOptionNotForced : Field(word, kFlagShift, 3);
-    TournamentMask = (word >> kMaskShift) & 0xffu;
+    gTournamentMask = (word >> kMaskShift) & 0xffu;
     gOptionLaps = static_cast<std::uint16_t>(std::clamp<std::int16_t>(count, 0, kMaxLaps));
 }
 
@@ -97,7 +97,7 @@ void ResetGameOptions()
     gOptionDrones = 0;
     gOptionFlag = 0;
     gOptionLaps = 0;
-    TournamentMask = 0;
+    gTournamentMask = 0;
     gTournamentStartPending = 0;
     gLastView = 0;
     gViewSwitchLatched = false;

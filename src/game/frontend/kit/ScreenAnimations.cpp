@@ -1,5 +1,6 @@
 #include "game/frontend/kit/ScreenAnimations.h"
 
+#include "core/GameMode.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/frontend/attract/Attract.h"
@@ -25,8 +26,6 @@ constexpr std::int32_t kTimerDigitSheet = 6;
 constexpr std::int32_t kTimerHiddenBelowMs = 250;
 constexpr std::int32_t kTimerBlinkBelowMs = 6000;
 constexpr std::uint32_t kTimerBlinkBit = 0x100;
-constexpr std::uint16_t kTrackSelectMode = 1;
-constexpr std::uint16_t kCarSelectMode = 2;
 
 std::uint8_t PulseByte(std::int32_t remaining)
 {
@@ -36,8 +35,8 @@ std::uint8_t PulseByte(std::int32_t remaining)
 // The wheel, pedal and prompts go once the screen's choice is final.
 bool ChoiceMade()
 {
-    return (gGameMode == kTrackSelectMode && gTrackChosen != 0) ||
-           (gGameMode == kCarSelectMode && gTransmissionChosen != 0);
+    return (gGameMode == kModeTrackSelect && gTrackChosen != 0) ||
+           (gGameMode == kModeCarSelect && gTransmissionChosen != 0);
 }
 
 bool WheelFrames(Blit& blit)

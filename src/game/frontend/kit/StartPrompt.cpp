@@ -79,7 +79,7 @@ void ResetStartPrompt()
 
 bool StartBlitAnimation::Animate(Blit& blit)
 {
-    if (RealRaceMode() || IsControlledTournament() || AttractPhase == 7 || AttractPhase == 16) {
+    if (RealRaceMode() || IsControlledTournament() || gAttractPhase == 7 || gAttractPhase == 16) {
         blit.SetHidden(true);
         return true;
     }

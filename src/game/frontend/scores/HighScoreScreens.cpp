@@ -34,8 +34,8 @@
 
 namespace cvn {
 
-std::shared_ptr<Blit> TablePageHead;
-std::shared_ptr<Blit> NameEntryPageHead;
+std::shared_ptr<Blit> gTablePageHead;
+std::shared_ptr<Blit> gNameEntryPageHead;
 const std::string NameStrip = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?.{}";
 
 char gEnteredName[9] = {};
@@ -171,7 +171,7 @@ void DrawTopTen(std::int16_t track)
 {
     const ScreenLayout& l = gScreenLayout43;
     for (int i = 0; i < kHighScoreTopRows; ++i) {
-        const HighScoreEntry& row = HighScoreTable[track][i];
+        const HighScoreEntry& row = gHighScoreTable[track][i];
         const bool highlighted = i == gHighlightRank && track == gHighlightTrack;
         const int font = highlighted                        ? kFont1Red
                          : gHighScoreEntered[track][i] != 0 ? kFont1Yellow
@@ -207,7 +207,7 @@ void DrawLowerWindow(std::int16_t track)
         const std::int64_t word = k | kLowerWindowBit | (highlighted ? kHighlightBit : 0);
         const bool below = j == kLastRow;
         const std::string place = below ? std::string("??") : fmt::format("{:2d}", j + 1);
-        const std::uint32_t time = below ? gEntryTime : HighScoreTable[track][j].time_ms;
+        const std::uint32_t time = below ? gEntryTime : gHighScoreTable[track][j].time_ms;
         DrawText(TX(l.left, 360), y, place.c_str(), word, MakeFactory<ScoreBlitAnimation>(), -1);
         DrawText(TX(l.left, 360 + 45), y, TimeText(time).c_str(), word,
                  MakeFactory<ScoreBlitAnimation>(), -1);
@@ -264,7 +264,7 @@ void MoveWheelCursor()
 void FinishNameEntry()
 {
     gNameEntryActive = 0;
-    AttractPhase = HighScoreTablePhase(gHighlightTrack);
+    gAttractPhase = HighScoreTablePhase(gHighlightTrack);
     SetTimer(0);
     ArmPedalStart(false);
     const auto slotCar =
@@ -414,15 +414,15 @@ float WobbleAmplitude()
 void ShowHighScoreTable(bool show, std::int16_t track)
 {
     if (!show) {
-        if (TablePageHead) {
+        if (gTablePageHead) {
             ClearText();
-            RemoveBlit(TablePageHead);
-            TablePageHead.reset();
+            RemoveBlit(gTablePageHead);
+            gTablePageHead.reset();
             static_cast<void>(RunAttractRace(false, false, gTrackIndex));
         }
         return;
     }
-    if (TablePageHead || track < 0 || track >= kHighScoreTracks) {
+    if (gTablePageHead || track < 0 || track >= kHighScoreTracks) {
         return;
     }
     gTrackIndex = track;
@@ -432,28 +432,28 @@ void ShowHighScoreTable(bool show, std::int16_t track)
     }
     SetFogMode(kPageFogMode, kTableFogLevel, 0);
     ResolveDigitSheets();
-    TablePageHead = CreateBlitChain(HighScoreTableLayout());
+    gTablePageHead = CreateBlitChain(HighScoreTableLayout());
     SelectFont(kFont3, true);
     DrawTopTen(track);
     DrawLowerWindow(track);
-    ShowStartPrompt(TablePageHead, kPromptTableMode, false);
+    ShowStartPrompt(gTablePageHead, kPromptTableMode, false);
 }
 
 void ShowNameEntry(bool show)
 {
     if (!show) {
         ResetScales();
-        if (NameEntryPageHead) {
+        if (gNameEntryPageHead) {
             ClearText();
-            RemoveBlit(NameEntryPageHead);
-            NameEntryPageHead.reset();
+            RemoveBlit(gNameEntryPageHead);
+            gNameEntryPageHead.reset();
             static_cast<void>(RunAttractRace(false, false, gTrackIndex));
             SendSoundCommand(kNameEntryEndSound);
             gEndMusicDelayTime = gGameClockMs.load(std::memory_order_relaxed);
         }
         return;
     }
-    if (NameEntryPageHead) {
+    if (gNameEntryPageHead) {
         return;
     }
     if (!RunAttractRace(true, false, gTrackIndex) || !SelectTextureBank(kBankHiscore)) {
@@ -469,7 +469,7 @@ void ShowNameEntry(bool show)
     gWheelZone = kStartZone;
     gStripLastStep = 0;
     ArmPedalStart(true);
-    NameEntryPageHead = CreateBlitChain(NameEntryLayout());
+    gNameEntryPageHead = CreateBlitChain(NameEntryLayout());
     const ScreenLayout& l = gScreenLayout43;
     SelectFont(kFont1, true);
     gTextCursor->scale_x = 2.0f;
@@ -561,8 +561,8 @@ void DrawEnteredName()
 
 void ForgetHighScoreScreens()
 {
-    TablePageHead.reset();
-    NameEntryPageHead.reset();
+    gTablePageHead.reset();
+    gNameEntryPageHead.reset();
     for (std::shared_ptr<Blit>& glyph : gNameGlyphs) {
         glyph.reset();
     }
@@ -686,7 +686,7 @@ bool CarIconBlitAnimation::Animate(Blit& blit)
     }
     const std::int16_t track = std::clamp<std::int16_t>(gTrackIndex, 0, kHighScoreTracks - 1);
     const HighScoreEntry& row =
-        HighScoreTable[track][static_cast<std::size_t>(blit.user_word & 0xf) % kHighScoreRows];
+        gHighScoreTable[track][static_cast<std::size_t>(blit.user_word & 0xf) % kHighScoreRows];
     const std::int64_t start = blit.user_word & ~kLow32;
     const std::int32_t car = row.slot_car & kCarBits;
     blit.mirror = row.mirror != 0 ? 1 : 0;

@@ -38,8 +38,8 @@ inline constexpr std::int16_t kStripDelete = 39;
 inline constexpr std::int16_t kStripEnd = 40;
 inline constexpr std::int16_t kNameLength = 8;
 
-extern std::shared_ptr<Blit> TablePageHead;
-extern std::shared_ptr<Blit> NameEntryPageHead;
+extern std::shared_ptr<Blit> gTablePageHead;
+extern std::shared_ptr<Blit> gNameEntryPageHead;
 // The letters, then the delete and end symbols.
 extern const std::string NameStrip;
 

@@ -27,7 +27,7 @@
 
 namespace cvn {
 
-std::array<HighScoreTrack, kHighScoreTracks> HighScoreTable{};
+std::array<HighScoreTrack, kHighScoreTracks> gHighScoreTable{};
 std::uint8_t gHighScoreEntered[kHighScoreTracks][kHighScoreRows]{};
 std::int16_t gHighlightRank = -1;
 std::int16_t gHighlightTrack = -1;
@@ -144,7 +144,7 @@ void EncodeTable(FileBytes& bytes)
         for (int row = 0; row < kHighScoreRows; ++row) {
             const std::size_t at = static_cast<std::size_t>(track) * kHighScoreTrackBytes +
                                    static_cast<std::size_t>(row) * kHighScoreEntryBytes;
-            EncodeHighScoreEntry(HighScoreTable[track][row],
+            EncodeHighScoreEntry(gHighScoreTable[track][row],
                                  std::span<std::uint8_t, 16>(bytes.data() + at, 16));
         }
     }
@@ -265,10 +265,10 @@ void LoadHighScores()
         for (int row = 0; row < kHighScoreRows; ++row) {
             const std::size_t at = static_cast<std::size_t>(track) * kHighScoreTrackBytes +
                                    static_cast<std::size_t>(row) * kHighScoreEntryBytes;
-            HighScoreTable[track][row] =
+            gHighScoreTable[track][row] =
                 DecodeHighScoreEntry(std::span<const std::uint8_t, 16>(bytes.data() + at, 16));
         }
-        RepairHighScoreTrack(HighScoreTable[track]);
+        RepairHighScoreTrack(gHighScoreTable[track]);
     }
     ClearHighScoreHighlights();
 }
@@ -300,7 +300,7 @@ bool SaveHighScoreTrack(std::int16_t track)
     const std::size_t start = static_cast<std::size_t>(track) * kHighScoreTrackBytes;
     for (int row = 0; row < kHighScoreRows; ++row) {
         EncodeHighScoreEntry(
-            HighScoreTable[track][row],
+            gHighScoreTable[track][row],
             std::span<std::uint8_t, 16>(
                 bytes.data() + start + static_cast<std::size_t>(row) * kHighScoreEntryBytes, 16));
     }
@@ -313,7 +313,7 @@ std::int16_t FindHighScoreRank(std::uint32_t time_ms, std::int16_t track)
         return kNoHighScoreRank;
     }
     for (int row = 0; row < kHighScoreRows; ++row) {
-        if (HighScoreTable[track][row].time_ms >= time_ms) {
+        if (gHighScoreTable[track][row].time_ms >= time_ms) {
             return static_cast<std::int16_t>(row);
         }
     }
@@ -327,7 +327,7 @@ void InsertHighScore(char* name, std::uint32_t time_ms, std::int16_t track, std:
     if (rank < 0) {
         return;
     }
-    HighScoreTrack& rows = HighScoreTable[track];
+    HighScoreTrack& rows = gHighScoreTable[track];
     for (int row = rank; row < kHighScoreRows && rows[row].time_ms == time_ms; ++row) {
         const HighScoreEntry& old = rows[row];
         if (old.mirror == mirror && old.reserved == reserved && old.slot_car == slot_car &&
@@ -361,11 +361,11 @@ void SubmitHighScore(std::int16_t track, std::uint32_t time_ms, std::uint8_t res
                      std::uint8_t mirror, std::uint8_t car)
 {
     gNameEntryActive = 0;
-    gGameMode = kModeAttract;
+    SetGameMode(kModeAttract);
     if (gDemoRace != 0) {
         return;
     }
-    AttractPhase = HighScoreTablePhase(track);
+    gAttractPhase = HighScoreTablePhase(track);
     SetTimer(0);
     if (gCarView[gLocalSlot].finished == 0) {
         return;
@@ -390,7 +390,7 @@ void SubmitHighScore(std::int16_t track, std::uint32_t time_ms, std::uint8_t res
             gHighlightRank = kBelowTableRank;
         } else if (rank < kHighScoreTopRows) {
             gNameEntryActive = 1;
-            AttractPhase = -1;
+            gAttractPhase = -1;
             SendSoundCommand(kNameEntrySound);
             return;
         } else {
@@ -421,7 +421,7 @@ std::filesystem::path HighScoreFilePath()
 
 void ResetHighScores()
 {
-    for (HighScoreTrack& rows : HighScoreTable) {
+    for (HighScoreTrack& rows : gHighScoreTable) {
         for (HighScoreEntry& entry : rows) {
             MakeDefaultHighScore(entry, DefaultHighScoreNames[0]);
         }

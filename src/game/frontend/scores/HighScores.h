@@ -50,7 +50,7 @@ struct HighScoreEntry
 };
 
 using HighScoreTrack = std::array<HighScoreEntry, kHighScoreRows>;
-extern std::array<HighScoreTrack, kHighScoreTracks> HighScoreTable;
+extern std::array<HighScoreTrack, kHighScoreTracks> gHighScoreTable;
 // 1 for a row entered since the table was loaded.
 extern std::uint8_t gHighScoreEntered[kHighScoreTracks][kHighScoreRows];
 extern std::int16_t gHighlightRank;

@@ -278,7 +278,7 @@ void AgreementStep()
         if (gRaceSettingsApplied == 0) {
             BeginLinkRace();
         } else if (gGameMode != kModeRaceLoad) {
-            gGameMode = kModeRaceLoad;
+            SetGameMode(kModeRaceLoad);
             ShowCarSelectScreen(false);
             ShowLogoScreen(true, true);
         }
@@ -324,7 +324,7 @@ std::int32_t CarSelectBody(int car)
     if (car < 0 || car >= kCarInstanceSlots) {
         return kNoObject;
     }
-    return CarInstances[car][kInstBody];
+    return gCarInstances[car][kInstBody];
 }
 
 void ApplyCarTextureSet(std::uint16_t car, std::int32_t set)
@@ -333,7 +333,7 @@ void ApplyCarTextureSet(std::uint16_t car, std::int32_t set)
         return;
     }
     for (const int part : kPaintedParts) {
-        if (const std::int32_t id = CarInstances[car][part]; id >= 0) {
+        if (const std::int32_t id = gCarInstances[car][part]; id >= 0) {
             SetObjectTextureSet(id, set);
         }
     }
@@ -363,7 +363,7 @@ void BuildCarSelectScene()
             const float wheel[3] = {v.y, static_cast<float>(kWheelLift - static_cast<double>(v.z)),
                                     v.x};
             for (const int k : models) {
-                if (const std::int32_t id = CarInstances[k][kInstWheels + j]; id >= 0) {
+                if (const std::int32_t id = gCarInstances[k][kInstWheels + j]; id >= 0) {
                     SetObjectTransform(id, wheel, kIdentityMatrix);
                 }
             }
@@ -390,7 +390,7 @@ void BuildCarSelectScene()
 
 void EnterCarSelect()
 {
-    gGameMode = kModeCarSelect;
+    SetGameMode(kModeCarSelect);
     SetTimer(kSelectTimerMs);
     ShowTrackSelectPanel(false);
     gCameraKeysStart = 1;

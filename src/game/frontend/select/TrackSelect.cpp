@@ -78,8 +78,6 @@ constexpr int kOtherNodes = 7;
 constexpr std::uint8_t kForcedTrackFromView = 255;
 constexpr std::uint8_t kOptionFromDefault = 255;
 constexpr std::uint8_t kOptionMode2 = 2;
-constexpr std::uint16_t kModeWord1 = 1;
-constexpr std::uint16_t kModeWord2 = 2;
 constexpr std::uint32_t kLinkStateTrackChosen = 3;
 
 constexpr std::uint32_t kAnnounceGapMs = 5000;
@@ -343,7 +341,7 @@ std::uint16_t gVoteState = 0;
 std::uint32_t gSelectStartTime = 0;
 std::uint32_t gTrackChosenTime = 0;
 std::uint8_t gSelectNodePattern = 0;
-std::shared_ptr<Blit> TrackSelectPanelHead;
+std::shared_ptr<Blit> gTrackSelectPanelHead;
 std::uint32_t gVoiceTime = 0;
 std::uint32_t gHurryTime = 0;
 std::int32_t gHurryIndex = -1;
@@ -366,7 +364,7 @@ void BeginGame()
     const AssetFolder* folder = AssetFolder::Get();
     gSelectJobs[1] =
         jobs.Submit(AllCarSets(folder != nullptr && folder->DronesPresent()), kColourJobFlags);
-    gGameMode = kModeTrackSelect;
+    SetGameMode(kModeTrackSelect);
 }
 
 void InitCarSelectScene()
@@ -441,7 +439,7 @@ std::uint16_t TallyTrackVotes(std::uint16_t previous)
     for (int n = 0; n < kLinkNodeCount; ++n) {
         const LinkNode& node = gLinkNodes[n];
         if (n == gLocalSlot || node.timer == 0 ||
-            (node.game_mode != kModeWord1 && node.game_mode != kModeWord2) ||
+            (node.game_mode != kModeTrackSelect && node.game_mode != kModeCarSelect) ||
             (node.slot_flags & kFlagAlone) != 0) {
             continue;
         }
@@ -474,7 +472,7 @@ void CheckLinkedTrackChoices()
     std::optional<std::uint8_t> agreed;
     for (int n = 0; n < kLinkNodeCount; ++n) {
         const LinkNode& node = gLinkNodes[n];
-        if (n == gLocalSlot || !SameTournament(n) || node.game_mode != kModeWord1 ||
+        if (n == gLocalSlot || !SameTournament(n) || node.game_mode != kModeTrackSelect ||
             (node.slot_flags & kSoloChosenFlags) != kFlagTrackChosen) {
             continue;
         }
@@ -536,9 +534,10 @@ void SyncTrackSelectTimer()
         if (node.timer == 0 || !SameTournament(n)) {
             continue;
         }
-        const bool selecting = node.game_mode == kModeWord1 || node.game_mode == kModeWord2;
+        const bool selecting =
+            node.game_mode == kModeTrackSelect || node.game_mode == kModeCarSelect;
         pattern = static_cast<std::uint8_t>((pattern << 1) | (selecting ? 1 : 0));
-        if (node.game_mode != kModeWord1) {
+        if (node.game_mode != kModeTrackSelect) {
             continue;
         }
         if (n != gLocalSlot) {
@@ -561,9 +560,9 @@ void SyncTrackSelectTimer()
 
 void ShowTrackSelectPanel(bool show)
 {
-    if (show && !TrackSelectPanelHead) {
+    if (show && !gTrackSelectPanelHead) {
         ResolveDigitSheets();
-        TrackSelectPanelHead = CreateBlitChain(TrackSelectLayout());
+        gTrackSelectPanelHead = CreateBlitChain(TrackSelectLayout());
         SelectFont(kFont3, true);
         if (gLanguage != kLanguageJapanese) {
             SetTextScale(kWaitTextScale);
@@ -579,10 +578,10 @@ void ShowTrackSelectPanel(bool show)
                                                              : kSelectTimerMs);
         return;
     }
-    if (!show && TrackSelectPanelHead) {
+    if (!show && gTrackSelectPanelHead) {
         ClearText();
-        RemoveBlit(TrackSelectPanelHead);
-        TrackSelectPanelHead.reset();
+        RemoveBlit(gTrackSelectPanelHead);
+        gTrackSelectPanelHead.reset();
     }
 }
 
@@ -595,7 +594,7 @@ void ResetTrackSelect()
     gSelectStartTime = 0;
     gTrackChosenTime = 0;
     gSelectNodePattern = 0;
-    TrackSelectPanelHead.reset();
+    gTrackSelectPanelHead.reset();
     gVoiceTime = 0;
     gHurryTime = 0;
     gHurryIndex = -1;

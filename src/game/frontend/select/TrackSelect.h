@@ -27,7 +27,7 @@ extern std::uint16_t gVoteState;
 extern std::uint32_t gSelectStartTime;
 extern std::uint32_t gTrackChosenTime;
 extern std::uint8_t gSelectNodePattern;
-extern std::shared_ptr<Blit> TrackSelectPanelHead;
+extern std::shared_ptr<Blit> gTrackSelectPanelHead;
 extern std::uint32_t gVoiceTime;
 extern std::uint32_t gHurryTime;
 extern std::int32_t gHurryIndex;

@@ -2,6 +2,7 @@
 
 #include "core/FixedFrame.h"
 #include "core/GameMatrix.h"
+#include "core/GameMode.h"
 #include "core/GameShared.h"
 #include "core/Saturate.h"
 #include "game/race/car/CarCollisions.h"
@@ -45,7 +46,6 @@ constexpr double kMphPerFootPerSecond = 0.6818181818181818;
 constexpr double kRadPerSecToRpm = 9.549296585513721;
 constexpr double kTachScale = 0.9;
 constexpr std::int32_t kSurfaceInAir = 6;
-constexpr std::int16_t kCountdownMode = 9;
 constexpr std::int16_t kLowestGear = -1;
 constexpr std::int16_t kHighestGear = 4;
 constexpr std::int16_t kNormalDriving = 1;
@@ -208,7 +208,7 @@ void CarInputs(CarState& car)
         car.gear = car.ctl_gear;
     }
     car.gear_request = car.ctl_gear;
-    if (gGameMode == kCountdownMode) {
+    if (gGameMode == kModeRaceCountdown) {
         car.gear = 0;
         car.gear_request = 0;
         car.clutch = 1.0f;

@@ -4,12 +4,12 @@
 // the wheels and the collision-box corners, and the tyre, suspension, road,
 // drag, gravity and car-to-car forces are summed and integrated in body axes.
 //
-// Kept from the arcade on purpose: the box corners sit 2 ft above the centre
-// of mass, yet their torques use the wheel attachment points' x and y with a
-// zero arm in z; the drag at a standstill pushes forward (rolling resistance
-// less 30 lb); a wheel at exactly zero spin brakes like one turning backwards;
-// the first two steps after a set-up carry no suspension, tyre or drag force;
-// and the car-to-car test reads the dead-reckoned poses, not the simulated ones.
+// Kept from the arcade: the box corners sit 2 ft above the centre of mass, yet
+// their torques use the wheel attachment points' x and y with a zero arm in z;
+// the drag at a standstill pushes forward (rolling resistance less 30 lb); a
+// wheel at exactly zero spin brakes like one turning backwards; the first two
+// steps after a set-up carry no suspension, tyre or drag force; and the
+// car-to-car test reads the dead-reckoned poses, not the simulated ones.
 //
 // Our own choice: each time the orientation is rebuilt from its 1.14 fixed
 // copy, the float rows are put back to unit length. The rebuilt rows fall

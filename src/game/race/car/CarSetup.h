@@ -2,9 +2,9 @@
 // Turns a car's level into its physical constants and rebuilds its dynamics at
 // rest at its placement pose. Run at every race start, placement and recovery.
 //
-// Kept from the arcade on purpose: only wheel 3's spin is reset (to the
-// forward speed over its radius; the others keep theirs), and with the
-// levels' front brake share of 1 the rear wheels have no brakes.
+// Kept from the arcade: only wheel 3's spin is reset (to the forward speed over
+// its radius; the others keep theirs), and with the levels' front brake share
+// of 1 the rear wheels have no brakes.
 
 #include "game/race/car/CarLevels.h"
 #include "game/race/records/CarState.h"

@@ -2,10 +2,10 @@
 // Engine, clutch and gearbox of the rear-driven cars: the pedals and gear
 // become an engine speed and a drive torque shared out to wheels 2 and 3.
 //
-// Kept from the arcade on purpose: torque lookups interpolate with integer
-// division toward zero, the automatic gearbox never shifts twice within one
-// simulated second, and the automatic clutch grips by the engine's lead over
-// a quarter of the driveline speed.
+// Kept from the arcade: torque lookups interpolate with integer division toward
+// zero, the automatic gearbox never shifts twice within one simulated second,
+// and the automatic clutch grips by the engine's lead over a quarter of the
+// driveline speed.
 
 #include "game/race/records/CarState.h"
 

@@ -3,11 +3,11 @@
 // its suspension load, and the tyre's longitudinal and lateral forces with
 // the wheel's new spin.
 //
-// Kept from the arcade on purpose: a wheel that stops spinning up or locking
-// within the step carries its regime code (10 or 30) into the rolling case,
-// which adds its own; the curve and relaxation cases leave the spin alone;
-// and the tyre curve made again for the grip left after braking or driving
-// lives only for that step.
+// Kept from the arcade: a wheel that stops spinning up or locking within the
+// step carries its regime code (10 or 30) into the rolling case, which adds its
+// own; the curve and relaxation cases leave the spin alone; and the tyre curve
+// made again for the grip left after braking or driving lives only for that
+// step.
 
 #include "game/race/records/CarState.h"
 

@@ -4,11 +4,11 @@
 // picks a target speed and a point 80 ft ahead, dodges a car in its lane and
 // writes accelerator, brake and steering where a human's inputs would go.
 //
-// Arcade quirks kept on purpose: the truncating integer casts of the brake and
-// steering words; DroneSteer scales the follower's own aim lateral by 1.8;
-// kind 3 keeps the last raw aim; the branch speed term compares squared speeds
-// with 73.335; one drone in turn may branch every 500 ms; stepping back from
-// point 0 stays there on tracks 0 and 3.
+// Kept from the arcade: the truncating integer casts of the brake and steering
+// words; DroneSteer scales the follower's own aim lateral by 1.8; kind 3 keeps
+// the last raw aim; the branch speed term compares squared speeds with 73.335;
+// one drone in turn may branch every 500 ms; stepping back from point 0 stays
+// there on tracks 0 and 3.
 
 #include "assets/AssetFile.h"
 #include "core/GameMatrix.h"

@@ -5,6 +5,7 @@
 
 #include "audio/SoundCommands.h"
 #include "core/GameMatrix.h"
+#include "core/GameMode.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
@@ -63,7 +64,6 @@ constexpr float kGustSide = -0.5f;
 constexpr float kGustDown = 0.25f;
 
 constexpr std::uint16_t kBonusSound = 0x8085;
-constexpr std::uint16_t kRaceMode = 3;
 constexpr std::int32_t kMsPerSecond = 1000;
 
 constexpr std::uint16_t kStationSoundBase = 0x805e;
@@ -354,7 +354,7 @@ void TriggerCallback(int index, std::int16_t slot)
 
 void BonusTimeCallback(int index, std::int16_t)
 {
-    if (gGameMode != kRaceMode || gHumanCount != 1) {
+    if (gGameMode != kModeRace || gHumanCount != 1) {
         return;
     }
     const WorldItem& item = gWorldItems[index];

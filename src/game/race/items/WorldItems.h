@@ -46,7 +46,7 @@ struct WorldItem
     Vec3 velocity;
     Vec3 spin;
     std::int16_t parameter;
-    // ModelIdTable index, -1 none.
+    // gModelIdTable index, -1 none.
     std::int16_t model;
     float radius;
     ItemHitCallback hit;

@@ -2,6 +2,7 @@
 
 #include "core/GameClock.h"
 #include "core/GameMatrix.h"
+#include "core/GameMode.h"
 #include "core/GameQuaternion.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::int32_t kResendAfterMs = 200;
 constexpr std::int32_t kCountdownGapMs = 125;
-constexpr std::uint16_t kCountdownMode = 9;
 constexpr float kDriftSquared = 0.0625f;
 constexpr float kLowestSentRate = -10.0f;
 constexpr float kParkedHeight = 200.0f;
@@ -352,7 +352,7 @@ std::int32_t SendCarStateMessage(std::int16_t slot)
     }
     SendRecord& record = gSendRecords[slot];
     const std::int32_t now = GameClockLow();
-    if (gGameMode == kCountdownMode && Since(now, record.last_message_ms) < kCountdownGapMs) {
+    if (gGameMode == kModeRaceCountdown && Since(now, record.last_message_ms) < kCountdownGapMs) {
         return 0;
     }
     record.last_message_ms = now;

@@ -2,6 +2,7 @@
 #include "game/race/link/LinkClock.h"
 
 #include "core/GameClock.h"
+#include "core/GameMode.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/link/CarStateMessage.h"
@@ -19,10 +20,6 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint16_t kAttractMode = 0;
-constexpr std::uint16_t kTrackSelectMode = 1;
-constexpr std::uint16_t kCarSelectMode = 2;
-constexpr std::uint16_t kRaceMode = 3;
 constexpr std::uint8_t kTournamentStarts = 2;
 constexpr std::uint32_t kSilenceMs = 20000;
 constexpr std::int32_t kHeartbeatMark = 1000;
@@ -71,7 +68,7 @@ void TakeTrackSelectReply(std::uint32_t n, const Items& items)
     }
     SetNodeAlive(n, kNodeInTrackSelect);
     SetNodeTournament(static_cast<int>(n), items[3].value != 0);
-    if (gGameMode != kTrackSelectMode || !SameTournament(n)) {
+    if (gGameMode != kModeTrackSelect || !SameTournament(n)) {
         return;
     }
     RaceSlot& slot = gRaceSlot[n];
@@ -97,7 +94,7 @@ void TakeTrackSelectJoin(std::uint32_t n, const Items& items)
     }
     SetNodeAlive(n, kNodeInTrackSelect);
     SetNodeTournament(static_cast<int>(n), items[3].value != 0);
-    if (gGameMode != kTrackSelectMode || !SameTournament(n)) {
+    if (gGameMode != kModeTrackSelect || !SameTournament(n)) {
         return;
     }
     if (!IsLocal(n)) {
@@ -117,7 +114,7 @@ void TakeTrackChoice(std::uint32_t n, const Items& items)
         return;
     }
     SetNodeAlive(n, (gRaceSlot[n].flags & kFlagAlone) != 0 ? kNodeCommitted : kNodeTrackChosen);
-    if (gTrackSyncState > kSyncWaiting || gGameMode != kTrackSelectMode || !SameTournament(n)) {
+    if (gTrackSyncState > kSyncWaiting || gGameMode != kModeTrackSelect || !SameTournament(n)) {
         return;
     }
     gRaceSlot[n].track = static_cast<std::uint8_t>(U(items, 1));
@@ -188,7 +185,7 @@ void TakeCarChoice(std::uint32_t n, const Items& items, std::uint32_t count)
         slot.flags = static_cast<std::uint8_t>(slot.flags & ~kFlagJoined);
         return;
     }
-    if (gGameMode != kCarSelectMode || !SameTournament(n)) {
+    if (gGameMode != kModeCarSelect || !SameTournament(n)) {
         return;
     }
     slot.car_choice = static_cast<std::uint8_t>(U(items, 1));
@@ -227,7 +224,8 @@ void TakeCountdownStatus(std::uint32_t n, const Items& items)
         return;
     }
     SetNodeAlive(n, kNodeCommitted);
-    const bool mode = gGameMode == 2 || gGameMode == 7 || gGameMode == 9;
+    const bool mode = gGameMode == kModeCarSelect || gGameMode == kModeRaceLoad ||
+                      gGameMode == kModeRaceCountdown;
     if (gDemoRace != 0 || (gLinkNodeMask & NodeBit(n)) == 0 || gRaceStartPhase < 2 ||
         items[1].value != gTrackIndex || !mode || !SameTournament(n)) {
         return;
@@ -245,7 +243,7 @@ void TakeTimerReply(std::uint32_t n, const Items& items)
         return;
     }
     SetNodeAlive(n, items[1].value == 0 ? kNodeCommitted : kNodeTrackChosen);
-    if (gGameMode != kAttractMode || !SameTournament(n) || gNameEntryActive != 0) {
+    if (gGameMode != kModeAttract || !SameTournament(n) || gNameEntryActive != 0) {
         return;
     }
     const std::int32_t remaining = GetTimerRemaining();
@@ -315,8 +313,8 @@ void TakeViewChange(std::uint32_t n, const Items& items)
     gViewOption = static_cast<std::int16_t>(items[1].value);
     const bool tournament = IsTournamentMode();
     gTournamentStartPending =
-        tournament && items[2].value != 0 && gGameMode == kAttractMode ? 1 : 0;
-    if (tournament && gGameMode == kAttractMode) {
+        tournament && items[2].value != 0 && gGameMode == kModeAttract ? 1 : 0;
+    if (tournament && gGameMode == kModeAttract) {
         SetTimer(0);
     }
 }
@@ -379,7 +377,7 @@ std::int32_t OnLinkEvent(const std::uint8_t* message, std::uint16_t length)
         TakeTimerReply(n, items);
         break;
     case kCarSelectSync:
-        if (gGameMode == kAttractMode) {
+        if (gGameMode == kModeAttract) {
             SetNodeAlive(n, kNodeCommitted);
         }
         TakeSelectReport(n, items, gTrackSyncState, false);
@@ -389,7 +387,7 @@ std::int32_t OnLinkEvent(const std::uint8_t* message, std::uint16_t length)
         break;
     case kCarFinishedEvent:
         SetNodeAlive(n, kNodeCommitted);
-        if (gGameMode == kRaceMode) {
+        if (gGameMode == kModeRace) {
             OnCarFinished(U(items, 1), U(items, 2), U(items, 3));
         }
         break;
@@ -442,7 +440,7 @@ void SendLinkHeartbeat(bool)
 void DropLinkNode(std::uint32_t, std::uint32_t node)
 {
     if (node >= kCarSlots || IsLocal(node) || (gLinkAliveMask & NodeBit(node)) == 0 ||
-        gGameMode > kCarSelectMode) {
+        gGameMode > kModeCarSelect) {
         return;
     }
     gRaceSlot[node].flags = static_cast<std::uint8_t>(gRaceSlot[node].flags & ~kFlagJoined);

@@ -2,7 +2,7 @@
 // number 0..15 that no other node uses; it makes the destination address and
 // the session of a linked race.
 //
-// Kept on purpose: only entries of 7 or less remove candidates (the claim
+// Kept from the arcade: only entries of 7 or less remove candidates (the claim
 // check alone keeps groups 8..15 apart), and nodes start staggered by 125 ms
 // per node number.
 #include "core/GameRandom.h"

@@ -6,7 +6,7 @@
 // car states for the simulation tick and everything else for the game
 // update, which run their handlers.
 //
-// Kept on purpose: a node's own messages come back to it through the
+// Kept from the arcade: a node's own messages come back to it through the
 // loopback and are handled like any other node's, except its car states.
 // Changed on purpose: every received packet is checked whole at the offer
 // (sizes, header length, id; the handlers check the rest) and a bad one is

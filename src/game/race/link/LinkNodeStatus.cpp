@@ -1,6 +1,7 @@
 #include "game/race/link/LinkNodeStatus.h"
 #include "game/race/link/LinkClock.h"
 
+#include "core/GameMode.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/LittleEndian.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr std::uint32_t kHashedAbove = 3900;
 constexpr std::int32_t kPeriodicMs = 4000;
 constexpr std::int32_t kResendMs = 50;
-constexpr std::uint16_t kTrackSelectMode = 1;
 constexpr std::int32_t kOfferRejected = 3;
 constexpr std::int32_t kQueued = 1;
 constexpr std::int32_t kDropped = 2;
@@ -185,7 +185,7 @@ void UpdateAnyNodeReady()
     bool ready = false;
     for (std::uint32_t n = 0; n < kLinkNodeCount; ++n) {
         const LinkNode& node = gLinkNodes[n];
-        ready = ready || (node.timer != 0 && node.game_mode == kTrackSelectMode &&
+        ready = ready || (node.timer != 0 && node.game_mode == kModeTrackSelect &&
                           IsNodeInTournament(static_cast<int>(n)) == local);
     }
     gAnyNodeReady = ready ? 1 : 0;

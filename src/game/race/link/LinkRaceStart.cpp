@@ -2,6 +2,7 @@
 // computer car and the start numbers and broadcasts them until every node has
 // taken them (275), then runs the start countdown that every node shows from
 // the master's timer (260); and the finishes that every node records (266).
+#include "core/GameMode.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
@@ -23,10 +24,6 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint16_t kCarSelectMode = 2;
-constexpr std::uint16_t kRaceOverMode = 4;
-constexpr std::uint16_t kRaceLoadMode = 7;
-constexpr std::uint16_t kCountdownMode = 9;
 constexpr std::uint8_t kTournamentStarts = 2;
 constexpr std::int32_t kStartCountdown = 3;
 constexpr std::int32_t kSettingsTimerMs = 10000;
@@ -55,7 +52,8 @@ bool BroadcastDue()
 
 bool SettingsMode()
 {
-    return gGameMode == kCarSelectMode || gGameMode == kRaceLoadMode || gGameMode == kCountdownMode;
+    return gGameMode == kModeCarSelect || gGameMode == kModeRaceLoad ||
+           gGameMode == kModeRaceCountdown;
 }
 
 std::uint32_t SetNibble(std::uint32_t word, std::uint32_t k, std::uint32_t value)
@@ -264,7 +262,7 @@ void OnCarFinished(std::uint32_t slot, std::uint32_t time, std::uint32_t flag)
         gTimerDuration = GetTimerElapsed() + kFinishCutMs;
     }
     if (flag != 0) {
-        gGameMode = kRaceOverMode;
+        SetGameMode(kModeRaceOver);
         return;
     }
     gCarView[slot].finish_time = static_cast<std::int32_t>(time);

@@ -6,7 +6,7 @@
 // callback of this process, on the sending thread, before SendPacket returns
 // (no network is touched); tests install a bus of scripted peers instead.
 //
-// Kept on purpose: only the first packet of a chain is copied to the
+// Kept from the arcade: only the first packet of a chain is copied to the
 // receiver; continuation packets never arrive.
 
 #include <array>

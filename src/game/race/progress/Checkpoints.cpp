@@ -6,11 +6,11 @@
 // visit of each checkpoint extends it, scaled so that a whole race pays a
 // budget set by the difficulty.
 //
-// Arcade quirks kept on purpose: track 3 races one lap more than configured
-// (the HUD shows the configured count); the route runs from two sections
-// before the start once round the lap and on past the loop checkpoint's second
-// visit; checkpoint numbers restart at the finish so the bonus walk compares
-// them within a lap.
+// Kept from the arcade: track 3 races one lap more than configured (the HUD
+// shows the configured count); the route runs from two sections before the
+// start once round the lap and on past the loop checkpoint's second visit;
+// checkpoint numbers restart at the finish so the bonus walk compares them
+// within a lap.
 
 #include "audio/SoundCommands.h"
 #include "core/GameShared.h"

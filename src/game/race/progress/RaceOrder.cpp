@@ -5,9 +5,9 @@
 // travel since the zone's start. Trailing humans get a larger time step and
 // each drone is held near the human it shadows, or by its place.
 //
-// Arcade quirks kept on purpose: place ties go to the earlier car of the
-// active list; the home paths test the class of path number q but take entry
-// q of the enabled list; the zone measure adds 100 ft per zone number.
+// Kept from the arcade: place ties go to the earlier car of the active list;
+// the home paths test the class of path number q but take entry q of the
+// enabled list; the zone measure adds 100 ft per zone number.
 
 #include "core/GameClock.h"
 #include "core/GameShared.h"

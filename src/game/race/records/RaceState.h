@@ -28,7 +28,7 @@ extern std::uint8_t gTrackMirrored;
 extern Vec3 gDemoListenerEye;
 // This cabinet's node and car slot.
 extern std::uint8_t gLocalSlot;
-// This cabinet's node plays in the tournament (its bit of TournamentMask).
+// This cabinet's node plays in the tournament (its bit of gTournamentMask).
 [[nodiscard]] bool IsTournamentMode();
 // SimTick steps cars only while set.
 extern std::uint8_t gRaceRunning;

@@ -2,11 +2,11 @@
 // water) and the dynamic sources that track items add: each starts while the
 // listener is inside its radius and stops outside it.
 //
-// Kept from the arcade on purpose: a source starts only while at most one
-// source (of either kind) plays, so up to two play at once; ambient rows are
-// placed with the track's x negated on a mirrored track, the items' sources
-// are not (they come from the loaded, already mirrored world); the final
-// stretch silences both kinds.
+// Kept from the arcade: a source starts only while at most one source (of
+// either kind) plays, so up to two play at once; ambient rows are placed with
+// the track's x negated on a mirrored track, the items' sources are not (they
+// come from the loaded, already mirrored world); the final stretch silences
+// both kinds.
 
 #include "audio/SoundCommands.h"
 #include "core/GameShared.h"

@@ -3,16 +3,17 @@
 // scheduler finds due, gives the nearest other cars their engine sounds and
 // sets the road reverb.
 //
-// Kept from the arcade on purpose: angles and velocity words are truncated to
-// 16 bits before the arctangent; the other cars are chosen by their squared
-// distance in listener units (ties keep slot order); the road reverb is sent
-// only when the road flags change, so the reset on placement leaves the last
-// sent flags in place.
+// Kept from the arcade: angles and velocity words are truncated to 16 bits
+// before the arctangent; the other cars are chosen by their squared distance in
+// listener units (ties keep slot order); the road reverb is sent only when the
+// road flags change, so the reset on placement leaves the last sent flags in
+// place.
 
 #include "game/race/sound/GameSoundDriver.h"
 
 #include "audio/SoundCommands.h"
 #include "core/FixedAngles.h"
+#include "core/GameMode.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/records/RaceState.h"
@@ -35,7 +36,6 @@ constexpr std::int32_t kUpdateIntervalMs = 10;
 constexpr std::int32_t kAmbientAfterMs = 7001;
 constexpr std::int32_t kRaceBudget = 2;
 constexpr std::int32_t kAttractBudget = 4;
-constexpr std::uint16_t kCountdownMode = 9;
 constexpr float kListenerScale = 128.0f;
 constexpr float kOrientScale = 16384.0f;
 constexpr float kHeadingScale = 2.56f;
@@ -270,7 +270,7 @@ void UpdateSounds(bool racing, bool skip)
     if (SoundDue(SoundTask::Ambient) && !skip && GetTimerElapsed() >= kAmbientAfterMs) {
         UpdateAmbientSounds(l.x, l.y, l.z);
     }
-    if (SoundDue(SoundTask::OtherCars) && gGameMode != kCountdownMode && !skip) {
+    if (SoundDue(SoundTask::OtherCars) && gGameMode != kModeRaceCountdown && !skip) {
         UpdateOtherCars(racing, l);
     }
     if (SoundDue(SoundTask::Listener) && !skip) {

@@ -3,11 +3,11 @@
 // touching, the bumps that the physics grades, and the hits on track items,
 // each sent with a pan from the direction it came from.
 //
-// Kept from the arcade on purpose: a wheel slot that sounded keeps its time
-// and so cools down until its force stays zero for half a second; a second
-// wheel impact within a second plays the short knock instead of the crunch; a
-// new scrape test stamps its time even when no side scrapes, so the next stop
-// sends the scrape stop word once more.
+// Kept from the arcade: a wheel slot that sounded keeps its time and so cools
+// down until its force stays zero for half a second; a second wheel impact
+// within a second plays the short knock instead of the crunch; a new scrape
+// test stamps its time even when no side scrapes, so the next stop sends the
+// scrape stop word once more.
 
 #include "audio/SoundCommands.h"
 #include "core/GameShared.h"

@@ -2,11 +2,10 @@
 // that moves 256 per update decide which sound tasks run, and each update
 // after the first 16 raises an adaptation counter that shortens the intervals.
 //
-// Kept from the arcade on purpose: the accumulators are reloaded only when the
-// phase wraps from 0xFF00, so an accumulator past 0xFFFF waits for the wrap;
-// the ambient task starts with an increment of 0x10000 and so runs only once
-// the adaptation has begun; the divisors are floored and the divisions
-// truncate.
+// Kept from the arcade: the accumulators are reloaded only when the phase wraps
+// from 0xFF00, so an accumulator past 0xFFFF waits for the wrap; the ambient
+// task starts with an increment of 0x10000 and so runs only once the adaptation
+// has begun; the divisors are floored and the divisions truncate.
 
 #include "game/race/sound/GameSoundDriver.h"
 #include "game/race/sound/SoundDriverState.h"

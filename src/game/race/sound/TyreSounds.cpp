@@ -3,11 +3,11 @@
 // air), the wind loop, and four squeal loops graded from the tyre forces,
 // which also set every car's skid-mark and smoke bits.
 //
-// Kept from the arcade on purpose: the slip of a group is truncated to 16
-// bits (a huge force wraps and reads as no slip); the squeal grading divides
-// each term on its own, truncating toward zero, so group 3, whose thresholds
-// descend, always sounds at its top pitch and level; a fading squeal takes its
-// smoke bits from the level before the step.
+// Kept from the arcade: the slip of a group is truncated to 16 bits (a huge
+// force wraps and reads as no slip); the squeal grading divides each term on
+// its own, truncating toward zero, so group 3, whose thresholds descend, always
+// sounds at its top pitch and level; a fading squeal takes its smoke bits from
+// the level before the step.
 
 #include "audio/SoundCommands.h"
 #include "core/GameShared.h"

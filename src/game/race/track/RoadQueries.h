@@ -5,11 +5,10 @@
 // corner of a car's collision box. Read-only over the road arrays, which the
 // loader has checked.
 //
-// Kept from the arcade on purpose: the point-in-polygon test and the depths
-// are in integers and single precision; the chosen polygon is the one of
-// largest depth below 120 road units (3 ft) starting from -10000, the first
-// listed on ties, so a surface less than 3 ft above the point wins over every
-// surface below it.
+// Kept from the arcade: the point-in-polygon test and the depths are in
+// integers and single precision; the chosen polygon is the one of largest depth
+// below 120 road units (3 ft) starting from -10000, the first listed on ties,
+// so a surface less than 3 ft above the point wins over every surface below it.
 
 #include "core/GameVector.h"
 #include "game/race/records/CarState.h"

@@ -111,14 +111,14 @@ void EndParts(std::int16_t slot)
 
 } // namespace
 
-std::int32_t CarInstances[kCarInstanceSlots][kCarInstanceCount];
+std::int32_t gCarInstances[kCarInstanceSlots][kCarInstanceCount];
 float gBodyBounce = 0.0f;
 
 namespace {
 
 // No car has objects before the first load clears the table.
 const bool gNoInstancesYet = [] {
-    for (auto& car : CarInstances) {
+    for (auto& car : gCarInstances) {
         std::fill(std::begin(car), std::end(car), -1);
         car[kInstPuffIndex] = 0;
     }
@@ -129,7 +129,7 @@ const bool gNoInstancesYet = [] {
 
 void ClearCarInstances()
 {
-    for (auto& car : CarInstances) {
+    for (auto& car : gCarInstances) {
         std::fill(std::begin(car), std::end(car), -1);
         car[kInstPuffIndex] = 0;
     }
@@ -147,7 +147,7 @@ void CreateCarInstances(std::int16_t slot, bool race)
     if (!ValidSlot(slot)) {
         return;
     }
-    std::int32_t* ids = CarInstances[slot];
+    std::int32_t* ids = gCarInstances[slot];
     const int base = slot * kCarModelParts;
     std::uint32_t flags = kRaceFlags;
     if (!race) {
@@ -183,7 +183,7 @@ void SetCarEnvMaps(std::int16_t slot, int wheelEnv, int bodyEnv, float scale)
     if (!ValidSlot(slot)) {
         return;
     }
-    const std::int32_t* ids = CarInstances[slot];
+    const std::int32_t* ids = gCarInstances[slot];
     const ObjectHandle body = EffectTexture(bodyEnv);
     const ObjectHandle wheel = EffectTexture(wheelEnv);
     for (const int k : {kInstBody, kInstCockpit}) {
@@ -221,7 +221,7 @@ void InitCarVisuals()
             continue;
         }
         InstallShadow(slot);
-        std::int32_t* ids = CarInstances[slot];
+        std::int32_t* ids = gCarInstances[slot];
         for (int k = 0; k < kPuffCount; ++k) {
             ids[kInstPuffs + k] = CreateAtOrigin(kModelSmoke, -1, kPuffFlags);
             HideInstance(ids[kInstPuffs + k], kHideSelf);
@@ -250,7 +250,7 @@ void UpdateCarVisual(std::int16_t slot, std::int16_t kind, bool race)
     if (!ValidSlot(slot) || (race && (slot >= kCarSlots || gCarView[slot].pose_valid == 0))) {
         return;
     }
-    const std::int32_t* ids = CarInstances[slot];
+    const std::int32_t* ids = gCarInstances[slot];
     if (ids[kInstBody] < 0) {
         return;
     }
@@ -334,10 +334,10 @@ void SetCarPartVisible(std::int16_t slot, bool show)
 
 void StartCarFlash(std::int16_t slot)
 {
-    if (slot < 0 || slot >= kCarSlots || CarInstances[slot][kInstBlast] < 0) {
+    if (slot < 0 || slot >= kCarSlots || gCarInstances[slot][kInstBlast] < 0) {
         return;
     }
-    const std::int32_t blast = CarInstances[slot][kInstBlast];
+    const std::int32_t blast = gCarInstances[slot][kInstBlast];
     BindPart(gCarView[slot].parts[kPartRecBlast], slot, blast, 0, BlastPartCallback);
     gCarView[slot].parts[kPartRecBlast].value = 0;
     SetModelIfChanged(blast, ModelHandle(kModelCarBlast));
@@ -349,7 +349,7 @@ void InstallCarPartCallbacks(std::int16_t slot)
     if (!ValidSlot(slot)) {
         return;
     }
-    const std::int32_t* ids = CarInstances[slot];
+    const std::int32_t* ids = gCarInstances[slot];
     CarPart* parts = gCarView[slot].parts;
     BindPart(parts[kPartRecBody], slot, ids[kInstBody], 0, BodyPartCallback);
     BindPart(parts[kPartRecBrakes], slot, ids[kInstBrakes], 0, BrakePartCallback);

@@ -47,7 +47,7 @@ inline constexpr int kModelSplash = 436;
 inline constexpr int kFirstEffectModel = 348;
 inline constexpr int kFirstTrackModel = 452;
 
-// Slots of CarInstances.
+// Slots of gCarInstances.
 inline constexpr int kInstBody = 0;
 inline constexpr int kInstCockpit = 1;
 inline constexpr int kInstBrakes = 2;
@@ -74,9 +74,9 @@ inline constexpr int kPartRecBody = 19;
 inline constexpr std::int16_t kWreckKind = 12;
 
 // Model handles: kNoObjectHandle none, 0 a missing effect or track model.
-extern ObjectHandle ModelIdTable[kModelIdCount];
+extern ObjectHandle gModelIdTable[kModelIdCount];
 // World object ids per car (-1 none); [65] is the car's next smoke puff.
-extern std::int32_t CarInstances[kCarInstanceSlots][kCarInstanceCount];
+extern std::int32_t gCarInstances[kCarInstanceSlots][kCarInstanceCount];
 // Vertical bounce of the viewed car, for the cockpit view.
 extern float gBodyBounce;
 

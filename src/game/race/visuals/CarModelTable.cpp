@@ -93,7 +93,7 @@ const std::array<std::string, kCarModelParts>& CarPartNames()
 
 } // namespace
 
-ObjectHandle ModelIdTable[kModelIdCount];
+ObjectHandle gModelIdTable[kModelIdCount];
 
 const char* ModelName(int index)
 {
@@ -108,20 +108,20 @@ const char* ModelName(int index)
 
 ObjectHandle ModelHandle(int index)
 {
-    if (index < 0 || index >= kModelIdCount || ModelIdTable[index] == kNoObjectHandle) {
+    if (index < 0 || index >= kModelIdCount || gModelIdTable[index] == kNoObjectHandle) {
         return 0;
     }
-    return ModelIdTable[index];
+    return gModelIdTable[index];
 }
 
 void LoadCarModels(bool race)
 {
-    std::fill(std::begin(ModelIdTable), std::end(ModelIdTable), kNoObjectHandle);
+    std::fill(std::begin(gModelIdTable), std::end(gModelIdTable), kNoObjectHandle);
     const int cars = race ? kRaceCars : kFrontEndCars;
     for (int k = 0; k < cars; ++k) {
         const std::int32_t loader = gCarSetIds[k];
         for (int p = 0; p < kCarModelParts; ++p) {
-            ModelIdTable[k * kCarModelParts + p] =
+            gModelIdTable[k * kCarModelParts + p] =
                 FindObjectInLoaders(CarPartNames()[p], loader, loader, kFindThrow);
         }
     }
@@ -129,7 +129,7 @@ void LoadCarModels(bool race)
         return;
     }
     for (int i = kFirstEffectModel; i < kModelIdCount; ++i) {
-        ModelIdTable[i] = FindObject(ModelName(i));
+        gModelIdTable[i] = FindObject(ModelName(i));
     }
     RefreshWorldItems();
 }

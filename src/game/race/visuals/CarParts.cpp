@@ -235,7 +235,7 @@ void BodyPartCallback(CarPart& part, int alive)
     ShowPart(part, !ViewedInModes(slot, kBumperView, kBumperView));
     if (!Wrecked(view)) {
         SetModelIfChanged(part.instance, GetBodyModel(slot, 0));
-        const std::int32_t cockpit = CarInstances[slot][kInstCockpit];
+        const std::int32_t cockpit = gCarInstances[slot][kInstCockpit];
         SetModelIfChanged(cockpit, ModelHandle(slot * kCarModelParts + kPartCockpitRight +
                                                CockpitIndex(DamageBits(view))));
         ShowObject(cockpit, ViewedInModes(slot, kCockpitView, kCockpitView));

@@ -4,8 +4,8 @@
 // viewed car in the mode the view buttons (or, in the attract race, a random
 // pick every 3 s) chose, and places the other cars' bodies.
 //
-// Arcade quirks kept on purpose: frame counts are for 30 frames per second and
-// scaled with the frame rate; the chase camera's 0.8/0.2 smoothing and its lift
+// Kept from the arcade: frame counts are for 30 frames per second and scaled
+// with the frame rate; the chase camera's 0.8/0.2 smoothing and its lift
 // blends; a demo race keeps modes 8 and 10 on view 3 but moves the lamps.
 
 #include "core/GameClock.h"

@@ -84,7 +84,7 @@ void SpawnTyreParticles(std::int16_t slot, int wheel, bool shortLife)
     if (ViewedInModes(slot, kBumperView, kCockpitView)) {
         return;
     }
-    std::int32_t* ids = CarInstances[slot];
+    std::int32_t* ids = gCarInstances[slot];
     const std::int32_t puff = ids[kInstPuffs + std::clamp(ids[kInstPuffIndex], 0, kPuffCount - 1)];
     if (puff < 0) {
         return;

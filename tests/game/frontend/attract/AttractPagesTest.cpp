@@ -109,7 +109,7 @@ TEST_F(AttractPagesTest, TheStartPromptSitsLowerRightOnTablesAndHidesInARealRace
     EXPECT_FLOAT_EQ(gStartPromptChain->x, l.centre_x - 55.0f * l.scale_x);
     EXPECT_FLOAT_EQ(gStartPromptChain->y, l.safe_bottom - 85.0f * l.scale_y);
 
-    gGameMode = kModeRace;
+    SetGameMode(kModeRace);
     UpdateBlits();
     EXPECT_EQ(start->hidden, 1) << "a real race";
     gDemoRace = 1;
@@ -121,7 +121,7 @@ TEST_F(AttractPagesTest, TheStartPromptSitsLowerRightOnTablesAndHidesInARealRace
 
 TEST_F(AttractPagesTest, GameOverAsGolden)
 {
-    gGameMode = kModeGameOver;
+    SetGameMode(kModeGameOver);
     SetTimer(4000);
     gCarView[gLocalSlot].finished = 1;
     gCarView[gLocalSlot].finish_time = 83456;
@@ -139,11 +139,11 @@ TEST_F(AttractPagesTest, TheGameOverPictureShowsOnlyInModesFourAndFiveAndPulses)
     const BlitPtr picture = GetAttractScreens().game_over;
     ASSERT_NE(picture, nullptr);
     for (std::uint16_t mode = 0; mode <= kModeIdle; ++mode) {
-        gGameMode = mode;
+        SetGameMode(static_cast<GameMode>(mode));
         UpdateBlits();
         EXPECT_EQ(picture->hidden, mode == kModeRaceOver || mode == kModeGameOver ? 0 : 1) << mode;
     }
-    gGameMode = kModeGameOver;
+    SetGameMode(kModeGameOver);
     const std::int32_t remaining[] = {0, 510, 1023, 1536, 1999};
     const std::uint8_t pulse[] = {0, 255, 0, 255, 24};
     for (int i = 0; i < 5; ++i) {
@@ -156,7 +156,7 @@ TEST_F(AttractPagesTest, TheGameOverPictureShowsOnlyInModesFourAndFiveAndPulses)
 TEST_F(AttractPagesTest, TheFinalTimeGlyphsPulseInvertedInTournamentPlay)
 {
     SetNodeTournament(0, true);
-    gGameMode = kModeGameOver;
+    SetGameMode(kModeGameOver);
     ShowGameOverScreen(true);
     std::vector<BlitPtr> glyphs;
     for (const BlitPtr& blit : GetBlitList()) {

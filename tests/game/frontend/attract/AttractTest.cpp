@@ -54,7 +54,7 @@ protected:
     // The page after old in this cycle.
     std::int32_t After(std::int32_t old)
     {
-        AttractPhase = old;
+        gAttractPhase = old;
         SetTimer(0);
         harness.Frame(0.0);
         return gAttractShownPhase;
@@ -143,20 +143,20 @@ TEST_F(AttractTest, NothingRunsBeforeTheLinkGroupIsSettled)
     gLinkGroup = 0;
     harness.Frame();
     EXPECT_EQ(gGameMode, kModeTrackSelect) << "the armed pedal starts the game";
-    EXPECT_EQ(AttractPhase, kLoadingPhase);
+    EXPECT_EQ(gAttractPhase, kLoadingPhase);
 }
 
 TEST_F(AttractTest, ASubmittedTimeShowsItsTracksTableNext)
 {
     harness.Frame();
     for (int row = 0; row < kHighScoreTopRows; ++row) {
-        HighScoreTable[3][row].time_ms = 61000;
+        gHighScoreTable[3][row].time_ms = 61000;
     }
     gCarView[gLocalSlot].finished = 1;
     SubmitHighScore(3, 70000, 0, 0, 2);
     harness.Frame();
     EXPECT_EQ(gAttractShownPhase, 11);
-    EXPECT_NE(TablePageHead, nullptr);
+    EXPECT_NE(gTablePageHead, nullptr);
     EXPECT_EQ(gTrackIndex, 3);
     // The table's silent race runs behind it on that track.
     EXPECT_EQ(gDemoRace, 1);
@@ -171,9 +171,9 @@ TEST_F(AttractTest, ATopTenTimeRunsTheNameEntryPage)
     gCarView[gLocalSlot].finished = 1;
     SubmitHighScore(5, 70000, 0, 0, 2);
     harness.Frame();
-    EXPECT_EQ(AttractPhase, kNameEntryPhase);
+    EXPECT_EQ(gAttractPhase, kNameEntryPhase);
     EXPECT_EQ(gAttractShownPhase, kNameEntryPhase);
-    EXPECT_NE(NameEntryPageHead, nullptr);
+    EXPECT_NE(gNameEntryPageHead, nullptr);
     EXPECT_EQ(GetTimerDuration(), 20000);
 }
 

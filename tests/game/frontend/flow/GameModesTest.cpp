@@ -242,7 +242,7 @@ TEST_F(GameModesTest, AWholeGameFromAttractBackToAttract)
     }
     EXPECT_EQ(order, "hCFh");
     // The unfinished race entered no time; attract goes on with track 0's table.
-    EXPECT_EQ(AttractPhase, HighScoreTablePhase(0));
+    EXPECT_EQ(gAttractPhase, HighScoreTablePhase(0));
     EXPECT_EQ(gHighlightTrack, -1);
     EXPECT_EQ(gRaceRunning, 0);
 }
@@ -319,7 +319,7 @@ TEST_F(GameModesTest, TimeUpWithAMovingCarStaysInTheRace)
 TEST_F(GameModesTest, IdleRunsOnlyTheSharedServices)
 {
     Step();
-    gGameMode = kModeIdle;
+    SetGameMode(kModeIdle);
     int animated = 0;
     struct Count : BlitAnimation
     {
@@ -501,7 +501,7 @@ TEST_F(GameModesTest, TheRaceTimeAtTheStart)
         gSoloRace = c.solo;
         gDroneOption = c.drones;
         SetTimer(c.countdown_left);
-        gGameMode = kModeRaceStart;
+        SetGameMode(kModeRaceStart);
         Step(0.0);
         EXPECT_EQ(gGameMode, kModeRace);
         EXPECT_EQ(GetTimerRemaining(), c.race_time);

@@ -74,7 +74,7 @@ TEST(GameUpdate, AnInvalidModeLeavesTheMutexFreeForTheSimulation)
     EXPECT_GE(ticks.load(), before + 5);
     simulation.Stop();
     EXPECT_FALSE(simulation.IsRunning());
-    gGameMode = 0;
+    SetGameMode(kModeAttract);
     gSimulationMutex = nullptr;
     ResetGameFlowState();
 }

@@ -75,7 +75,7 @@ protected:
     void RunUntilCarSelectAgreed()
     {
         // Track select: join and reply, then both choose track 2.
-        gGameMode = 1;
+        SetGameMode(kModeTrackSelect);
         SetTimer(16000);
         SendLinkEvent(kTrackSelectJoin,
                       std::vector<LinkEventItem>{{1, Local()}, {2, kTrack}, {5, 0x40}, {5, 0}});
@@ -102,7 +102,7 @@ protected:
         EXPECT_EQ(gSyncGroup[local_], static_cast<std::int32_t>(gLinkGroup));
 
         // Car select: both choose, then agree.
-        gGameMode = 2;
+        SetGameMode(kModeCarSelect);
         gChosenCar = 5;
         SendLinkEvent(kCarChoice, std::vector<LinkEventItem>{
                                       {1, Local()}, {4, 5}, {5, 0x20}, {17, 3}, {21, 1}, {22, 4}});
@@ -195,7 +195,7 @@ TEST_F(LinkSessionTest, NodeUnderAPeerMaster)
 TEST_F(LinkSessionTest, SilentPeerDroppedInTrackSelect)
 {
     Start(0, 1);
-    gGameMode = 1;
+    SetGameMode(kModeTrackSelect);
     bus_.PeerSendsEvent(1, kHeartbeat, {{1, 1}, {20, 2}, {11, 1000}});
     driver_.Frame();
     ASSERT_NE(gLinkAliveMask & 0b10, 0u);

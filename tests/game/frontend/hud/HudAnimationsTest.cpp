@@ -53,7 +53,7 @@ protected:
     HudAnimationsTest()
     {
         gSoundEnabled = 1;
-        gGameMode = kModeRace;
+        SetGameMode(kModeRace);
         ResetTrackMapName();
         test::SetHudCamera();
         SetTimer(60000);
@@ -156,7 +156,7 @@ TEST_F(HudAnimationsTest, RemainingTimeBlinksTicksAndHoldsAtZero)
 
     // The attract race blinks without a sound.
     HideRaceHud();
-    gGameMode = kModeAttract;
+    SetGameMode(kModeAttract);
     gDemoRace = 1;
     static_cast<void>(TakeWords());
     ShowRaceHud();
@@ -363,7 +363,7 @@ TEST_F(HudAnimationsTest, WrongWayWarning)
 
 TEST_F(HudAnimationsTest, AttractRaceDotsShowEveryCarOnceViewedLast)
 {
-    gGameMode = kModeAttract;
+    SetGameMode(kModeAttract);
     gDemoRace = 1;
     gViewedSlot = 2;
     test::PlaceHudCars({{0, 0, 10, 1, 3}, {1, 0, 20, 1, 1}, {2, 0, 30, 1, 0}, {3, 0, 40, 1, 2}});
@@ -528,13 +528,13 @@ TEST_F(HudAnimationsTest, ShifterCells)
     gAutoTransmission = 1;
     struct Auto
     {
-        std::uint16_t mode;
+        GameMode mode;
         int input; // 0 none, 1 held, 2 pressed, 3 released
         int cell;
     };
     for (const Auto a : {Auto{kModeRace, 0, 2}, Auto{kModeRace, 1, 0}, Auto{kModeRace, 2, 1},
                          Auto{kModeRace, 3, 1}, Auto{kModeRaceCountdown, 0, 1}}) {
-        gGameMode = a.mode;
+        SetGameMode(a.mode);
         harness.controls.Drop(kControlGearReverse);
         if (a.input == 1) {
             harness.controls.Hold(kControlGearReverse);
@@ -553,7 +553,7 @@ TEST_F(HudAnimationsTest, ShifterCells)
     HideRaceHud();
     ShowRaceHud();
     gAutoTransmission = 0;
-    gGameMode = kModeRace;
+    SetGameMode(kModeRace);
     harness.controls.Drop(kControlGearReverse);
     struct Manual
     {
@@ -597,7 +597,7 @@ TEST_F(HudAnimationsTest, PlaceDigitAndFirstPlaceLamp)
 
     // The attract race lights no lamp.
     HideRaceHud();
-    gGameMode = kModeAttract;
+    SetGameMode(kModeAttract);
     gDemoRace = 1;
     gCarView[0].out_of_race = 0;
     gCarView[0].place = 0;

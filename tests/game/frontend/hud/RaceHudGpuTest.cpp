@@ -156,7 +156,7 @@ TEST_F(RaceHudGpuTest, ThreeCarRaceHudOverTheScene)
     constexpr float kGroundAt[3] = {0.0f, -186.0f, 0.0f};
     CreateObject(FindObject("GROUND"), kGroundAt, kIdentity, 1, -1, 0);
 
-    gGameMode = kModeRace;
+    SetGameMode(kModeRace);
     gTrackIndex = 1;
     gMetric = 1;
     gCarColour = kOwnColour;

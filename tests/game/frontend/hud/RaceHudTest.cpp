@@ -28,7 +28,7 @@ class RaceHudTest : public testing::Test
 protected:
     RaceHudTest()
     {
-        gGameMode = kModeRace;
+        SetGameMode(kModeRace);
         ResetTrackMapName();
     }
 
@@ -145,14 +145,14 @@ TEST_F(RaceHudTest, RadioOverlayOnlyInARaceWithoutTheGameOverPlace)
 {
     struct Case
     {
-        std::uint16_t mode;
+        GameMode mode;
         std::int16_t message;
         bool built;
     };
     for (const Case c : {Case{kModeRace, -1, true}, Case{kModeRace, 2, false},
                          Case{kModeRaceCountdown, -1, false}, Case{kModeAttract, -1, false}}) {
         HideRaceHud();
-        gGameMode = c.mode;
+        SetGameMode(c.mode);
         gHudMessageId = c.message;
         gRadioOverlayUntil = 0;
         ShowRadioOverlay();
@@ -164,7 +164,7 @@ TEST_F(RaceHudTest, RadioOverlayOnlyInARaceWithoutTheGameOverPlace)
 TEST_F(RaceHudTest, TheRaceReachesTheHudThroughItsHooks)
 {
     harness.InitGame();
-    gGameMode = kModeRace;
+    SetGameMode(kModeRace);
     const std::int32_t elapsed = 83456;
     gTimerStart = GameClockLow() - elapsed;
     ShowCheckpointTime();
@@ -200,7 +200,7 @@ TEST(RaceHud, AMissingTextureStillBuildsTheHud)
     options.missing = {"TRAFFIC", "MARKERS", "TMAPDOT", "SHIFTER", "FLAG", "WRONGWAYTEXT"};
     test::FrontendHarness missing(options);
     test::SetHudCamera();
-    gGameMode = kModeRace;
+    SetGameMode(kModeRace);
     ResetTrackMapName();
     test::PlaceHudCars({{0, 0, 0, 2, 0}, {1, 5, 20, 2, 1}});
     gRaceOption = 1;

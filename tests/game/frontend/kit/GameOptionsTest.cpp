@@ -68,7 +68,7 @@ TEST_F(GameOptionsTest, OptionWord)
     EXPECT_EQ(gOptionTransmission, 0);
     EXPECT_EQ(gOptionDrones, 0);
     EXPECT_EQ(gOptionFlag, 0);
-    EXPECT_EQ(TournamentMask, 3u);
+    EXPECT_EQ(gTournamentMask, 3u);
     EXPECT_EQ(gOptionLaps, 10);
 
     struct Case
@@ -90,14 +90,14 @@ TEST_F(GameOptionsTest, OptionWord)
     EXPECT_EQ(gOptionLaps, 99);
 }
 
-TEST_F(GameOptionsTest, TournamentMask)
+TEST_F(GameOptionsTest, gTournamentMask)
 {
-    TournamentMask = 0x0f;
+    gTournamentMask = 0x0f;
     SetNodeTournament(3, false);
-    EXPECT_EQ(TournamentMask, 0x07u);
-    TournamentMask = 0;
+    EXPECT_EQ(gTournamentMask, 0x07u);
+    gTournamentMask = 0;
     SetNodeTournament(3, true);
-    EXPECT_EQ(TournamentMask, 0x08u);
+    EXPECT_EQ(gTournamentMask, 0x08u);
     EXPECT_TRUE(IsNodeInTournament(35)) << "node taken modulo 32";
     EXPECT_FALSE(IsTournamentMode());
     SetNodeTournament(0, true);

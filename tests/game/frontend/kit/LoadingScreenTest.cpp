@@ -54,7 +54,7 @@ TEST_F(LoadingScreenTest, LoadsDoneEarlyKeepTheScreenForItsMinimumTime)
     EXPECT_TRUE(SelectCalls());
     EXPECT_FALSE(gLogoChain);
     // The select screen runs from the same frame on.
-    EXPECT_TRUE(TrackSelectPanelHead);
+    EXPECT_TRUE(gTrackSelectPanelHead);
 }
 
 TEST_F(LoadingScreenTest, AbortReleaseEndsItOnlyAfterTheLoads)
@@ -150,13 +150,13 @@ TEST_F(LoadingScreenTest, LettersFlyInAndTurnAtTenRadiansASecond)
         ShowLogoScreen(false, false);
         harness.loads.jobs.clear();
         gSelectJobs[0] = gSelectJobs[1] = 0;
-        gGameMode = kModeAttract;
+        SetGameMode(kModeAttract);
     }
 }
 
 TEST_F(LoadingScreenTest, RaceJobDeliversTheRaceCarSets)
 {
-    gGameMode = kModeRaceLoad;
+    SetGameMode(kModeRaceLoad);
     ShowLogoScreen(true, true);
     ASSERT_EQ(harness.loads.jobs.size(), 1u);
     const auto& job = harness.loads.jobs.begin()->second;

@@ -57,11 +57,11 @@ TEST_F(ScreenAnimationsTest, WheelFramesAndHiding)
         lefts.push_back(wheel->src_left / 64.0f);
     }
     EXPECT_EQ(lefts, (std::vector<float>{0, 1, 2, 3, 2, 1, 0, 0, 0, 0}));
-    gGameMode = 1;
+    SetGameMode(kModeTrackSelect);
     gTrackChosen = 1;
     animation.Animate(*wheel);
     EXPECT_EQ(wheel->hidden, 1);
-    gGameMode = 2; // car select hides it only once the transmission is chosen
+    SetGameMode(kModeCarSelect); // car select hides it only once the transmission is chosen
     animation.Animate(*wheel);
     EXPECT_EQ(wheel->hidden, 0);
 }

@@ -54,7 +54,7 @@ void Page(const std::function<void(bool)>& show)
 // the local car's final time, in and out of tournament play.
 void GameOverWonBy(std::int16_t slot)
 {
-    gGameMode = kModeGameOver;
+    SetGameMode(kModeGameOver);
     gCarCount = 1;
     gCarState[0].active_car = slot;
     gCarState[slot].driver = kHumanDriver;
@@ -78,7 +78,7 @@ void TablesOfEveryDefaultName()
         for (int row = 0; row < kHighScoreTopRows; ++row) {
             const std::size_t name =
                 (first + static_cast<std::size_t>(row)) % DefaultHighScoreNames.size();
-            HighScoreEntry& entry = HighScoreTable[kTableTrack][row];
+            HighScoreEntry& entry = gHighScoreTable[kTableTrack][row];
             std::memset(entry.name, 0, sizeof entry.name);
             std::strncpy(entry.name, DefaultHighScoreNames[name], kHighScoreNameSize - 1);
         }

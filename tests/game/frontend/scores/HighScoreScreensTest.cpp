@@ -70,7 +70,7 @@ protected:
         gMirrorTrack = 1;
         SubmitHighScore(2, 65432, 0, 1, 7);
         harness.Frame();
-        ASSERT_NE(NameEntryPageHead, nullptr);
+        ASSERT_NE(gNameEntryPageHead, nullptr);
     }
 
     test::FrontendHarness harness;
@@ -79,10 +79,10 @@ protected:
 TEST_F(HighScoreScreensTest, TablePageAsGolden)
 {
     for (int row = 0; row < 12; ++row) {
-        HighScoreTable[2][row].time_ms = 61000 + 1000 * static_cast<std::uint32_t>(row);
+        gHighScoreTable[2][row].time_ms = 61000 + 1000 * static_cast<std::uint32_t>(row);
     }
-    HighScoreTable[2][1].mirror = 1;
-    HighScoreTable[2][1].slot_car = 0x13;
+    gHighScoreTable[2][1].mirror = 1;
+    gHighScoreTable[2][1].slot_car = 0x13;
     gHighlightTrack = 2;
     gHighlightRank = 1;
     gHighScoreEntered[2][1] = 1;
@@ -146,8 +146,8 @@ TEST_F(HighScoreScreensTest, AWheelAndPedalEntryIsWrittenToTheFile)
     ASSERT_EQ(gNameCursor, kStripEnd);
     Pedal();
     EXPECT_EQ(gNameEntryActive, 0);
-    EXPECT_EQ(AttractPhase, 4) << "the phase before track 2's table";
-    EXPECT_STREQ(HighScoreTable[2][0].name, "AB");
+    EXPECT_EQ(gAttractPhase, 4) << "the phase before track 2's table";
+    EXPECT_STREQ(gHighScoreTable[2][0].name, "AB");
     EXPECT_EQ(harness.config.default_name, "AB");
     const std::string file = fixtures::ReadFileBytes(harness.sandbox.Root() / "highscores.bin");
     EXPECT_EQ(file.substr(fixtures::HighScoreRowOffset(2, 0), 16), std::string("\x98\xff\x00\x00"
@@ -165,7 +165,7 @@ TEST_F(HighScoreScreensTest, LeftAloneTheEntryEndsWithTheDefaultName)
     EXPECT_STREQ(gEnteredName, "KEEPER");
     harness.RunFrames(25 * 60);
     EXPECT_EQ(gNameEntryActive, 0);
-    EXPECT_STREQ(HighScoreTable[2][0].name, "KEEPER");
+    EXPECT_STREQ(gHighScoreTable[2][0].name, "KEEPER");
 }
 
 // The page going plays its end sound and starts the results music's delay.
@@ -175,7 +175,7 @@ TEST_F(HighScoreScreensTest, TheEntryPageEndStartsTheMusicDelay)
     test::SoundWordRecorder sound;
     gSoundEnabled = 1;
     harness.controls.Press(kControlAbort);
-    ASSERT_TRUE(harness.RunUntil([] { return NameEntryPageHead == nullptr; }, 10));
+    ASSERT_TRUE(harness.RunUntil([] { return gNameEntryPageHead == nullptr; }, 10));
     EXPECT_EQ(gEndMusicDelayTime, test::FrontendHarness::Now());
     const std::vector<std::uint16_t> words = sound.Words();
     constexpr std::uint16_t kNameEntryEndSound = 0x805e;
@@ -248,7 +248,7 @@ TEST(HighScoreScreensDataTest, PicturesMissingFromTheDataAreDrawnAsMissing)
     gLanguage = kLanguageJapanese;
     ShowHighScoreTable(true, 2);
     EXPECT_NO_THROW(UpdateBlits());
-    EXPECT_NE(TablePageHead, nullptr);
+    EXPECT_NE(gTablePageHead, nullptr);
     // Each missing picture keeps its place on the page and is marked missing,
     // so the renderer draws the missing texture rather than texture 0; the
     // title without its Japanese picture keeps the other one.

@@ -33,7 +33,7 @@ std::vector<std::uint32_t> Times(int track, int count)
 {
     std::vector<std::uint32_t> times;
     for (int row = 0; row < count; ++row) {
-        times.push_back(HighScoreTable[track][row].time_ms);
+        times.push_back(gHighScoreTable[track][row].time_ms);
     }
     return times;
 }
@@ -43,11 +43,11 @@ void ExpectSane()
 {
     for (int track = 0; track < kHighScoreTracks; ++track) {
         for (int row = 0; row < kHighScoreRows; ++row) {
-            const HighScoreEntry& entry = HighScoreTable[track][row];
+            const HighScoreEntry& entry = gHighScoreTable[track][row];
             ASSERT_GE(entry.time_ms, kHighScoreMinMs) << track << "/" << row;
             ASSERT_LE(entry.time_ms, kHighScoreMaxMs) << track << "/" << row;
             if (row > 0) {
-                ASSERT_LE(HighScoreTable[track][row - 1].time_ms, entry.time_ms)
+                ASSERT_LE(gHighScoreTable[track][row - 1].time_ms, entry.time_ms)
                     << track << "/" << row;
             }
             ASSERT_EQ(entry.name[8], '\0');
@@ -88,7 +88,7 @@ TEST_F(HighScoresTest, AMissingFileIsCreatedAndFilledWithDefaultRows)
     EXPECT_EQ(fixtures::ReadFileBytes(File()), std::string(kHighScoreFileBytes, '\0'));
     ExpectSane();
     EXPECT_EQ(Times(6, 100), std::vector<std::uint32_t>(100, kHighScoreMaxMs));
-    EXPECT_GE(std::strlen(HighScoreTable[2][50].name), 3u);
+    EXPECT_GE(std::strlen(gHighScoreTable[2][50].name), 3u);
     EXPECT_EQ(gHighlightRank, -1);
     EXPECT_EQ(gHighlightTrack, -1);
 }
@@ -133,7 +133,7 @@ TEST_F(HighScoresTest, LoadingKeepsEveryValidRowInOrder)
                 continue;
             }
             const std::string name = "ROW" + std::to_string(i);
-            const auto& rows = HighScoreTable[1];
+            const auto& rows = gHighScoreTable[1];
             EXPECT_TRUE(std::any_of(
                 rows.begin(), rows.end(),
                 [&](const HighScoreEntry& e) { return e.time_ms == c.rows[i] && name == e.name; }))
@@ -147,9 +147,9 @@ TEST_F(HighScoresTest, LoadingKeepsEveryValidRowInOrder)
     file.Row(2, 1, {.time_ms = 65000, .name = "OLD"});
     file.Row(2, 2, {.time_ms = 61000, .name = "FAST"});
     Load(file);
-    EXPECT_STREQ(HighScoreTable[2][0].name, "FAST");
-    EXPECT_STREQ(HighScoreTable[2][1].name, "NEW");
-    EXPECT_STREQ(HighScoreTable[2][2].name, "OLD");
+    EXPECT_STREQ(gHighScoreTable[2][0].name, "FAST");
+    EXPECT_STREQ(gHighScoreTable[2][1].name, "NEW");
+    EXPECT_STREQ(gHighScoreTable[2][2].name, "OLD");
 }
 
 TEST_F(HighScoresTest, LoadedNamesAreTerminatedAndCleaned)
@@ -159,9 +159,9 @@ TEST_F(HighScoresTest, LoadedNamesAreTerminatedAndCleaned)
     file.Row(0, 1, {.time_ms = 62000, .name = "A{B}C D\x01"});
     file.Row(0, 2, {.time_ms = 63000, .name = "OK.!?09"});
     Load(file);
-    EXPECT_STREQ(HighScoreTable[0][0].name, "ABCDEFGH");
-    EXPECT_STREQ(HighScoreTable[0][1].name, "A B C D ");
-    EXPECT_STREQ(HighScoreTable[0][2].name, "OK.!?09");
+    EXPECT_STREQ(gHighScoreTable[0][0].name, "ABCDEFGH");
+    EXPECT_STREQ(gHighScoreTable[0][1].name, "A B C D ");
+    EXPECT_STREQ(gHighScoreTable[0][2].name, "OK.!?09");
 }
 
 TEST_F(HighScoresTest, AFileOfAnotherSizeIsKeptAsideAndAFreshOneWritten)
@@ -205,7 +205,7 @@ TEST_F(HighScoresTest, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver)
     EXPECT_TRUE(log.Contains("[E]") && log.Contains("5000 bytes")) << log.Text();
     log.Clear();
     Enter("AB", 65000, 2);
-    EXPECT_EQ(HighScoreTable[2][0].time_ms, 65000u);
+    EXPECT_EQ(gHighScoreTable[2][0].time_ms, 65000u);
     EXPECT_EQ(fixtures::ReadFileBytes(File()), damaged);
     EXPECT_TRUE(log.Contains("kept in memory only")) << log.Text();
 }
@@ -245,7 +245,7 @@ TEST_F(HighScoresTest, AReadOnlyFileIsLeftAloneAndTheTableKeepsTheTime)
     test::LogCapture log;
     Enter("AB", 65000, 2);
     EXPECT_EQ(fixtures::ReadFileBytes(File()), std::string(kHighScoreFileBytes, '\0'));
-    EXPECT_EQ(HighScoreTable[2][0].time_ms, 65000u);
+    EXPECT_EQ(gHighScoreTable[2][0].time_ms, 65000u);
     EXPECT_TRUE(log.Contains("[E]") && log.Contains("read-only")) << log.Text();
     fs::permissions(File(), fs::perms::owner_all);
 }
@@ -257,7 +257,7 @@ TEST_F(HighScoresTest, AFailedSaveKeepsTheFileAndTheTable)
     test::LogCapture log;
     Enter("AB", 65000, 2);
     EXPECT_EQ(fixtures::ReadFileBytes(File()), std::string(kHighScoreFileBytes, '\0'));
-    EXPECT_EQ(HighScoreTable[2][0].time_ms, 65000u);
+    EXPECT_EQ(gHighScoreTable[2][0].time_ms, 65000u);
     EXPECT_TRUE(log.Contains("[E]")) << log.Text();
 }
 
@@ -271,33 +271,33 @@ TEST_F(HighScoresTest, AnUnwritableFolderLeavesTheTableInMemory)
     ExpectSane();
     EXPECT_TRUE(log.Contains("[E]")) << log.Text();
     Enter("AB", 65000, 0);
-    EXPECT_EQ(HighScoreTable[0][0].time_ms, 65000u);
+    EXPECT_EQ(gHighScoreTable[0][0].time_ms, 65000u);
 }
 
 TEST_F(HighScoresTest, EnteringTimes)
 {
     LoadHighScores();
     for (int row = 0; row < 20; ++row) {
-        HighScoreTable[4][row].time_ms = 61000 + 1000 * static_cast<std::uint32_t>(row);
-        std::snprintf(HighScoreTable[4][row].name, 9, "R%d", row);
+        gHighScoreTable[4][row].time_ms = 61000 + 1000 * static_cast<std::uint32_t>(row);
+        std::snprintf(gHighScoreTable[4][row].name, 9, "R%d", row);
     }
     EXPECT_EQ(FindHighScoreRank(0, 4), -1);
     EXPECT_EQ(FindHighScoreRank(66000, 4), 5) << "ahead of an equal time";
     EXPECT_EQ(FindHighScoreRank(600001, 4), -1);
 
     Enter("NEW", 66000, 4);
-    EXPECT_STREQ(HighScoreTable[4][5].name, "NEW");
-    EXPECT_STREQ(HighScoreTable[4][6].name, "R5");
+    EXPECT_STREQ(gHighScoreTable[4][5].name, "NEW");
+    EXPECT_STREQ(gHighScoreTable[4][6].name, "R5");
     EXPECT_EQ(gHighScoreEntered[4][5], 1);
     Enter("NEW", 66000, 4);
-    EXPECT_STREQ(HighScoreTable[4][6].name, "R5") << "the same entry is kept once";
+    EXPECT_STREQ(gHighScoreTable[4][6].name, "R5") << "the same entry is kept once";
 
-    const HighScoreEntry before = HighScoreTable[4][98];
+    const HighScoreEntry before = gHighScoreTable[4][98];
     Enter("TWELVE", 71500, 4);
-    EXPECT_STREQ(HighScoreTable[4][12].name, "TWELVE");
-    EXPECT_STREQ(HighScoreTable[4][11].name, "R10");
-    EXPECT_STREQ(HighScoreTable[4][13].name, "R11");
-    EXPECT_STREQ(HighScoreTable[4][99].name, before.name) << "the last row fell out";
+    EXPECT_STREQ(gHighScoreTable[4][12].name, "TWELVE");
+    EXPECT_STREQ(gHighScoreTable[4][11].name, "R10");
+    EXPECT_STREQ(gHighScoreTable[4][13].name, "R11");
+    EXPECT_STREQ(gHighScoreTable[4][99].name, before.name) << "the last row fell out";
 }
 
 // Equal times sit together below the rank: an entry already among them, at any
@@ -320,15 +320,15 @@ TEST_F(HighScoresTest, AnEntryAlreadyAmongEqualTimesIsKeptOnce)
         SCOPED_TRACE(testing::Message()
                      << c.name << " mirror " << int{c.mirror} << " car " << int{c.slot_car});
         for (int row = 0; row < kHighScoreRows; ++row) {
-            HighScoreTable[4][row] = {};
-            HighScoreTable[4][row].time_ms = 61000 + 1000 * static_cast<std::uint32_t>(row);
+            gHighScoreTable[4][row] = {};
+            gHighScoreTable[4][row].time_ms = 61000 + 1000 * static_cast<std::uint32_t>(row);
         }
         Enter("A", 66000, 4);
         Enter("B", 66000, 4);
-        ASSERT_STREQ(HighScoreTable[4][FindHighScoreRank(66000, 4) + 1].name, "A");
-        const HighScoreTrack before = HighScoreTable[4];
+        ASSERT_STREQ(gHighScoreTable[4][FindHighScoreRank(66000, 4) + 1].name, "A");
+        const HighScoreTrack before = gHighScoreTable[4];
         Enter(c.name, 66000, 4, c.mirror, c.slot_car);
-        EXPECT_EQ(std::memcmp(&before, &HighScoreTable[4], sizeof before) != 0, c.entered);
+        EXPECT_EQ(std::memcmp(&before, &gHighScoreTable[4], sizeof before) != 0, c.entered);
     }
 }
 
@@ -354,28 +354,28 @@ TEST_F(SubmitTest, ATopTenTimeAsksForTheNameEntry)
     SetTimer(5000);
     SubmitHighScore(2, 599999, 0, 0, 3);
     EXPECT_EQ(gNameEntryActive, 1);
-    EXPECT_EQ(AttractPhase, -1);
+    EXPECT_EQ(gAttractPhase, -1);
     EXPECT_EQ(gHighlightRank, 0);
     EXPECT_EQ(gHighlightTrack, 2);
     EXPECT_EQ(gEntryTime, 599999u);
     EXPECT_EQ(LastSounds(), (std::vector<std::uint16_t>{0x8000, 0x8042}));
-    EXPECT_EQ(HighScoreTable[2][0].time_ms, kHighScoreMaxMs) << "entered by the name entry";
+    EXPECT_EQ(gHighScoreTable[2][0].time_ms, kHighScoreMaxMs) << "entered by the name entry";
 }
 
 TEST_F(SubmitTest, PlacesElevenToHundredAreEnteredAtOnceUnderTheSecondName)
 {
     for (int row = 0; row < 10; ++row) {
-        HighScoreTable[3][row].time_ms = 61000;
+        gHighScoreTable[3][row].time_ms = 61000;
     }
     gLocalSlot = 2;
     gCarView[2].finished = 1;
     SubmitHighScore(3, 70000, 0, 1, 5);
     EXPECT_EQ(gNameEntryActive, 0);
-    EXPECT_EQ(AttractPhase, 10) << "the phase before track 3's table";
+    EXPECT_EQ(gAttractPhase, 10) << "the phase before track 3's table";
     EXPECT_TRUE(IsTimerExpired());
-    EXPECT_STREQ(HighScoreTable[3][10].name, DefaultHighScoreNames[1]);
-    EXPECT_EQ(HighScoreTable[3][10].mirror, 1);
-    EXPECT_EQ(HighScoreTable[3][10].slot_car, 0x25);
+    EXPECT_STREQ(gHighScoreTable[3][10].name, DefaultHighScoreNames[1]);
+    EXPECT_EQ(gHighScoreTable[3][10].mirror, 1);
+    EXPECT_EQ(gHighScoreTable[3][10].slot_car, 0x25);
     EXPECT_EQ(LastSounds(), (std::vector<std::uint16_t>{0x8000, 0x805c}));
     EXPECT_NE(gEndMusicTime, 0);
     gLocalSlot = 0;
@@ -384,21 +384,21 @@ TEST_F(SubmitTest, PlacesElevenToHundredAreEnteredAtOnceUnderTheSecondName)
 TEST_F(SubmitTest, TimesThatDoNotCount)
 {
     SubmitHighScore(1, 600000, 0, 0, 0);
-    EXPECT_EQ(HighScoreTable[1][0].time_ms, kHighScoreMaxMs);
+    EXPECT_EQ(gHighScoreTable[1][0].time_ms, kHighScoreMaxMs);
     EXPECT_EQ(gHighlightTrack, -1) << "600000 ms is no time";
-    EXPECT_EQ(AttractPhase, 2);
+    EXPECT_EQ(gAttractPhase, 2);
 
     gDemoRace = 1;
-    AttractPhase = 17;
+    gAttractPhase = 17;
     SubmitHighScore(1, 61000, 0, 0, 0);
-    EXPECT_EQ(AttractPhase, 17) << "the attract race changes nothing";
-    EXPECT_EQ(HighScoreTable[1][0].time_ms, kHighScoreMaxMs);
+    EXPECT_EQ(gAttractPhase, 17) << "the attract race changes nothing";
+    EXPECT_EQ(gHighScoreTable[1][0].time_ms, kHighScoreMaxMs);
     gDemoRace = 0;
 
     gCarView[gLocalSlot].finished = 0;
     SubmitHighScore(1, 61000, 0, 0, 0);
-    EXPECT_EQ(AttractPhase, 2);
-    EXPECT_EQ(HighScoreTable[1][0].time_ms, kHighScoreMaxMs) << "an unfinished race";
+    EXPECT_EQ(gAttractPhase, 2);
+    EXPECT_EQ(gHighScoreTable[1][0].time_ms, kHighScoreMaxMs) << "an unfinished race";
 }
 
 // Damaged files of every kind load into a sane table.

@@ -24,7 +24,7 @@ protected:
     {
         test::StartLink(0);
         test::FrontendHarness::UseFrontendFolder(sandbox_);
-        gGameMode = 1;
+        SetGameMode(kModeTrackSelect);
         gTrackIndex = 2;
         gLinkGroup = 4;
     }
@@ -110,7 +110,7 @@ TEST_F(SelectAgreementTest, VoteElectsTheCommonestHeardMask)
 
 TEST_F(SelectAgreementTest, CarSelectDropsADissenterAfterTwoSeconds)
 {
-    gGameMode = 2;
+    SetGameMode(kModeCarSelect);
     gLinkNodeMask = 0b111;
     gLinkAliveMask = 0b111;
     gCarSyncState = kSyncExchanging;

@@ -31,9 +31,9 @@ protected:
     void Show(int track)
     {
         test::FakeControls::SetWheelItem(track, 7);
-        if (gShownTrack == kSelectNotBegun && !TrackSelectPanelHead) {
+        if (gShownTrack == kSelectNotBegun && !gTrackSelectPanelHead) {
             InitCarSelectScene();
-            gGameMode = kModeTrackSelect;
+            SetGameMode(kModeTrackSelect);
         }
         harness.Frame();
         gRaceSlot[gLocalSlot].track = static_cast<std::uint8_t>(track);

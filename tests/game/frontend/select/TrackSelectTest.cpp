@@ -47,7 +47,8 @@ class TrackSelectTest : public test::SelectScreenTest
 protected:
     void Enter() { EnterTrackSelect(); }
     // Another node on a track: its slot and its link record.
-    static void Other(int node, int track, std::uint8_t flags, std::uint16_t mode = 1)
+    static void Other(int node, int track, std::uint8_t flags,
+                      std::uint16_t mode = kModeTrackSelect)
     {
         gRaceSlot[node].track = static_cast<std::uint8_t>(track);
         gRaceSlot[node].flags = flags;
@@ -62,7 +63,7 @@ TEST_F(TrackSelectTest, EntryAnnouncesTheNodeAndBuildsTheRoom)
 {
     test::FakeControls::SetWheelItem(4, 7);
     InitCarSelectScene();
-    gGameMode = kModeTrackSelect;
+    SetGameMode(kModeTrackSelect);
     harness.Frame();
     EXPECT_EQ(gTrackIndex, 4);
     EXPECT_EQ(gShownTrack, 4);
@@ -79,7 +80,7 @@ TEST_F(TrackSelectTest, EntryAnnouncesTheNodeAndBuildsTheRoom)
         EXPECT_EQ(static_cast<int>(join.items[i].key), expected[i].first);
         EXPECT_EQ(join.items[i].value, expected[i].second);
     }
-    EXPECT_TRUE(TrackSelectPanelHead);
+    EXPECT_TRUE(gTrackSelectPanelHead);
     for (const std::int32_t pad : gCarSelectPads) {
         EXPECT_GE(pad, 0);
     }
@@ -172,7 +173,7 @@ TEST_F(TrackSelectTest, ReverseHeldAtConfirmationRacesAlone)
     EXPECT_EQ(gGameMode, kModeTrackSelect);
     harness.Frame();
     EXPECT_EQ(gGameMode, kModeCarSelect);
-    EXPECT_FALSE(TrackSelectPanelHead);
+    EXPECT_FALSE(gTrackSelectPanelHead);
     EXPECT_TRUE(gCarSelectHead);
 }
 
@@ -285,7 +286,7 @@ TEST_F(TrackSelectTest, TallyTrackVotesCases)
         node = LinkNode{};
     }
     Other(1, 3, 0xC8);
-    Other(2, 3, 0xC0, 5);
+    Other(2, 3, 0xC0, kModeGameOver);
     Other(3, 3, 0xC0);
     gLinkNodes[3].timer = 0;
     EXPECT_EQ(TallyTrackVotes(0), 2);
@@ -295,7 +296,7 @@ TEST_F(TrackSelectTest, AgreedTracksAreAnnouncedAndADisagreementResetsTheVoiceCl
 {
     harness.Frame(); // sound on
     Sounds();
-    gGameMode = kModeTrackSelect;
+    SetGameMode(kModeTrackSelect);
     SetTimer(16000);
     Other(1, 4, 0xA0);
     Other(2, 4, 0xA0);
@@ -321,7 +322,7 @@ TEST_F(TrackSelectTest, HurryVoicesCycleAllSevenOutsideTrackSelect)
     for (const bool forcedDraw : {false, true}) {
         SCOPED_TRACE(forcedDraw ? "draw 32767" : "seeded draw");
         ResetTrackSelect();
-        gGameMode = kModeAttract;
+        SetGameMode(kModeAttract);
         ResetGameRandom();
         if (forcedDraw) {
             SeedGameRand(kSeedDrawingMax);
@@ -356,7 +357,7 @@ TEST_F(TrackSelectTest, HurryVoicesCycleAllSevenOutsideTrackSelect)
             EXPECT_EQ(voices.front(), 0x80ee) << "index 6 capped, then the next wraps to 0";
         }
     }
-    gGameMode = kModeTrackSelect;
+    SetGameMode(kModeTrackSelect);
     SetTimer(20000);
     test::FrontendHarness::Advance(6000.0);
     CheckLinkedTrackChoices();

@@ -266,23 +266,24 @@ TEST_F(WorldItemsTest, BonusTimeAddsWhatTheBudgetHasLeft)
     struct Case
     {
         std::int16_t humans;
-        std::uint16_t mode;
+        GameMode mode;
         std::uint32_t budget;
         std::uint32_t paid;
         std::int16_t seconds;
         std::uint32_t added;
     };
-    const std::vector<Case> cases = {{1, 3, 10000, 6000, 10, 4000}, {1, 3, 30000, 0, 10, 10000},
-                                     {1, 3, 10000, 10000, 10, 0},   {1, 3, 10000, 12000, 10, 0},
-                                     {2, 3, 30000, 0, 10, 0},       {1, 0, 30000, 0, 10, 0},
-                                     {1, 3, 30000, 0, -5, 0}};
+    const std::vector<Case> cases = {
+        {1, kModeRace, 10000, 6000, 10, 4000}, {1, kModeRace, 30000, 0, 10, 10000},
+        {1, kModeRace, 10000, 10000, 10, 0},   {1, kModeRace, 10000, 12000, 10, 0},
+        {2, kModeRace, 30000, 0, 10, 0},       {1, kModeAttract, 30000, 0, 10, 0},
+        {1, kModeRace, 30000, 0, -5, 0}};
     for (const Case& c : cases) {
         SoundWordRecorder sound;
         gSoundEnabled = 1;
         ResetWorldItems();
         const int pickup = Item(kBonus, 0, c.seconds, 0, {900.0f, 0.0f, 0.0f});
         gHumanCount = c.humans;
-        gGameMode = c.mode;
+        SetGameMode(c.mode);
         gTimeBudget = c.budget;
         gBonusLeader = {0, 1, 0, c.paid};
         gTimerDuration = 50000;
@@ -292,7 +293,7 @@ TEST_F(WorldItemsTest, BonusTimeAddsWhatTheBudgetHasLeft)
         EXPECT_EQ(gTimerDuration, static_cast<std::int32_t>(50000 + c.added));
         EXPECT_EQ(sound.Words(),
                   c.added > 0 ? std::vector<std::uint16_t>{0x8085} : std::vector<std::uint16_t>{});
-        const bool counted = c.humans == 1 && c.mode == 3;
+        const bool counted = c.humans == 1 && c.mode == kModeRace;
         const std::uint32_t hidden = kObjectHideSelf | kObjectHideTree;
         EXPECT_EQ((GetObjectFlags(gWorldItems[pickup].instance) & hidden) != 0, counted);
     }

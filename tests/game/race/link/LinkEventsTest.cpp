@@ -243,7 +243,7 @@ TEST_F(LinkEventsTest, CountdownSecondsFromTheMasterTimer)
 
 TEST_F(LinkEventsTest, Finishes)
 {
-    gGameMode = 3;
+    SetGameMode(kModeRace);
     gCarCount = 3;
     for (int i = 0; i < 3; ++i) {
         gCarState[i].active_car = static_cast<std::int16_t>(i * 2 + 1); // slots 1, 3, 5
@@ -260,13 +260,13 @@ TEST_F(LinkEventsTest, Finishes)
     EXPECT_EQ(gCarView[3].finished, 1);
     // The flag ends the race without a finish.
     EXPECT_EQ(Deliver(266, {{1, 1}, {16, 5}, {8, 4000}, {9, 1}}), 0);
-    EXPECT_EQ(gGameMode, 4);
+    EXPECT_EQ(gGameMode, kModeRaceOver);
     EXPECT_EQ(gCarView[5].finished, 0);
 }
 
 TEST_F(LinkEventsTest, TrackChoiceWaitsForJoiningNodes)
 {
-    gGameMode = 1;
+    SetGameMode(kModeTrackSelect);
     SetTimer(16000);
     gRaceSlot[2].link_state = 2; // still joining
     test::LinkBus bus;
@@ -296,10 +296,10 @@ TEST_F(LinkEventsTest, DropsOnlyOtherNodesBeforeTheRace)
     gRaceSlot[1].node = 0;
     DropLinkNode(6, 0);
     EXPECT_EQ(gLinkAliveMask, 0b111u);
-    gGameMode = 3;
+    SetGameMode(kModeRace);
     DropLinkNode(6, 2);
     EXPECT_EQ(gLinkAliveMask, 0b111u);
-    gGameMode = 2;
+    SetGameMode(kModeCarSelect);
     DropLinkNode(6, 2);
     EXPECT_EQ(gLinkAliveMask, 0b011u);
     EXPECT_EQ(gLinkNodeMask, 0b011u);
@@ -315,7 +315,7 @@ TEST_F(LinkEventsTest, HandlerSendsAreTakenInTheSameDrain)
     // A join from node 1 is answered (257), and the answer comes back through
     // the loopback into the ring that is being drained: one ring's worth is
     // taken per drain, so the answer is handled now.
-    gGameMode = 1;
+    SetGameMode(kModeTrackSelect);
     test::LinkBus bus;
     EXPECT_EQ(Deliver(256, {{1, 1}, {2, 4}, {5, 0}, {5, 0}}), 0);
     ASSERT_EQ(bus.SentEvents(257).size(), 1u);

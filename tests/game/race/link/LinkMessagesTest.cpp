@@ -299,7 +299,7 @@ TEST_F(LinkMessagesTest, SendRuleEdges)
     EXPECT_TRUE(CarNeedsStateSend(0));
     EXPECT_EQ(CarStateSkips(0), 2u);
 
-    gGameMode = 9;
+    SetGameMode(kModeRaceCountdown);
     ASSERT_EQ(SendCarStateMessage(0), 0);
     const std::size_t first = bus.Sent().size();
     clock_.AdvanceMs(124);
@@ -310,7 +310,7 @@ TEST_F(LinkMessagesTest, SendRuleEdges)
     EXPECT_EQ(bus.Sent().size(), first + 1);
 
     // A car starting a placement sends once, parked, then nothing.
-    gGameMode = 3;
+    SetGameMode(kModeRace);
     bus.ClearSent();
     car.place_state = 0;
     car.world_vel = {5, 5, 5};

@@ -190,7 +190,7 @@ public:
     // Game state the handlers branch on.
     void Shake()
     {
-        gGameMode = static_cast<std::uint16_t>(Below(10));
+        SetGameMode(static_cast<GameMode>(Below(10)));
         gTrackIndex = static_cast<std::int16_t>(Below(7));
         gRaceStartPhase = static_cast<std::uint8_t>(Below(4));
         gRaceSettingsApplied = static_cast<std::uint8_t>(Below(2));

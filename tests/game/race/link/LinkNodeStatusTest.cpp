@@ -37,7 +37,7 @@ protected:
 
 TEST_F(LinkNodeStatusTest, OwnEchoEndsTheResends)
 {
-    gGameMode = 1;
+    SetGameMode(kModeTrackSelect);
     gTrackIndex = 4;
     driver_.Tick();
     const auto first = StatusSent();
@@ -70,7 +70,7 @@ TEST_F(LinkNodeStatusTest, PeerStatusFillsItsRecord)
     ASSERT_NE(ownHash, 0u);
     test::StatusFields peer{.sender = 3, .clock = 500000, .sequence = 5};
     peer.hashes[0] = 0x1234;
-    peer.game_mode = 1;
+    peer.game_mode = kModeTrackSelect;
     peer.track = 2;
     peer.timer_start = 490000;
     peer.timer_duration = 16000;
@@ -81,7 +81,7 @@ TEST_F(LinkNodeStatusTest, PeerStatusFillsItsRecord)
     const LinkNode& node = gLinkNodes[3];
     EXPECT_EQ(node.status_count, 1u);
     EXPECT_EQ(node.timer, 8000u);
-    EXPECT_EQ(node.game_mode, 1);
+    EXPECT_EQ(node.game_mode, kModeTrackSelect);
     EXPECT_EQ(node.track, 2);
     EXPECT_EQ(node.start_nanos, 0x1122334455667788ull);
     const auto now = static_cast<std::uint32_t>(gGameClockMs.load());

@@ -28,7 +28,7 @@ TEST(LinkThreads, BothThreadsSendUnderTheMutex)
     std::atomic<int> ticks{0};
     std::atomic<int> unlocked{0};
     gCarState[0].place_state = -1;
-    gGameMode = 3;
+    SetGameMode(kModeRace);
     SimulationThread simulation(&mutex, [&] {
         unlocked += SimulationMutexHeldHere() ? 0 : 1;
         UpdateLinkStatus();

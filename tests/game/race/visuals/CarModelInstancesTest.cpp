@@ -45,7 +45,7 @@ protected:
         BuildCars();
         gViewedSlot = 1;
     }
-    static const std::int32_t* Ids() { return CarInstances[0]; }
+    static const std::int32_t* Ids() { return gCarInstances[0]; }
     static std::string EnvMapName(std::int32_t instance)
     {
         return TextureNameOf(GetWorldObject(instance).env_map);
@@ -58,12 +58,12 @@ TEST_F(CarModelInstancesTest, RaceLoadResolvesEachCarInItsFolderAndEffectsByName
     LoadModels(true, 8, {"DUST1"});
     for (int k = 0; k < 8; ++k) {
         for (int p = 0; p < kCarModelParts; ++p) {
-            const ObjectHandle handle = ModelIdTable[k * kCarModelParts + p];
+            const ObjectHandle handle = gModelIdTable[k * kCarModelParts + p];
             ASSERT_EQ(GetHandleLoaderIndex(handle), gCarSetIds[k]) << k << " " << p;
             EXPECT_EQ(ObjectNameOf(handle), ModelName(p));
         }
     }
-    EXPECT_EQ(ModelIdTable[8 * kCarModelParts], kNoObjectHandle);
+    EXPECT_EQ(gModelIdTable[8 * kCarModelParts], kNoObjectHandle);
     const std::vector<std::pair<int, std::string>> named = {
         {348, "HULKL1"},      {356, "CARBLAST1"},   {371, "SPARKO3"},  {372, "SMOKE1"},
         {388, "SMOKE_FAST1"}, {404, "SMOKE_DARK1"}, {436, "SPLASH1"},  {451, "SPLASH16"},
@@ -71,20 +71,20 @@ TEST_F(CarModelInstancesTest, RaceLoadResolvesEachCarInItsFolderAndEffectsByName
         {530, "FLAG1AL0"},    {531, "FLAG2L2"},     {534, "FLAG2L9"},  {540, "FLAG2L3"},
         {541, "FLAG3L6"},     {547, "FLAG3L0"},     {548, "FLAG3L9"},  {550, "FLAG3L7"}};
     for (const auto& [index, name] : named) {
-        EXPECT_EQ(ObjectNameOf(ModelIdTable[index]), name) << index;
+        EXPECT_EQ(ObjectNameOf(gModelIdTable[index]), name) << index;
     }
-    EXPECT_EQ(ModelIdTable[420], ObjectHandle{0}) << "a missing effect model gives 0";
+    EXPECT_EQ(gModelIdTable[420], ObjectHandle{0}) << "a missing effect model gives 0";
 }
 
 TEST_F(CarModelInstancesTest, FrontEndLoadResolvesTwelveCarsAndNoEffects)
 {
     LoadModels(false, 12);
     for (int k = 0; k < 12; ++k) {
-        EXPECT_EQ(ObjectNameOf(ModelIdTable[k * kCarModelParts]), "TEMPFRAME1");
-        EXPECT_EQ(GetHandleLoaderIndex(ModelIdTable[k * kCarModelParts + 28]), gCarSetIds[k]);
+        EXPECT_EQ(ObjectNameOf(gModelIdTable[k * kCarModelParts]), "TEMPFRAME1");
+        EXPECT_EQ(GetHandleLoaderIndex(gModelIdTable[k * kCarModelParts + 28]), gCarSetIds[k]);
     }
     for (int i = kFirstEffectModel; i < kModelIdCount; ++i) {
-        ASSERT_EQ(ModelIdTable[i], kNoObjectHandle) << i;
+        ASSERT_EQ(gModelIdTable[i], kNoObjectHandle) << i;
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(CarModelInstancesTest, OneCarsInstanceTree)
     {
         int slot;
         std::string model;
-        int parent; // a CarInstances slot, -1 none
+        int parent; // a gCarInstances slot, -1 none
         std::uint32_t flags;
     };
     const std::vector<Row> rows = {
@@ -158,11 +158,11 @@ TEST_F(CarModelInstancesTest, CarSelectInstancesTakeTheSecondPanelShading)
     LoadModels(false, 12);
     CreateCarInstances(9, false);
     UpdateCarVisual(9, 9, false);
-    const std::int32_t panel = CarInstances[9][kInstPanels];
+    const std::int32_t panel = gCarInstances[9][kInstPanels];
     EXPECT_EQ(GetObjectFlags(panel) & 0x3FF000, kObjectLateByLod);
     EXPECT_EQ(gCarView[9].road_flags_top, 2);
-    EXPECT_EQ(InstanceModel(CarInstances[9][kInstBody]), "TEMPFRAME1");
-    EXPECT_EQ(GetHandleLoaderIndex(GetWorldObject(CarInstances[9][kInstBody]).handle),
+    EXPECT_EQ(InstanceModel(gCarInstances[9][kInstBody]), "TEMPFRAME1");
+    EXPECT_EQ(GetHandleLoaderIndex(GetWorldObject(gCarInstances[9][kInstBody]).handle),
               gCarSetIds[9]);
 }
 

@@ -97,7 +97,7 @@ TEST_F(SmokeAndSkidsTest, PuffModelBySpeedAndSurface)
         ReleaseAllEffectNodes();
         gCarView[0].speedo = c.speedo;
         gCarState[0].surface_class[3] = c.surface;
-        const std::int32_t puff = CarInstances[0][kInstPuffs + CarInstances[0][kInstPuffIndex]];
+        const std::int32_t puff = gCarInstances[0][kInstPuffs + gCarInstances[0][kInstPuffIndex]];
         SpawnTyreParticles(0, 3, false);
         if (c.model.empty()) {
             EXPECT_EQ(ActiveEffectNodeCount(), 0) << c.speedo << " " << c.surface;
@@ -123,7 +123,7 @@ TEST_F(SmokeAndSkidsTest, PuffLifetimes)
     EXPECT_EQ(PuffFrames(0, false), 15);
     EXPECT_EQ(PuffFrames(0, true), 5);
     gCarView[0].crash_time_ms = GameClockLow();
-    const std::int32_t puff = CarInstances[0][kInstPuffs + CarInstances[0][kInstPuffIndex]];
+    const std::int32_t puff = gCarInstances[0][kInstPuffs + gCarInstances[0][kInstPuffIndex]];
     EXPECT_EQ(PuffFrames(kBodySmoke, true), 23);
     EXPECT_TRUE(SelfHidden(puff)) << "a released puff is hidden";
     // Nothing for the viewed car seen from inside.
