@@ -6,7 +6,6 @@
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/hud/RaceHud.h"
 #include "game/race/records/RaceState.h"
 #include "scene/Blits.h"

@@ -12,7 +12,6 @@
 
 #include "core/GameClock.h"
 #include "core/GameShared.h"
-#include "game/frontend/flow/GameModes.h"
 #include "support/TempDir.h"
 #include "synth/SynthData.h"
 

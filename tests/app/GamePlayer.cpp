@@ -4,7 +4,6 @@
 #include "app/Startup.h"
 #include "core/GameClock.h"
 #include "core/GameShared.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/scores/HighScoreScreens.h"
 #include "game/race/progress/Checkpoints.h"
 #include "game/race/records/RaceState.h"

@@ -13,6 +13,7 @@
 #include "game/frontend/attract/Movies.h"
 #include "game/frontend/flow/Game.h"
 #include "game/frontend/hud/RaceHud.h"
+#include "game/frontend/kit/AttractState.h"
 #include "game/frontend/kit/DigitSheets.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/GameOptions.h"

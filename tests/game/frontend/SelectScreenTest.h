@@ -4,7 +4,7 @@
 // takes on the select screens.
 
 #include "FrontendHarness.h"
-#include "game/frontend/flow/GameModes.h"
+#include "core/GameMode.h"
 #include "game/frontend/kit/StartServices.h"
 #include "game/frontend/select/TrackSelect.h"
 #include "game/race/car/CarSets.h"

@@ -310,11 +310,6 @@ bool IsGameStartRequested()
     return PollPedalStart(true) || (IsTournamentMode() && gOptionMode == kQuickTournamentOption);
 }
 
-bool IsControlledTournament()
-{
-    return IsTournamentMode() && gOptionMode != 0;
-}
-
 void NextAttractMusic()
 {
     SendSoundCommand(kSoundReset);

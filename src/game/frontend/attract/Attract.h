@@ -8,29 +8,11 @@
 // is settled; after page 27 page 1 follows unchecked; the rare pages show only
 // in every fifth cycle; the phase survives from game to game.
 
-#include <array>
+#include "game/frontend/kit/AttractState.h"
+
 #include <cstdint>
 
 namespace cvn {
-
-inline constexpr int kAttractPhaseCount = 32;
-inline constexpr std::int32_t kNameEntryPhase = 0;
-inline constexpr std::int32_t kLoadingPhase = 29;
-inline constexpr std::int32_t kWaitPhase = 30;
-inline constexpr std::int32_t kNoAttractPhase = -1;
-// The two pages that show a race with its HUD (and its sounds).
-inline constexpr std::int32_t kHudRacePhase = 21;
-inline constexpr std::int32_t kSecondHudRacePhase = 26;
-
-// The page that should show (-1 none: the name entry is asked for).
-extern std::int32_t gAttractPhase;
-// The page that shows.
-extern std::int32_t gAttractShownPhase;
-extern std::array<std::int16_t, kAttractPhaseCount> gAttractDurations;
-extern std::uint8_t gAttractCycle;
-// Page 30 was entered for a linked node or a pending tournament start.
-extern std::uint8_t gAttractWaitPage;
-extern std::uint32_t gRadioDownTime;
 
 void ResetAttract();
 // The GameMode 0 handler.
@@ -41,8 +23,6 @@ bool RunAttractRace(bool show, bool hud, std::int32_t track);
 // Another cabinet of the same tournament state is in track select.
 [[nodiscard]] bool IsLinkedGameWaiting();
 [[nodiscard]] bool IsGameStartRequested();
-// Tournament play run by its controller's options (gOptionMode nonzero).
-[[nodiscard]] bool IsControlledTournament();
 void NextAttractMusic();
 
 } // namespace cvn

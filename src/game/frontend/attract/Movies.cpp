@@ -3,7 +3,6 @@
 #include "assets/ObjectLoader.h"
 #include "audio/SoundCommands.h"
 #include "core/GameTimer.h"
-#include "game/frontend/attract/Attract.h"
 #include "game/frontend/kit/BlitChains.h"
 #include "game/frontend/kit/GameOptions.h"
 #include "game/frontend/kit/StartPrompt.h"

@@ -9,7 +9,6 @@
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/hud/HudAnimations.h"
 #include "game/frontend/hud/HudCommon.h"
 #include "game/frontend/hud/RaceHud.h"

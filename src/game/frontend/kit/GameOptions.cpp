@@ -88,6 +88,11 @@ void UpdateViewSelect()
     gLastView = view;
 }
 
+bool IsControlledTournament()
+{
+    return IsTournamentMode() && gOptionMode != 0;
+}
+
 void ResetGameOptions()
 {
     gOptionMode = 0;

@@ -27,6 +27,9 @@ void DecodeGameOptions(std::uint32_t word, std::int16_t count);
 // event 270 when a tournament asks for it or the latched view changed.
 void UpdateViewSelect();
 
+// Tournament play run by its controller's options (gOptionMode nonzero).
+[[nodiscard]] bool IsControlledTournament();
+
 // Everything 0 (for tests and the game start).
 void ResetGameOptions();
 

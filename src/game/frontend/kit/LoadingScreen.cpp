@@ -3,7 +3,6 @@
 #include "assets/AssetFolder.h"
 #include "core/GameClock.h"
 #include "core/GameMatrix.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/flow/RaceFlow.h"
 #include "game/frontend/kit/BlitChains.h"
 #include "game/frontend/kit/LoadJobs.h"

@@ -3,7 +3,7 @@
 #include "core/GameMode.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/attract/Attract.h"
+#include "game/frontend/kit/AttractState.h"
 #include "game/frontend/kit/DigitSheets.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/GameOptions.h"

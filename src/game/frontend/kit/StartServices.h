@@ -7,7 +7,7 @@
 // Mended: WaitTenMs gives up after 200 ms of steady time when the clock
 // thread has stopped, so a frame that holds the simulation mutex never hangs.
 
-#include "game/frontend/hud/Countdown.h"
+#include "game/frontend/kit/Countdown.h"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,6 @@
 #include "core/GameMatrix.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/kit/DigitSheets.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/GameOptions.h"

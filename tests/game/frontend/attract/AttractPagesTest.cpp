@@ -6,7 +6,6 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/SimulationThread.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/kit/GameOptions.h"
 #include "game/frontend/kit/StartPrompt.h"
 #include "game/frontend/kit/Text.h"

@@ -1,15 +1,14 @@
 // The attract sequence frame by frame: the order of the pages and the rare
 // cycle, the radio button's hold and skip, the start pedal, the link group,
 // and the table page a submitted time asks for.
-#include "game/frontend/attract/Attract.h"
 #include "FrontendHarness.h"
 #include "audio/SoundCommands.h"
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/InputAction.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/hud/RaceHud.h"
+#include "game/frontend/kit/AttractState.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/GameOptions.h"
 #include "game/frontend/scores/HighScoreScreens.h"

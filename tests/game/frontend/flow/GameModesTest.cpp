@@ -3,15 +3,14 @@
 // frame road's sound start
 // and heartbeat, the race's radio, time-up and buttons, the countdown's node
 // readiness and the game-over screen's buttons.
-#include "game/frontend/flow/GameModes.h"
 #include "FrontendHarness.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/WheelForce.h"
-#include "game/frontend/attract/Attract.h"
 #include "game/frontend/attract/AttractPages.h"
 #include "game/frontend/flow/RaceFlow.h"
 #include "game/frontend/hud/RaceHud.h"
+#include "game/frontend/kit/AttractState.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/GameOptions.h"
 #include "game/frontend/kit/LoadingScreen.h"

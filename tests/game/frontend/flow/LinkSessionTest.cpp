@@ -7,7 +7,6 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/select/CarSelect.h"
 #include "game/frontend/select/SelectAgreement.h"
 #include "game/frontend/select/TrackSelect.h"

@@ -7,7 +7,6 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/InputAction.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/hud/RaceHud.h"
 #include "game/frontend/hud/RaceHudGeometry.h"
 #include "game/frontend/kit/GameFlowGlobals.h"

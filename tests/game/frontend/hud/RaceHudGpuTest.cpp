@@ -12,7 +12,6 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "fixtures/TexturesRomWriter.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/flow/RaceFlow.h"
 #include "game/frontend/hud/RaceHud.h"
 #include "game/frontend/kit/DigitSheets.h"

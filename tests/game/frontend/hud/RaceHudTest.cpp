@@ -5,7 +5,6 @@
 #include "HudTestScene.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/hud/RaceHudGeometry.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/StartPrompt.h"

@@ -6,7 +6,6 @@
 #include "assets/AssetPaths.h"
 #include "core/GameClock.h"
 #include "core/GameShared.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/select/CarSelect.h"
 #include "game/frontend/select/TrackSelect.h"
 #include "game/race/car/CarSets.h"

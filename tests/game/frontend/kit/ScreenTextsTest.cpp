@@ -7,7 +7,6 @@
 #include "core/GameTimer.h"
 #include "core/SimulationThread.h"
 #include "game/frontend/attract/AttractPages.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/scores/HighScoreScreens.h"
 #include "game/frontend/scores/HighScores.h"

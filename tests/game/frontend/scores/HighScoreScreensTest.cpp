@@ -11,6 +11,7 @@
 #include "core/SimulationThread.h"
 #include "fixtures/HighScoreFileWriter.h"
 #include "game/frontend/attract/Attract.h"
+#include "game/frontend/kit/AttractState.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/scores/HighScores.h"
 #include "game/race/link/LinkEvents.h"

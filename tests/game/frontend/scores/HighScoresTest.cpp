@@ -7,7 +7,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "fixtures/HighScoreFileWriter.h"
-#include "game/frontend/attract/Attract.h"
+#include "game/frontend/kit/AttractState.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/race/records/RaceState.h"
 #include "support/LogCapture.h"

@@ -7,7 +7,6 @@
 #include "assets/AssetPaths.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/GameOptions.h"
 #include "game/frontend/kit/LoadingScreen.h"

@@ -7,10 +7,9 @@
 // and its group claims.
 #include "FrontendHarness.h"
 
+#include "core/GameMode.h"
 #include "core/GameTimer.h"
 #include "core/SimulationThread.h"
-#include "game/frontend/attract/Attract.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/kit/LoadingScreen.h"
 #include "game/frontend/kit/SelectFlags.h"
 #include "game/frontend/select/CarSelect.h"

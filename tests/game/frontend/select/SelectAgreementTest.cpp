@@ -3,7 +3,6 @@
 #include "RaceTestSupport.h"
 
 #include "core/GameShared.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/select/CarSelect.h"
 #include "game/frontend/select/SelectAgreement.h"
 #include "game/frontend/select/TrackSelect.h"

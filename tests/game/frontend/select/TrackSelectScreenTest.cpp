@@ -5,7 +5,6 @@
 #include "SelectScreenTest.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/SelectFlags.h"
 #include "game/frontend/kit/StartServices.h"

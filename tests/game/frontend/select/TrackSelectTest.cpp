@@ -6,7 +6,6 @@
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/kit/GameOptions.h"
 #include "game/frontend/kit/SelectFlags.h"
 #include "game/frontend/kit/StartServices.h"

@@ -1,6 +1,6 @@
 // The big countdown digits, the start countdown's pictures and sounds, and the
 // pedal start, lamp blinker and ten-millisecond wait.
-#include "game/frontend/hud/Countdown.h"
+#include "game/frontend/kit/Countdown.h"
 #include "FrontendHarness.h"
 #include "audio/SoundCommands.h"
 #include "core/GameClock.h"

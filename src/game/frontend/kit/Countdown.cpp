@@ -1,4 +1,4 @@
-#include "game/frontend/hud/Countdown.h"
+#include "game/frontend/kit/Countdown.h"
 
 #include "core/GameClock.h"
 
