@@ -57,8 +57,6 @@ constexpr std::int32_t kClearGameOverLamp = -513; // lamp bit 0x200
 constexpr std::uint32_t kWinnerLamp = 0x200;
 constexpr std::int16_t kRankMessage = 2;
 constexpr std::int64_t kScoreFinishedBit = 0x10;
-constexpr std::int16_t kHumanDriver = 2;
-constexpr std::uint8_t kNodeRacingBit = 0x2;
 constexpr float kScoreScale = 2.0f;
 constexpr float kWinScale = 1.5f;
 constexpr float kScoreY = 120.0f;
@@ -428,7 +426,7 @@ bool RankBlitAnimation::Animate(Blit& blit)
     } else {
         SetLamps(kClearGameOverLamp);
     }
-    const bool racing = (gLinkNodes[gLocalSlot % kLinkNodeCount].slot_flags & kNodeRacingBit) != 0;
+    const bool racing = (gLinkNodes[gLocalSlot % kLinkNodeCount].slot_flags & kSlotDrones) != 0;
     if (blit.SetHidden(gSoloRace != 0 && !racing)) {
         return true;
     }

@@ -82,9 +82,6 @@ constexpr std::array<std::uint16_t, 8> kTrackNameSound{0x80e5, 0x80e6, 0x80e7, 0
 
 constexpr std::int32_t kChosenLamps = -249;    // clears lamps 0x08..0x80
 constexpr std::int32_t kOptionLampsOff = -241; // clears lamps 0x10..0x80
-constexpr std::uint8_t kFlagCarSelect = 0x01;
-constexpr std::uint8_t kFlagOptionBits = 0x06;
-constexpr std::uint8_t kFlagSentMask = 0x7F;
 constexpr std::uint8_t kOptionMode2 = 2;
 
 // The texture-set entries a colour changes: all but the blast (3).
@@ -168,12 +165,12 @@ void ConfirmCar()
         gTurntableRotating = 0;
     }
     RaceSlot& slot = LocalSlot();
-    slot.flags = static_cast<std::uint8_t>(slot.flags & ~kFlagOptionBits);
+    slot.flags = static_cast<std::uint8_t>(slot.flags & ~(kSlotDrones | kSlotSpareBit));
     if (gDroneOption == 1) {
-        slot.flags |= kFlagDrones;
+        slot.flags |= kSlotDrones;
     }
-    slot.flags = static_cast<std::uint8_t>((slot.flags & ~kFlagCarSelect) |
-                                           (gCarSelectFlag != 0 ? kFlagCarSelect : 0));
+    slot.flags = static_cast<std::uint8_t>((slot.flags & ~kSlotCarSelectFlag) |
+                                           (gCarSelectFlag != 0 ? kSlotCarSelectFlag : 0));
 }
 
 void ShowPage()
@@ -233,7 +230,7 @@ void ConfirmTransmission(bool forced)
     const std::size_t track = static_cast<std::size_t>(gTrackIndex) % kTrackCount;
     const std::array<LinkEventItem, 6> items{{{kKeyNode, gLocalSlot},
                                               {kKeyCar, gChosenCar},
-                                              {kKeyWord, LocalSlot().flags & kFlagSentMask},
+                                              {kKeyWord, LocalSlot().flags & kSlotSentMask},
                                               {kKeyDifficulty, gTrackDifficultySetting[track]},
                                               {kKeyOption, gRaceOptionSetting},
                                               {kKeyLaps, gTrackLapsSetting[track]}}};

@@ -50,7 +50,6 @@ constexpr std::uint16_t kPadLitSound = 0x808c;
 constexpr std::array<std::uint16_t, kPads> kConfirmSound{0x80b7, 0x80b9, 0x80bb, 0x8099};
 constexpr std::array<std::uint16_t, kPads> kPadSound{0x80b6, 0x80b8, 0x80ba, 0x8098};
 
-constexpr std::uint8_t kFlagDrones = 0x02;
 constexpr int kIconCellWidth = 12;
 constexpr int kIconCellHeight = 24;
 constexpr int kIconColours = 9;
@@ -439,7 +438,7 @@ bool BarBlitAnimation::Animate(Blit& blit)
 
 bool DroneBlitAnimation::Animate(Blit& blit)
 {
-    const bool hide = gCarChosen != 0 ? (gRaceSlot[gLocalSlot % kCarSlots].flags & kFlagDrones) != 0
+    const bool hide = gCarChosen != 0 ? (gRaceSlot[gLocalSlot % kCarSlots].flags & kSlotDrones) != 0
                                       : !IsControlHeld(kControlRadio) && gDroneOption == 1;
     if (blit.SetHidden(hide)) {
         return true;

@@ -48,7 +48,6 @@ constexpr std::int32_t kSoloPracticeMs = 700000;
 constexpr std::int64_t kRadioLampWindowMs = 9999;
 constexpr std::uint8_t kBlinkingStation = 7;
 constexpr std::uint8_t kStationCount = 8;
-constexpr std::int16_t kRacing = -1;
 constexpr std::int32_t kClearPostGameLamps = -505; // lamp bits 0x1f8
 constexpr std::int32_t kClearRadioLamp = -17;      // lamp bit 0x10
 constexpr std::uint8_t kItemSlot = 1;

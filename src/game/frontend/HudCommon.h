@@ -23,10 +23,6 @@ inline constexpr std::array<const char*, 6> kHudSwitchedTextures{
     kHudKphTexture,     kHudMphTexture,   kHudAutoShiftTexture,
     kHudShifterTexture, kHudRadioTexture, kHudWrongWayTextTexture};
 
-// CarState::driver of a computer car and of a human one.
-inline constexpr std::int16_t kComputerDriver = 1;
-inline constexpr std::int16_t kHumanDriver = 2;
-
 [[nodiscard]] float HudScaleX();
 [[nodiscard]] float HudScaleY();
 // A car slot 0..7.

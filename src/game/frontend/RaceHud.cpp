@@ -8,6 +8,7 @@
 #include "game/frontend/RaceHudGeometry.h"
 #include "game/frontend/StartPrompt.h"
 #include "game/frontend/Text.h"
+#include "game/race/RoadData.h"
 #include "scene/ScreenLayout.h"
 
 namespace cvn {
@@ -210,8 +211,8 @@ void SetHudFinishFlagMarker(const float position[3], std::uint8_t hidden)
 
 MapPoint TrackMapPoint(float worldX, float worldZ)
 {
-    return {kWorldToMap * worldX * gTrackMapScaleX + gTrackMapOffsetX,
-            kWorldToMap * worldZ * gTrackMapScaleY + gTrackMapOffsetY};
+    return {static_cast<float>(kRoadUnitsPerFoot) * worldX * gTrackMapScaleX + gTrackMapOffsetX,
+            static_cast<float>(kRoadUnitsPerFoot) * worldZ * gTrackMapScaleY + gTrackMapOffsetY};
 }
 
 void ResetTrackMapName()

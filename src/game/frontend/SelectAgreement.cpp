@@ -59,7 +59,7 @@ void SendReport(bool carSelect)
                                            {kKeyWord, gSyncRound[gLocalSlot]},
                                            {kKeyWord, mask},
                                            {kKeyCar, gChosenCar},
-                                           {kKeyWord, gRaceSlot[gLocalSlot].flags & 0x7F},
+                                           {kKeyWord, gRaceSlot[gLocalSlot].flags & kSlotSentMask},
                                            {kKeyDifficulty, gTrackDifficultySetting[track]},
                                            {kKeyOption, gRaceOptionSetting},
                                            {kKeyLaps, gTrackLapsSetting[track]}};
@@ -139,7 +139,7 @@ void NewRound(bool carSelect)
     for (int n = 0; n < kCarSlots; ++n) {
         const auto node = static_cast<std::uint32_t>(n);
         if (!carSelect && (next & Bit(n)) != 0) {
-            gRaceSlot[n].flags = static_cast<std::uint8_t>(gRaceSlot[n].flags | kFlagJoined);
+            gRaceSlot[n].flags = static_cast<std::uint8_t>(gRaceSlot[n].flags | kSlotJoined);
             gRaceSlot[n].track = static_cast<std::uint8_t>(gTrackIndex);
         } else if ((next & Bit(n)) == 0 && (old & Bit(n)) != 0) {
             DropLinkNode(carSelect ? kCarSelectDrop : kTrackSelectDrop, node);

@@ -70,8 +70,8 @@ constexpr std::uint16_t kAllVotedSound = 0x80c2;
 constexpr std::uint16_t kSomeVotedSound = 0x80d1;
 constexpr std::uint16_t kVoiceResetSound = 0x8000;
 
-constexpr std::uint8_t kEntryFlags = 0xC3;
-constexpr std::uint8_t kSoloChosenFlags = kFlagTrackChosen | kFlagAlone;
+constexpr std::uint8_t kEntryFlags = kSlotJoined | kSlotInTrackSelect | kSlotOptions;
+constexpr std::uint8_t kSoloChosenFlags = kSlotTrackChosen | kSlotAlone;
 
 constexpr int kTracks = static_cast<int>(kTrackCount);
 constexpr int kOtherNodes = 7;
@@ -215,7 +215,7 @@ void Confirm(bool fromStart)
         MarkNodeReady(gLocalSlot);
         return;
     }
-    LocalSlot().flags &= static_cast<std::uint8_t>(~kFlagAlone);
+    LocalSlot().flags &= static_cast<std::uint8_t>(~kSlotAlone);
     gVoteState = TallyTrackVotes(gVoteState);
     gTrackChosen = 1;
     SendTrackEvent(kTrackChoice, GetTimerRemaining());
@@ -236,7 +236,7 @@ void SoundJoinCount()
     for (int s = 0; s < kCarSlots; ++s) {
         const RaceSlot& slot = gRaceSlot[s];
         if (s != gLocalSlot && slot.track == gTrackIndex &&
-            (slot.flags & (kFlagTrackChosen | kFlagInTrackSelect)) != 0) {
+            (slot.flags & (kSlotTrackChosen | kSlotInTrackSelect)) != 0) {
             ++n;
         }
     }
@@ -266,8 +266,8 @@ void ChoosingSteps()
     gSoloRace = !Tournament() && IsControlHeld(kControlGearReverse) ? 1 : 0;
     if (gTrackIndex != gShownTrack || gSoloRace != gLastSolo) {
         RaceSlot& slot = LocalSlot();
-        slot.flags = static_cast<std::uint8_t>((slot.flags & ~kFlagAlone) |
-                                               (gSoloRace != 0 ? kFlagAlone : 0));
+        slot.flags = static_cast<std::uint8_t>((slot.flags & ~kSlotAlone) |
+                                               (gSoloRace != 0 ? kSlotAlone : 0));
         SendTrackEvent(kTrackSelectReply, TournamentItem());
         gShownTrack = gTrackIndex;
         gLastSolo = gSoloRace;
@@ -442,10 +442,10 @@ std::uint16_t TallyTrackVotes(std::uint16_t previous)
         const LinkNode& node = gLinkNodes[n];
         if (n == gLocalSlot || node.timer == 0 ||
             (node.game_mode != kModeWord1 && node.game_mode != kModeWord2) ||
-            (node.slot_flags & kFlagAlone) != 0) {
+            (node.slot_flags & kSlotAlone) != 0) {
             continue;
         }
-        if ((node.slot_flags & kFlagTrackChosen) == 0) {
+        if ((node.slot_flags & kSlotTrackChosen) == 0) {
             undecided = true;
         } else if (node.track == gTrackIndex) {
             ++votes;
@@ -475,7 +475,7 @@ void CheckLinkedTrackChoices()
     for (int n = 0; n < kLinkNodeCount; ++n) {
         const LinkNode& node = gLinkNodes[n];
         if (n == gLocalSlot || !SameTournament(n) || node.game_mode != kModeWord1 ||
-            (node.slot_flags & kSoloChosenFlags) != kFlagTrackChosen) {
+            (node.slot_flags & kSoloChosenFlags) != kSlotTrackChosen) {
             continue;
         }
         if (agreed && *agreed != node.track) {

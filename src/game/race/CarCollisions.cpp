@@ -18,13 +18,6 @@ constexpr float kLeastContactForce = 8000.0f;
 constexpr float kDentSquared = 1.6e9f;
 constexpr float kCrushSquared = 2.4025e10f;
 
-// Damage fields of the panels (2 bits each) in state_bits.
-constexpr int kTopPanelShift = 22;
-constexpr int kRearRightShift = 24;
-constexpr int kRearLeftShift = 26;
-constexpr int kFrontRightShift = 28;
-constexpr int kFrontLeftShift = 30;
-
 Vec3 Column(const float m[9], int j)
 {
     return {m[j], m[3 + j], m[6 + j]};
@@ -60,9 +53,8 @@ float AxisForce(const Vec3& axis, const Vec3& u, float side)
 
 void RaisePanel(std::uint32_t& bits, int shift, std::uint32_t level)
 {
-    const std::uint32_t current = (bits >> shift) & 3U;
-    if (current < level) {
-        bits = (bits & ~(3U << shift)) | (level << shift);
+    if (PanelLevel(bits, shift) < level) {
+        SetPanelLevel(bits, shift, level);
     }
 }
 
@@ -89,10 +81,10 @@ void CollisionDamage(CarState& a)
     int shift = 0;
     if (f.z > std::fabs(f.y) && f.z > std::fabs(f.x)) {
         shift = kTopPanelShift;
-    } else if (f.x <= 0.0f) {
-        shift = f.y <= 0.0f ? kFrontRightShift : kFrontLeftShift;
     } else {
-        shift = f.y <= 0.0f ? kRearRightShift : kRearLeftShift;
+        // Corners: 0 front right, 1 front left, 2 rear right, 3 rear left.
+        const int corner = (f.x <= 0.0f ? 0 : 2) + (f.y <= 0.0f ? 0 : 1);
+        shift = kCornerPanelShift[static_cast<std::size_t>(corner)];
     }
     RaisePanel(a.state_bits, shift, level);
 }

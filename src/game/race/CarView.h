@@ -31,6 +31,7 @@ struct CarView
     std::int16_t tach;
     std::int16_t engine_kind;
     std::int16_t car_model;
+    // The car's CarState::state_bits of the frame.
     std::uint32_t state_bits;
     std::uint8_t crashed;
     std::uint8_t pose_valid;

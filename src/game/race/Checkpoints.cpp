@@ -39,17 +39,13 @@ constexpr int kDifficulties = 7;
 constexpr float kBaseMs = 60000.0f;
 constexpr float kLastAllowanceMs = 5000.0f;
 constexpr float kMsPerSecond = 1000.0f;
-constexpr std::int32_t kUnitsPerFoot = 40;
-constexpr float kFloatUnitsPerFoot = 40.0f;
 constexpr float kMinDirection = 0.1f;
 constexpr std::int16_t kExtraLapTrack = 3;
-constexpr std::int16_t kRacing = -1;
 constexpr std::uint8_t kFinishedNoScreen = 255;
 constexpr float kMinFinishSpeed = 1.0f;
 constexpr std::int32_t kAnnounceMs = 3000;
 constexpr std::int32_t kTimeExtensionMs = 3000;
 constexpr int kMusicStations = 7;
-constexpr std::int16_t kHumanDriver = 2;
 constexpr std::int32_t kMaxLapsAnnounced = 9;
 
 constexpr std::uint16_t kCheckpointSound = 0x8084;
@@ -175,8 +171,9 @@ std::array<std::int32_t, 3> SectionUnits(std::int32_t s)
 Vec3 SectionRenderPosition(std::int32_t s)
 {
     const auto u = SectionUnits(s);
-    return {static_cast<float>(u[1] / kUnitsPerFoot), static_cast<float>(-(u[2] / kUnitsPerFoot)),
-            static_cast<float>(u[0] / kUnitsPerFoot)};
+    return {static_cast<float>(u[1] / kRoadUnitsPerFoot),
+            static_cast<float>(-(u[2] / kRoadUnitsPerFoot)),
+            static_cast<float>(u[0] / kRoadUnitsPerFoot)};
 }
 
 // Horizontal render-axes (x, z) step from section a to b in feet,
@@ -185,8 +182,9 @@ std::array<float, 2> HorizontalStep(std::int32_t a, std::int32_t b)
 {
     const auto ua = SectionUnits(a);
     const auto ub = SectionUnits(b);
-    std::array<float, 2> d{static_cast<float>(ub[1] - ua[1]) / kFloatUnitsPerFoot,
-                           static_cast<float>(ub[0] - ua[0]) / kFloatUnitsPerFoot};
+    std::array<float, 2> d{
+        static_cast<float>(ub[1] - ua[1]) / static_cast<float>(kRoadUnitsPerFoot),
+        static_cast<float>(ub[0] - ua[0]) / static_cast<float>(kRoadUnitsPerFoot)};
     const float length = std::sqrt(d[0] * d[0] + d[1] * d[1]);
     if (length >= kMinDirection) {
         d[0] /= length;
@@ -289,7 +287,7 @@ std::uint32_t SectionGap(std::int32_t a, std::int32_t b)
     }
     const auto root =
         static_cast<std::uint64_t>(static_cast<float>(std::sqrt(static_cast<double>(squared))));
-    return static_cast<std::uint32_t>(root / kUnitsPerFoot);
+    return static_cast<std::uint32_t>(root / kRoadUnitsPerFoot);
 }
 
 void BuildRaceRoute()

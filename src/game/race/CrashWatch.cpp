@@ -31,7 +31,7 @@ constexpr std::uint16_t kOutOfRaceSound = 0x8041;
 constexpr std::uint16_t kSoundLevel = 255;
 constexpr std::uint32_t kAbortLamp = 0x08;
 constexpr std::int32_t kRespawnAfterMs = 4999;
-constexpr std::uint32_t kKeepBelowDamage = 0x3FFFFF;
+constexpr std::uint32_t kKeepBelowDamage = ~kDamageBits;
 constexpr std::uint16_t kRaceMode = 3;
 constexpr double kLeastPace = 0.1;
 constexpr float kCrawlSpeed = 25.0f;
@@ -43,10 +43,8 @@ constexpr std::uint16_t kNoWrongWayBit = 0x4000;
 constexpr std::int32_t kWrongWayAfterMs = 500;
 constexpr std::int32_t kWrongWayLookAhead = 5;
 constexpr std::int32_t kGhostMs = 5001;
-constexpr std::uint32_t kFadedBit = 0x8;
-constexpr std::uint32_t kBuiltKeep = 0x3FFFE7;
+constexpr std::uint32_t kBuiltKeep = ~(kDamageBits | kWreckedBit | kFadedBit);
 constexpr std::int8_t kBlinkFrames[4] = {33, 8, 5, 2};
-constexpr std::int16_t kRacing = -1;
 
 bool SilentAttract()
 {

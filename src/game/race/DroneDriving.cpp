@@ -34,7 +34,6 @@ namespace {
 constexpr float kResetAlong = 20.0f;
 constexpr std::int32_t kLapJumpPoints = 100;
 constexpr std::uint8_t kSyncLaps = 2;
-constexpr std::int16_t kComputerDriver = 1;
 constexpr std::int16_t kNoCursor = -1;
 constexpr std::int32_t kBranchEveryMs = 500;
 constexpr std::int16_t kStayAtStartTracks[] = {0, 3};

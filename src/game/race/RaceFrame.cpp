@@ -34,19 +34,10 @@ constexpr float kSpeedWordScale = 2.56f;
 constexpr std::int16_t kSurfaceInAir = 6;
 constexpr std::int32_t kRoadWordHoldMs = 200;
 constexpr int kRoadFlagsTopShift = 14;
-constexpr std::uint32_t kCrashBits = 0x70;
-constexpr std::uint32_t kWreckedBit = 0x10;
-constexpr std::uint32_t kBrakeBit = 0x1000;
-constexpr std::uint32_t kRightScrapeBit = 0x80;
-constexpr std::uint32_t kLeftScrapeBit = 0x100;
-constexpr std::uint32_t kHangingBit = 0x800;
-constexpr std::uint32_t kFadedBit = 0x8;
 constexpr float kScrapeSpeed = 20.0f;
 constexpr std::int32_t kHangingBump = 3;
 constexpr float kCornerDentSquared = 1e9f;
 constexpr float kDeepCompression = 2.0f;
-constexpr int kCornerShift[4] = {28, 30, 24, 26};
-constexpr std::int16_t kRacing = -1;
 constexpr std::int16_t kBackOnRoad = 2;
 
 // Simulation y, z, x: the vertical keeps its down-positive sign.
@@ -220,10 +211,10 @@ void UpdateCornerDamage(CarState& car, int corner)
         car.susp_comp[corner] > kDeepCompression) {
         return;
     }
-    const int shift = kCornerShift[corner];
-    const std::uint32_t level = (car.state_bits >> shift) & 3U;
+    const int shift = kCornerPanelShift[static_cast<std::size_t>(corner)];
+    const std::uint32_t level = PanelLevel(car.state_bits, shift);
     if (level < 2) {
-        car.state_bits = (car.state_bits & ~(3U << shift)) | ((level + 1) << shift);
+        SetPanelLevel(car.state_bits, shift, level + 1);
     }
 }
 

@@ -31,8 +31,6 @@ constexpr std::uint8_t kWorstDifficulty = 7;
 constexpr std::uint8_t kMostLaps = 99;
 constexpr std::int16_t kAtStart = 0;
 constexpr std::int16_t kBackOnRoad = 2;
-constexpr std::int16_t kComputerDriver = 1;
-constexpr std::int16_t kHumanDriver = 2;
 constexpr std::int16_t kDroneLevel = 1;
 constexpr std::int16_t kDroneEngine = 2;
 constexpr std::int16_t kNotPlaced = -1;
@@ -183,7 +181,7 @@ void AssignRaceCars()
     for (int k = 0; k < kCarSlots; ++k) {
         CarState& car = gCarState[k];
         car.drone_here = gRaceSlot[k].node == gLocalSlot ? 1 : 0;
-        car.driver = 0;
+        car.driver = kNoDriver;
         EnterLiveList(k, true);
     }
     gHumanCount = 0;

@@ -17,6 +17,9 @@
 
 namespace cvn {
 
+// Road positions are whole road units.
+inline constexpr std::int32_t kRoadUnitsPerFoot = 40;
+
 inline constexpr std::uint64_t kRoadHeaderSize = 64;
 inline constexpr std::uint64_t kRoadNodeSize = 36;
 inline constexpr std::uint64_t kRoadPolygonSize = 28;

@@ -9,6 +9,7 @@
 namespace cvn {
 namespace {
 
+constexpr double kFeetPerRoadUnit = 1.0 / kRoadUnitsPerFoot;
 constexpr std::int32_t kStartDepth = -10000;
 constexpr std::int32_t kDepthLimit = 120;
 constexpr std::int32_t kCornerContactDepth = -10;
@@ -94,9 +95,9 @@ void ClearWheelSurface(CarState& car, int wheel)
 
 void ToRoadUnits(const Vec3& feet, std::int32_t out[3])
 {
-    out[0] = SaturateToInt32(feet.x * kRoadUnitsPerFoot);
-    out[1] = SaturateToInt32(feet.y * kRoadUnitsPerFoot);
-    out[2] = SaturateToInt32(feet.z * kRoadUnitsPerFoot);
+    out[0] = SaturateToInt32(feet.x * static_cast<double>(kRoadUnitsPerFoot));
+    out[1] = SaturateToInt32(feet.y * static_cast<double>(kRoadUnitsPerFoot));
+    out[2] = SaturateToInt32(feet.z * static_cast<double>(kRoadUnitsPerFoot));
 }
 
 std::int32_t DescendRoadTree(std::int32_t node, const std::int32_t point[3], std::int16_t* quadrant)

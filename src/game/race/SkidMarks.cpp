@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kNone = -1;
 constexpr std::int16_t kRoadClass = 0;
-constexpr std::int16_t kRacing = -1;
 constexpr float kHalfWidth = 0.75f;
 constexpr float kLift = 0.8f;
 constexpr float kFixDirectionSq = 0.1f;
