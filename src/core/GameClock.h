@@ -20,6 +20,7 @@ extern std::atomic<double> gSmoothedFrameMs;
 // Main-thread game updates; the clock thread watches it for new frames.
 extern std::atomic<uint64_t> gFrameCounter;
 
+inline constexpr std::int32_t kMsPerSecond = 1000;
 inline constexpr int64_t kGameClockResetMs = 65536;
 inline constexpr double kMaxFrameMs = 1000.0 / 30.0;
 inline constexpr size_t kFrameTimeWindow = 500;

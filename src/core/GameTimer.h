@@ -7,6 +7,9 @@
 
 namespace cvn {
 
+// The bit of the remaining time that blinks a running-out timer.
+inline constexpr std::uint32_t kTimerBlinkBit = 0x100;
+
 extern std::int32_t gTimerDuration;
 // Low 32 bits of gGameClockMs when the timer was (re)started.
 extern std::int32_t gTimerStart;

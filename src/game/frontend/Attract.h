@@ -13,6 +13,9 @@
 
 namespace cvn {
 
+// Radio station of the first attract music.
+inline constexpr std::uint8_t kAttractMusicBase = 8;
+
 inline constexpr int kAttractPhaseCount = 32;
 inline constexpr std::int32_t kNameEntryPhase = 0;
 inline constexpr std::int32_t kLoadingPhase = 29;

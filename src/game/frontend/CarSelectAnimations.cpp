@@ -41,13 +41,10 @@ constexpr float kTiltLimit = -0.1f;
 constexpr float kDoorMsPerUnit = 500.0f;
 constexpr float kDoorTop = 10.0f;
 constexpr double kSignDrop = 7.5;
-constexpr int kCagedPad = 3;
 constexpr int kPads = 4;
 
 constexpr std::uint16_t kRotationStartSound = 0x808e;
-constexpr std::uint16_t kRotationStopSound = 0x808f;
 constexpr std::uint16_t kPadLitSound = 0x808c;
-constexpr std::array<std::uint16_t, kPads> kConfirmSound{0x80b7, 0x80b9, 0x80bb, 0x8099};
 constexpr std::array<std::uint16_t, kPads> kPadSound{0x80b6, 0x80b8, 0x80ba, 0x8098};
 
 constexpr int kIconCellWidth = 12;
@@ -174,7 +171,6 @@ bool CarSelectBlitAnimation::Animate(Blit& blit)
     if (gCarSelectScreenBack >= 0) {
         HideInstance(gCarSelectScreenBack, kHideSelf);
     }
-    constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
     TurnAbout(gCarSelectRotor, kOrigin, angle);
 
     if (chosen) {
@@ -217,7 +213,7 @@ float CarSelectBlitAnimation::Chase(std::int32_t wheel, std::int32_t n)
     if (std::fabs(velocity) < kStillSpeed) {
         if (std::fabs(delta) < kStillSpeed) {
             if (gTurntableRotating != 0) {
-                SendSoundCommand(kRotationStopSound);
+                SendSoundCommand(kSoundTurntableStop);
             }
             gTurntableRotating = 0;
         } else if (gTurntableRotating == 0) {
@@ -286,7 +282,7 @@ float CarSelectBlitAnimation::Blend(std::int32_t wheel, std::int32_t n)
         delta += 1.0f;
     }
     if (w <= 0.0f && gTurntableRotating != 0) {
-        SendSoundCommand(kRotationStopSound);
+        SendSoundCommand(kSoundTurntableStop);
         gTurntableRotating = 0;
     }
     return (fraction * w + (1.0f - w) * delta) * -kTwoPi + kTurnOffset;

@@ -9,7 +9,7 @@ namespace cvn {
 namespace {
 
 constexpr double kStepsPerMs = 0.045;
-constexpr std::int32_t kBlinkBit = 0x4;
+constexpr std::int32_t kCountdownBlinkBit = 0x4;
 constexpr std::int32_t kFindWarnMode = 1;
 
 } // namespace
@@ -37,7 +37,7 @@ bool Countdown::Update()
         drawnHeight = height * k / grow;
         drawnWidth = width * k / grow;
         if (step > grow && blink != 0) {
-            blit->hidden = (step & kBlinkBit) != 0 ? 1 : 0;
+            blit->hidden = (step & kCountdownBlinkBit) != 0 ? 1 : 0;
         }
     } else {
         const std::int32_t r = grow + hold_steps + shrink - step;

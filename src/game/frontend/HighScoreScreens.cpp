@@ -100,7 +100,6 @@ constexpr std::uint32_t kArrowBlinkBit = 0x100;
 constexpr std::uint32_t kLetterBlinkBit = 0x80;
 constexpr std::uint8_t kArrowDimFade = 128;
 constexpr std::int32_t kPanelCut = 22;
-constexpr std::uint8_t kSlotShift = 4;
 constexpr std::uint8_t kCarBits = 0x0f;
 
 std::int32_t Trunc(double value)

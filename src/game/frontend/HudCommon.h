@@ -11,6 +11,9 @@
 
 namespace cvn {
 
+// The clock bit that blinks HUD pieces in 256 ms halves.
+inline constexpr std::uint32_t kHudBlinkBit = 0x100;
+
 // Textures the HUD's animations switch their blits to, besides those the
 // layout lists name.
 inline constexpr const char* kHudKphTexture = "KPH";

@@ -43,10 +43,7 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint16_t kSoundReset = 0x8000;
 constexpr std::uint16_t kRaceSetupSound = 0x8048;
-constexpr std::uint16_t kResultsMusic = 0x805c;
-constexpr std::uint16_t kLoadingSound = 0x80d3;
 constexpr std::uint8_t kStationCount = 7;
 constexpr std::int16_t kRaceCrashDelayMs = 3500;
 constexpr std::int32_t kLapStatusRaceStart = 2;
@@ -118,7 +115,7 @@ void SetupRace(bool show_hud)
     gRadioStation = static_cast<std::uint8_t>(gTrackIndex % kStationCount);
     gNextRadioStation = kNoStation;
     if (gDemoRace == 0) {
-        SendSoundCommand(kSoundReset);
+        SendSoundCommand(kSoundResetAll);
         SendSoundCommand(kRaceSetupSound);
     }
     SetDefaultViewAndLight();
@@ -156,7 +153,7 @@ void BeginRaceLoad()
 {
     ResetSoundDriver();
     AssignRaceCars();
-    SendSoundCommand(kLoadingSound);
+    SendSoundCommand(kSoundLoading);
     ForgetCarInstances();
     const std::string folder = TrackFolder(static_cast<unsigned>(gTrackIndex));
     gHudMessageId = -1;
@@ -192,8 +189,8 @@ void EnterGameOver()
     ShowLapStatus(kLapStatusGameOver, 0);
     gMusicEnabled = gMusicEnabledSaved;
     if (gCarView[gLocalSlot].finished != 1) {
-        SendSoundCommand(kSoundReset);
-        SendSoundCommand(kResultsMusic);
+        SendSoundCommand(kSoundResetAll);
+        SendSoundCommand(kSoundResultsMusic);
         gEndMusicTime = Clock();
         gEndMusicDelayTime = 0;
     }
@@ -234,7 +231,7 @@ void UpdateGameOver()
 void EndRace()
 {
     if (gEndMusicTime == 0 && gRaceSoundsEnabled != 0) {
-        SendSoundCommand(kSoundReset);
+        SendSoundCommand(kSoundResetAll);
     }
     FreezeActiveCars();
     ClearRaceRunning();

@@ -24,7 +24,6 @@ constexpr std::int32_t kWheelFrameSize = 64;
 constexpr std::int32_t kTimerDigitSheet = 6;
 constexpr std::int32_t kTimerHiddenBelowMs = 250;
 constexpr std::int32_t kTimerBlinkBelowMs = 6000;
-constexpr std::uint32_t kTimerBlinkBit = 0x100;
 constexpr std::uint16_t kTrackSelectMode = 1;
 constexpr std::uint16_t kCarSelectMode = 2;
 

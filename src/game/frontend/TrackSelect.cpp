@@ -3,6 +3,7 @@
 #include "assets/AssetFolder.h"
 #include "audio/SoundCommands.h"
 #include "core/GameClock.h"
+#include "core/GameMatrix.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
@@ -47,13 +48,11 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint16_t kLoadingSound = 0x80d3;
 // The attract sequence's duration of its loading page (999 s).
 constexpr std::int32_t kLoadingPageMs = 999000;
 constexpr LoadJobFlags kSelectJobFlags = kLoadTextures | kLoadModels | kLoadSizeStaging;
 constexpr LoadJobFlags kColourJobFlags = kLoadTextures | kLoadSizeStaging;
 
-constexpr std::int32_t kSelectTimerMs = 16000;
 constexpr std::int32_t kTournamentQuickTimerMs = 5000;
 constexpr std::uint32_t kConfirmLockMs = 1000;
 constexpr std::int32_t kCountdownConfirmMs = 500;
@@ -68,7 +67,6 @@ constexpr std::int32_t kAgreeingLamps = -233; // clears the view lamps and the a
 constexpr std::uint16_t kClickSound = 0x808b;
 constexpr std::uint16_t kAllVotedSound = 0x80c2;
 constexpr std::uint16_t kSomeVotedSound = 0x80d1;
-constexpr std::uint16_t kVoiceResetSound = 0x8000;
 
 constexpr std::uint8_t kEntryFlags = kSlotJoined | kSlotInTrackSelect | kSlotOptions;
 constexpr std::uint8_t kSoloChosenFlags = kSlotTrackChosen | kSlotAlone;
@@ -77,7 +75,6 @@ constexpr int kTracks = static_cast<int>(kTrackCount);
 constexpr int kOtherNodes = 7;
 constexpr std::uint8_t kForcedTrackFromView = 255;
 constexpr std::uint8_t kOptionFromDefault = 255;
-constexpr std::uint8_t kOptionMode2 = 2;
 constexpr std::uint16_t kModeWord1 = 1;
 constexpr std::uint16_t kModeWord2 = 2;
 constexpr std::uint32_t kLinkStateTrackChosen = 3;
@@ -356,7 +353,7 @@ std::uint32_t SelectClock()
 
 void BeginGame()
 {
-    SendSoundCommand(kLoadingSound);
+    SendSoundCommand(kSoundLoading);
     SetTimer(kLoadingPageMs);
     std::vector<std::string> select = CarSetsForColour();
     select.emplace_back("SELECT");
@@ -388,10 +385,8 @@ void InitCarSelectScene()
     gMirrorTrack = 0;
     gTrackMirrored = 0;
 
-    constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
-    constexpr float kIdentity[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     const auto make = [&](const char* name, std::int32_t parent) {
-        return CreateInstance(FindObject(name), kOrigin, kIdentity, parent, 0);
+        return CreateInstance(FindObject(name), kOrigin, kIdentityMatrix, parent, 0);
     };
     gCarSelectScreen = make(kSelectScreenObject, -1);
     gCarSelectRotor = make(kSelectRotorObject, -1);
@@ -488,14 +483,14 @@ void CheckLinkedTrackChoices()
         if (gGameMode != kModeAttract) {
             gVoiceResetPending = 0;
         } else if (now - gVoiceTime >= kVoiceResetMs) {
-            SendSoundCommand(kVoiceResetSound);
+            SendSoundCommand(kSoundResetAll);
             gVoiceResetPending = 0;
         }
     }
     if (agreed && *agreed < kTracks && GetTimerRemaining() >= kAnnounceMinLeftMs) {
         if (now - gVoiceTime >= kAnnounceGapMs) {
             if (gGameMode == kModeAttract) {
-                SendSoundCommand(kVoiceResetSound);
+                SendSoundCommand(kSoundResetAll);
             }
             SendSoundCommand(kTrackVoice[*agreed]);
             gVoiceResetPending = gGameMode == kModeAttract ? 1 : 0;

@@ -22,7 +22,6 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint8_t kWhite = 8;
 constexpr std::uint32_t kBlinkBit8 = 0x100;
 constexpr std::uint32_t kBlinkBit7 = 0x80;
 constexpr std::uint8_t kInvisible = 255;

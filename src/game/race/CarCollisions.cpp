@@ -9,7 +9,7 @@ namespace cvn {
 namespace {
 
 constexpr float kContactSpeedSquared = 90000.0f;
-constexpr float kBoxTop = -5.0f;
+constexpr float kCarBoxTop = -5.0f;
 constexpr float kBoxBottom = 1.0f;
 constexpr float kPushForce = 100000.0f;
 constexpr float kCoincident = 0.0001f;
@@ -63,7 +63,7 @@ void RaisePanel(std::uint32_t& bits, int shift, std::uint32_t level)
 bool HitBoxContains(const CarState& t, const Vec3& p)
 {
     return t.hit_box[3].x <= p.x && p.x <= t.hit_box[0].x && t.hit_box[3].y <= p.y &&
-           p.y <= t.hit_box[0].y && kBoxTop <= p.z && p.z <= kBoxBottom;
+           p.y <= t.hit_box[0].y && kCarBoxTop <= p.z && p.z <= kBoxBottom;
 }
 
 void CollisionDamage(CarState& a)

@@ -36,7 +36,6 @@ constexpr int kTunnelBodyEnv = 36;
 constexpr float kStartEnvScale = 2.0f;
 constexpr std::uint32_t kPanelReflection = kObjectReflection2;
 constexpr std::uint32_t kPanelReflectionOff = 0xE01FFFFF;
-constexpr std::uint8_t kCockpitView = 2;
 constexpr int kPanelCount = 5;
 constexpr int kWheels = 4;
 constexpr int kSparks = 3;
@@ -58,8 +57,6 @@ struct FinishObject
 std::array<FinishObject, kFinishListSize> gFinishObjects;
 int gFinishCount = 0;
 bool gFinishOverflowLogged = false;
-
-constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
 
 bool ValidSlot(std::int16_t slot)
 {

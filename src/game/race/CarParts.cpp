@@ -5,6 +5,7 @@
 
 #include "game/race/CarParts.h"
 
+#include "core/GameClock.h"
 #include "core/GameMatrix.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
@@ -14,6 +15,7 @@
 #include "game/race/GameCameras.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
+#include "game/race/RoadData.h"
 #include "scene/Instances.h"
 #include "scene/PolyInstances.h"
 #include "scene/WorldObjects.h"
@@ -29,9 +31,6 @@ namespace {
 
 constexpr std::int32_t kBodyFade = 96;
 constexpr std::int32_t kPanelFade = 80;
-constexpr std::int32_t kOpaque = 255;
-constexpr int kBumperView = 1;
-constexpr int kCockpitView = 2;
 
 // Panels: the shift of their two damage bits (front right, front left, rear
 // right, rear left, top).
@@ -45,12 +44,9 @@ constexpr int kTopCockpit = 4;
 // Wheels.
 constexpr float kStillSpin = 0.015f;
 constexpr float kBlurSpin = 64.0f;
-constexpr float kMsPerSecond = 1000.0f;
 constexpr float kMaxWheelLift = 0.5f;
 constexpr float kRoughJolt = 20.0f;
 constexpr float kMaxRoughJolt = 0.6f;
-constexpr std::int16_t kRoughClass = 1;
-constexpr std::int16_t kAirborneClass = 6;
 constexpr float kBounceKeep = 0.75f;
 constexpr float kBounceFloor = -0.8f;
 constexpr float kAirBounce = -0.125f;
@@ -172,7 +168,7 @@ void PlaceObject(std::int32_t instance, const Vec3& position, const float* rotat
 void UpdateBodyBounce(const CarView& view, std::int16_t surface)
 {
     float g = 0.0f;
-    if (surface == kAirborneClass) {
+    if (surface == kSurfaceInAir) {
         g = kAirBounce * gBodyBounce;
     } else {
         g = std::min(kMaxBounce, view.speedo / kBounceSpeed) * (RandomFloat(2.0f) - 1.0f);

@@ -9,7 +9,9 @@
 #include "game/race/Checkpoints.h"
 #include "game/race/Drivetrain.h"
 #include "game/race/RaceState.h"
+#include "game/race/RoadData.h"
 #include "game/race/RoadQueries.h"
+#include "game/race/TorqueTables.h"
 #include "game/race/Tyres.h"
 
 #include <algorithm>
@@ -41,14 +43,10 @@ constexpr double kStillSpeed = 0.1;
 constexpr float kSpeedLimit = 1000.0f;
 constexpr float kSuspensionTravel = 3.0f;
 constexpr float kSuspensionRateLimit = 40.0f;
-constexpr double kMphPerFootPerSecond = 0.6818181818181818;
-constexpr double kRadPerSecToRpm = 9.549296585513721;
 constexpr double kTachScale = 0.9;
-constexpr std::int32_t kSurfaceInAir = 6;
 constexpr std::int16_t kCountdownMode = 9;
 constexpr std::int16_t kLowestGear = -1;
 constexpr std::int16_t kHighestGear = 4;
-constexpr std::int16_t kNormalDriving = 1;
 constexpr std::int16_t kBrakeToRest = 2;
 constexpr std::int32_t kCrashLimitScale = 100;
 constexpr std::uint32_t kRolledPanel = kPanelLevelMask << kTopPanelShift;

@@ -10,6 +10,7 @@
 #include "game/race/CarPhysics.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/DroneDriving.h"
+#include "game/race/DroneRecords.h"
 #include "game/race/GameSoundDriver.h"
 #include "game/race/RaceOrder.h"
 #include "game/race/RaceSetup.h"
@@ -27,10 +28,8 @@
 namespace cvn {
 namespace {
 
-constexpr std::int16_t kPlaceWhereItIs = 2;
 constexpr std::int16_t kPlaceAtStart = 0;
 constexpr std::int32_t kPutDownAtOnce = -1;
-constexpr std::int16_t kBackward = -1;
 constexpr float kStartHeight = 1.0f;
 constexpr double kRestartShare = 0.4;
 constexpr double kSolidPace = 1.1;
@@ -43,7 +42,6 @@ constexpr float kShortestSpan = 0.0001f;
 constexpr std::uint16_t kZoneBit = 0x8000;
 constexpr std::uint16_t kZoneNumber = 0x3F;
 constexpr float kZoneFeet = 100.0f;
-constexpr std::int32_t kLapJumpPoints = 100;
 constexpr float kLandingHeight = 2.0f;
 constexpr float kLaneScale = 0.013333f;
 constexpr float kHighestArc = 100.0f;

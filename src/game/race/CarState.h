@@ -55,6 +55,8 @@ inline constexpr std::int16_t kHumanDriver = 2;
 inline constexpr std::int16_t kRacing = -1;
 inline constexpr std::int16_t kRespawnPending = -2;
 
+// The sim height at which a car that is not in the race is parked.
+inline constexpr float kParkedHeight = 200.0f;
 // CarState::state_bits, copied to CarView::state_bits every frame: what the car
 // models, effects and sounds show of the car.
 inline constexpr std::uint32_t kFadedBit = 0x8;    // the ghost's blink
@@ -63,7 +65,9 @@ inline constexpr std::uint32_t kBodySmokeBits = 0x60;
 inline constexpr std::uint32_t kCrashBits = kWreckedBit | kBodySmokeBits;
 inline constexpr std::uint32_t kRightScrapeBit = 0x80; // corners 0 and 2
 inline constexpr std::uint32_t kLeftScrapeBit = 0x100; // corners 1 and 3
-inline constexpr std::uint32_t kHangingBit = 0x800;    // wheels hanging off the road
+// Above this speed (ft/s) a side touching something scrapes.
+inline constexpr float kScrapeSpeed = 20.0f;
+inline constexpr std::uint32_t kHangingBit = 0x800; // wheels hanging off the road
 inline constexpr std::uint32_t kBrakeBit = 0x1000;
 // Per wheel 0..3: its skid mark and its tyre smoke (set by the tyre sounds).
 inline constexpr std::array<std::uint32_t, kWheelCount> kWheelSkidBits = {0x4, 0x2, 0x400, 0x200};

@@ -13,6 +13,7 @@ namespace cvn {
 
 inline constexpr int kCarPartCount = 20;
 
+inline constexpr std::int16_t kNoZone = -1;
 struct CarView
 {
     Vec3 position;

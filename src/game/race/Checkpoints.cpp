@@ -13,6 +13,7 @@
 // them within a lap.
 
 #include "audio/SoundCommands.h"
+#include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/CarModelInstances.h"
@@ -32,13 +33,10 @@
 namespace cvn {
 namespace {
 
-constexpr std::int16_t kForward = 1;
-constexpr std::int16_t kBackward = -1;
 constexpr int kDefTracks = 7;
 constexpr int kDifficulties = 7;
 constexpr float kBaseMs = 60000.0f;
 constexpr float kLastAllowanceMs = 5000.0f;
-constexpr float kMsPerSecond = 1000.0f;
 constexpr float kMinDirection = 0.1f;
 constexpr std::int16_t kExtraLapTrack = 3;
 constexpr std::uint8_t kFinishedNoScreen = 255;
@@ -49,17 +47,12 @@ constexpr int kMusicStations = 7;
 constexpr std::int32_t kMaxLapsAnnounced = 9;
 
 constexpr std::uint16_t kCheckpointSound = 0x8084;
-constexpr std::uint16_t kBonusSound = 0x8085;
 constexpr std::uint16_t kLeadSound = 0x8088;
 constexpr std::uint16_t kLeadEndSound = 0x8089;
 constexpr std::uint16_t kLapsLeftBase = 0x80a1;
 constexpr std::uint16_t kFinishSound = 0x803c;
 
 // CarFinished items: this node, the slot, the finish time, a spare.
-constexpr std::uint8_t kItemNode = 1;
-constexpr std::uint8_t kItemSlot = 16;
-constexpr std::uint8_t kItemTime = 8;
-constexpr std::uint8_t kItemSpare = 11;
 
 struct CheckpointDef
 {
@@ -403,7 +396,7 @@ void SendPendingFinishes()
             continue;
         }
         const LinkEventItem items[] = {
-            {kItemNode, gLocalSlot}, {kItemSlot, slot}, {kItemTime, pending}, {kItemSpare, 0}};
+            {kKeyNode, gLocalSlot}, {kKeySlot, slot}, {kKeyTime, pending}, {kKeyMark, 0}};
         SendLinkEvent(kCarFinishedEvent, items);
     }
 }
@@ -631,7 +624,7 @@ void AddCheckpointBonus()
         gBonusLeader.next = NextCheckpoint(gBonusLeader.next);
     }
     if (anyQualified && lastPaid) {
-        SendSoundCommand(kBonusSound);
+        SendSoundCommand(kSoundTimerTick);
         ShowTimeExtension(kTimeExtensionMs);
     }
 }

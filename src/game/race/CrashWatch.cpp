@@ -23,10 +23,8 @@ namespace {
 constexpr std::int16_t kStartCrashDelayMs = 3500;
 constexpr std::int16_t kCrashDelayStepMs = 500;
 constexpr std::int16_t kShortestCrashDelayMs = 1001;
-constexpr std::int16_t kPlaceWhereItIs = 2;
 constexpr std::uint8_t kOrbitView = 4;
 constexpr std::uint16_t kCrashSound = 0x8040;
-constexpr std::uint16_t kCrashVoice = 0x8082;
 constexpr std::uint16_t kOutOfRaceSound = 0x8041;
 constexpr std::uint16_t kSoundLevel = 255;
 constexpr std::uint32_t kAbortLamp = 0x08;
@@ -189,7 +187,7 @@ void UpdateCrashTimer(std::int16_t slot)
                 // The crash cue is a music word and takes no arguments: sent
                 // with the voice's two, the audio side would drop it.
                 SendSoundCommand(kCrashSound);
-                SendSoundCommand2(kCrashVoice, 0, kSoundLevel);
+                SendSoundCommand2(kSoundImpactPanLevel, 0, kSoundLevel);
                 if (gCrashDelayMs >= kShortestCrashDelayMs) {
                     gCrashDelayMs = static_cast<std::int16_t>(gCrashDelayMs - kCrashDelayStepMs);
                 }

@@ -14,8 +14,10 @@
 #include "core/GameMatrix.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "core/GameVector.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/DronePathFile.h"
+#include "game/race/DroneRecords.h"
 #include "game/race/RaceOrder.h"
 #include "game/race/RaceState.h"
 #include "game/race/TrackLoad.h"
@@ -32,7 +34,6 @@ namespace cvn {
 namespace {
 
 constexpr float kResetAlong = 20.0f;
-constexpr std::int32_t kLapJumpPoints = 100;
 constexpr std::uint8_t kSyncLaps = 2;
 constexpr std::int16_t kNoCursor = -1;
 constexpr std::int32_t kBranchEveryMs = 500;
@@ -58,7 +59,6 @@ constexpr std::int32_t kControlFull = 4096;
 constexpr std::int32_t kBrakeFrom = -3000;
 constexpr float kSteerGain = 2607.6f;
 constexpr float kAimLateralScale = 1.8f;
-constexpr float kPi = 3.14159265358979f;
 
 // Stuck test.
 constexpr std::int32_t kStuckPoint = 10;

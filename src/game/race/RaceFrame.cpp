@@ -8,6 +8,7 @@
 #include "game/race/CarModelInstances.h"
 #include "game/race/CarPhysics.h"
 #include "game/race/CarRecovery.h"
+#include "game/race/CarState.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/CrashWatch.h"
 #include "game/race/DroneDriving.h"
@@ -16,6 +17,7 @@
 #include "game/race/RaceSetup.h"
 #include "game/race/RaceState.h"
 #include "game/race/RenderAxes.h"
+#include "game/race/RoadData.h"
 #include "game/race/SimTick.h"
 #include "game/race/WorldItems.h"
 #include "input/CabinetInputs.h"
@@ -27,18 +29,12 @@
 namespace cvn {
 namespace {
 
-constexpr std::int16_t kNormalDriving = 1;
-constexpr std::int16_t kEngineIdleDrive = 1;
-constexpr std::int16_t kRaceCrashLimit = 3900;
 constexpr float kSpeedWordScale = 2.56f;
-constexpr std::int16_t kSurfaceInAir = 6;
 constexpr std::int32_t kRoadWordHoldMs = 200;
 constexpr int kRoadFlagsTopShift = 14;
-constexpr float kScrapeSpeed = 20.0f;
 constexpr std::int32_t kHangingBump = 3;
 constexpr float kCornerDentSquared = 1e9f;
 constexpr float kDeepCompression = 2.0f;
-constexpr std::int16_t kBackOnRoad = 2;
 
 // Simulation y, z, x: the vertical keeps its down-positive sign.
 Vec3 Reordered(const Vec3& v)

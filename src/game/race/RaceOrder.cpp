@@ -12,6 +12,7 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "game/race/CarView.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/DroneDriving.h"
 #include "game/race/RaceState.h"
@@ -27,7 +28,6 @@ namespace cvn {
 namespace {
 
 constexpr std::uint16_t kPastTheEnd = 0x7FFF;
-constexpr std::int16_t kNoZone = -1;
 constexpr std::uint16_t kInZone = 0x8000;
 constexpr std::uint16_t kZoneMask = 0x3F;
 constexpr std::int16_t kLastMeasuredZone = 4;

@@ -7,6 +7,7 @@
 #include "game/race/CarModelInstances.h"
 #include "game/race/CarRecovery.h"
 #include "game/race/CarSetup.h"
+#include "game/race/CarView.h"
 #include "game/race/Checkpoints.h"
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
@@ -30,18 +31,13 @@ constexpr std::uint8_t kHumanNodeBit = 8;
 constexpr std::uint8_t kWorstDifficulty = 7;
 constexpr std::uint8_t kMostLaps = 99;
 constexpr std::int16_t kAtStart = 0;
-constexpr std::int16_t kBackOnRoad = 2;
 constexpr std::int16_t kDroneLevel = 1;
 constexpr std::int16_t kDroneEngine = 2;
 constexpr std::int16_t kNotPlaced = -1;
-constexpr std::int32_t kNoZone = -1;
 constexpr float kStartProgress = 1.0f;
 constexpr float kNoProgress = -100.0f;
 constexpr std::int16_t kStartGear = 1;
-constexpr std::int16_t kNormalDriving = 1;
-constexpr std::int16_t kEngineIdleDrive = 1;
 constexpr std::int16_t kNoCrashLimit = 0x7FFF;
-constexpr std::int16_t kRaceCrashLimit = 3900;
 constexpr float kStoppedSpeed = 4.0f;
 constexpr int kGridSlotOffset = 8;
 constexpr std::int16_t kCarLevels = 4;

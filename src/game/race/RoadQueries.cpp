@@ -24,7 +24,7 @@ constexpr double kStiffDamper = -2000.0;
 constexpr float kStiffOvershoot = 0.25f;
 constexpr int kClassShift = 4;
 constexpr int kSpeedShift = 8;
-constexpr std::uint16_t kNibble = 0xF;
+constexpr std::uint16_t kFlagsFieldMask = 0xF;
 
 const RoadNode& Node(std::int32_t index)
 {
@@ -259,9 +259,9 @@ void WheelContact(CarState& car, const Vec3& wheel_point, Vec3* local, std::int3
             }
             *surface_type = type;
             car.surface_class[wheel] =
-                static_cast<std::int16_t>((polygon.flags >> kClassShift) & kNibble);
+                static_cast<std::int16_t>((polygon.flags >> kClassShift) & kFlagsFieldMask);
             car.surface_speed[wheel] =
-                static_cast<std::int16_t>((polygon.flags >> kSpeedShift) & kNibble);
+                static_cast<std::int16_t>((polygon.flags >> kSpeedShift) & kFlagsFieldMask);
             car.surface_sound[wheel] = static_cast<std::int16_t>(polygon.sound_word);
             car.surface_extra[wheel] = static_cast<std::int16_t>(polygon.zone_word);
             return;

@@ -6,6 +6,7 @@
 #include "core/GameShared.h"
 #include "game/race/CarPhysics.h"
 #include "game/race/CarRecovery.h"
+#include "game/race/CarState.h"
 #include "game/race/DroneDriving.h"
 #include "game/race/GameCameras.h"
 #include "game/race/GameSoundDriver.h"
@@ -31,9 +32,7 @@ constexpr float kShortestStep = 0.001f;
 constexpr float kLongestStep = 0.1f;
 constexpr double kSurfaceSpeedStep = 0.06667;
 constexpr float kParkAfterSeconds = 2.0f;
-constexpr float kParkedHeight = 200.0f;
 constexpr std::int16_t kBlendSteps = 30;
-constexpr double kMphPerFootPerSecond = 0.6818181818181818;
 constexpr std::int16_t kWheelToSteer = 2;
 constexpr std::int32_t kLinkGroupAgreement = 2;
 

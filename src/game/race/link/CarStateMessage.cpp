@@ -7,6 +7,7 @@
 #include "core/GameTimer.h"
 #include "core/LittleEndian.h"
 #include "core/Saturate.h"
+#include "game/race/CarState.h"
 #include "game/race/RaceState.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/link/LinkEvents.h"
@@ -26,7 +27,6 @@ constexpr std::int32_t kCountdownGapMs = 125;
 constexpr std::uint16_t kCountdownMode = 9;
 constexpr float kDriftSquared = 0.0625f;
 constexpr float kLowestSentRate = -10.0f;
-constexpr float kParkedHeight = 200.0f;
 
 // Received value ranges.
 constexpr float kLargest = 1000000.0f;

@@ -23,7 +23,6 @@ constexpr std::uint16_t kAttractMode = 0;
 constexpr std::uint16_t kTrackSelectMode = 1;
 constexpr std::uint16_t kCarSelectMode = 2;
 constexpr std::uint16_t kRaceMode = 3;
-constexpr std::uint8_t kTournamentStarts = 2;
 constexpr std::uint32_t kSilenceMs = 20000;
 constexpr std::int32_t kHeartbeatMark = 1000;
 constexpr std::int32_t kOwnCountdownMs = 4000;

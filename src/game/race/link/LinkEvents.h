@@ -60,6 +60,7 @@ inline constexpr std::uint32_t kNodeTrackChosen = 3;
 inline constexpr std::uint32_t kNodeCommitted = 4;
 inline constexpr std::uint32_t kNodeHeard = 5;
 
+inline constexpr std::uint8_t kTournamentStarts = 2;
 inline constexpr std::uint32_t kNoLinkGroup = 255;
 
 struct LinkEventItem

@@ -8,6 +8,7 @@
 #include "game/race/RaceFrontendCalls.h"
 #include "game/race/RaceState.h"
 #include "game/race/link/LinkMessageFormat.h"
+#include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkTransport.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ constexpr std::uint32_t kHashedAbove = 3900;
 constexpr std::int32_t kPeriodicMs = 4000;
 constexpr std::int32_t kResendMs = 50;
 constexpr std::uint16_t kTrackSelectMode = 1;
-constexpr std::int32_t kOfferRejected = 3;
 constexpr std::int32_t kQueued = 1;
 constexpr std::int32_t kDropped = 2;
 constexpr NetAddress kBroadcast = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -27,7 +27,6 @@ constexpr std::uint16_t kCarSelectMode = 2;
 constexpr std::uint16_t kRaceOverMode = 4;
 constexpr std::uint16_t kRaceLoadMode = 7;
 constexpr std::uint16_t kCountdownMode = 9;
-constexpr std::uint8_t kTournamentStarts = 2;
 constexpr std::int32_t kStartCountdown = 3;
 constexpr std::int32_t kSettingsTimerMs = 10000;
 constexpr std::int32_t kCountdownTimerMs = 3999;
@@ -37,7 +36,7 @@ constexpr std::int32_t kAllFinishedMs = 1000;
 constexpr std::uint32_t kAllHumansWord = 0xFEDCBA98;
 constexpr std::uint32_t kHumanNode = 8;
 constexpr std::uint32_t kSessionBase = 100;
-constexpr std::uint32_t kNibble = 0xF;
+constexpr std::uint32_t kSlotNibbleMask = 0xF;
 
 std::uint32_t gLastBroadcast = 0;
 
@@ -58,8 +57,8 @@ bool SettingsMode()
 
 std::uint32_t SetNibble(std::uint32_t word, std::uint32_t k, std::uint32_t value)
 {
-    word &= ~(kNibble << (4 * k));
-    return word | ((value & kNibble) << (4 * k));
+    word &= ~(kSlotNibbleMask << (4 * k));
+    return word | ((value & kSlotNibbleMask) << (4 * k));
 }
 
 // Numbers the slots from first on in random order: slot j of the shuffled
@@ -137,8 +136,8 @@ void TakeRaceSettings(std::uint32_t n, const std::array<LinkEventItem, kMaxEvent
     const auto numbers = static_cast<std::uint32_t>(items[5].value);
     for (std::uint32_t k = 0; k < kCarSlots; ++k) {
         RaceSlot& slot = gRaceSlot[k];
-        slot.node = static_cast<std::uint8_t>((nodes >> (4 * k)) & kNibble);
-        slot.drone_number = static_cast<std::uint8_t>((numbers >> (4 * k)) & kNibble);
+        slot.node = static_cast<std::uint8_t>((nodes >> (4 * k)) & kSlotNibbleMask);
+        slot.drone_number = static_cast<std::uint8_t>((numbers >> (4 * k)) & kSlotNibbleMask);
         if (slot.node == gLocalSlot) {
             slot.flags = static_cast<std::uint8_t>(flags);
         }
