@@ -33,7 +33,7 @@ namespace cvn {
 namespace {
 
 constexpr float kTile = 256.0f;
-constexpr std::int32_t kRaceFogMode = 4;
+constexpr std::int32_t kPagesRaceFogMode = 4;
 constexpr std::int32_t kRaceFogLevel = 120;
 constexpr int kVersionFont = 5;
 constexpr float kVersionLineY = 60.0f;
@@ -139,7 +139,7 @@ void ShowRacePage(std::shared_ptr<Blit>& page, bool show, const std::vector<Blit
         if (page || !RunAttractRace(true, false, -1)) {
             return;
         }
-        SetFogMode(kRaceFogMode, kRaceFogLevel, 0);
+        SetFogMode(kPagesRaceFogMode, kRaceFogLevel, 0);
         static_cast<void>(SelectTextureBank(kBankHiscore));
         page = CreateBlitChain(list);
         ShowStartPrompt(page, kPromptPageMode, true);

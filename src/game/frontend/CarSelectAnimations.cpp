@@ -33,7 +33,7 @@ namespace {
 
 constexpr float kTurnOffset = 1.745329f; // 100 degrees
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr float kStillSpeed = 0.05f;
+constexpr float kTurntableStillSpeed = 0.05f;
 constexpr float kBlendStart = 0.95f;
 constexpr float kBlendStep = 0.05f;
 constexpr float kDriveOffTilt = -0.12f;
@@ -210,8 +210,8 @@ float CarSelectBlitAnimation::Chase(std::int32_t wheel, std::int32_t n)
     if (delta < -static_cast<float>(n)) {
         delta += full;
     }
-    if (std::fabs(velocity) < kStillSpeed) {
-        if (std::fabs(delta) < kStillSpeed) {
+    if (std::fabs(velocity) < kTurntableStillSpeed) {
+        if (std::fabs(delta) < kTurntableStillSpeed) {
             if (gTurntableRotating != 0) {
                 SendSoundCommand(kSoundTurntableStop);
             }

@@ -57,7 +57,7 @@ namespace {
 
 constexpr std::int32_t kTablePhaseTracks[][2] = {{1, 0},  {3, 1},  {5, 2}, {11, 3},
                                                  {13, 4}, {15, 5}, {19, 6}};
-constexpr std::int32_t kPageFogMode = 4;
+constexpr std::int32_t kScorePageFogMode = 4;
 constexpr std::int32_t kTableFogLevel = 120;
 constexpr std::int32_t kEntryFogLevel = 150;
 constexpr int kLowerLines = 9;
@@ -428,7 +428,7 @@ void ShowHighScoreTable(bool show, std::int16_t track)
     if (!RunAttractRace(true, false, track) || !SelectTextureBank(kBankHiscore)) {
         return;
     }
-    SetFogMode(kPageFogMode, kTableFogLevel, 0);
+    SetFogMode(kScorePageFogMode, kTableFogLevel, 0);
     ResolveDigitSheets();
     TablePageHead = CreateBlitChain(HighScoreTableLayout());
     SelectFont(kFont3, true);
@@ -457,7 +457,7 @@ void ShowNameEntry(bool show)
     if (!RunAttractRace(true, false, gTrackIndex) || !SelectTextureBank(kBankHiscore)) {
         return;
     }
-    SetFogMode(kPageFogMode, kEntryFogLevel, 0);
+    SetFogMode(kScorePageFogMode, kEntryFogLevel, 0);
     std::memset(gEnteredName, 0, sizeof gEnteredName);
     gEnteredNameLength = 0;
     gNameLetterBudget = kStartBudget;

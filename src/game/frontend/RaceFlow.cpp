@@ -44,7 +44,7 @@ namespace cvn {
 namespace {
 
 constexpr std::uint16_t kRaceSetupSound = 0x8048;
-constexpr std::uint8_t kStationCount = 7;
+constexpr std::uint8_t kRadioStationCount = 7;
 constexpr std::int16_t kRaceCrashDelayMs = 3500;
 constexpr std::int32_t kLapStatusRaceStart = 2;
 constexpr std::int32_t kLapStatusGameOver = 5;
@@ -112,7 +112,7 @@ bool StartRace(bool show_hud)
 
 void SetupRace(bool show_hud)
 {
-    gRadioStation = static_cast<std::uint8_t>(gTrackIndex % kStationCount);
+    gRadioStation = static_cast<std::uint8_t>(gTrackIndex % kRadioStationCount);
     gNextRadioStation = kNoStation;
     if (gDemoRace == 0) {
         SendSoundCommand(kSoundResetAll);

@@ -16,7 +16,7 @@
 namespace cvn {
 namespace {
 
-constexpr std::int32_t kResendMs = 201;
+constexpr std::int32_t kAgreementResendMs = 201;
 constexpr std::int32_t kRoundMs = 2000;
 constexpr std::uint32_t kTrackSelectDrop = 5;
 constexpr std::uint32_t kCarSelectDrop = 6;
@@ -73,7 +73,7 @@ void SendReport(bool carSelect)
         }
         gSyncSendTime = Clock();
     }
-    if (Since(gSyncSendTime) >= kResendMs) {
+    if (Since(gSyncSendTime) >= kAgreementResendMs) {
         gSyncSendTime = 0;
     }
 }

@@ -71,7 +71,7 @@ constexpr std::uint16_t kSomeVotedSound = 0x80d1;
 constexpr std::uint8_t kEntryFlags = kSlotJoined | kSlotInTrackSelect | kSlotOptions;
 constexpr std::uint8_t kSoloChosenFlags = kSlotTrackChosen | kSlotAlone;
 
-constexpr int kTracks = static_cast<int>(kTrackCount);
+constexpr int kTrackChoices = static_cast<int>(kTrackCount);
 constexpr int kOtherNodes = 7;
 constexpr std::uint8_t kForcedTrackFromView = 255;
 constexpr std::uint8_t kOptionFromDefault = 255;
@@ -85,8 +85,8 @@ constexpr std::uint32_t kVoiceResetMs = 3001;
 constexpr std::int32_t kHurryMinLeftMs = 1001;
 constexpr std::int32_t kTimerPullBackMs = 100;
 
-constexpr std::array<std::uint16_t, kTracks> kTrackVoice{0x80dc, 0x80dd, 0x80de, 0x80e4,
-                                                         0x80e0, 0x80e1, 0x80e2};
+constexpr std::array<std::uint16_t, kTrackChoices> kTrackVoice{0x80dc, 0x80dd, 0x80de, 0x80e4,
+                                                               0x80e0, 0x80e1, 0x80e2};
 constexpr std::array<std::uint16_t, 7> kHurryVoice{0x80ee, 0x80ef, 0x80f0, 0x80f1,
                                                    0x80f2, 0x80f3, 0x80f4};
 constexpr std::array<std::uint16_t, 7> kJoinSound{0x80c3, 0x80c4, 0x80c5, 0x80c6,
@@ -97,7 +97,7 @@ constexpr std::array<std::uint16_t, 7> kLeaveSound{0x80d0, 0x80cf, 0x80ce, 0x80c
 constexpr float kWaitTextScale = 0.75f;
 constexpr float kWaitingY = 170.0f;
 constexpr float kToJoinY = 137.0f;
-constexpr float kTournamentY = 203.0f;
+constexpr float kTrackTournamentY = 203.0f;
 
 bool Tournament()
 {
@@ -114,16 +114,16 @@ RaceSlot& LocalSlot()
 std::int16_t TournamentTrack()
 {
     std::int32_t track = gOptionTrack;
-    if (gOptionTrack == kForcedTrackFromView || gOptionTrack >= kTracks) {
+    if (gOptionTrack == kForcedTrackFromView || gOptionTrack >= kTrackChoices) {
         track = gViewOption;
     }
-    return static_cast<std::int16_t>(track >= 0 && track < kTracks ? track : 0);
+    return static_cast<std::int16_t>(track >= 0 && track < kTrackChoices ? track : 0);
 }
 
 std::int16_t CurrentTrack()
 {
     return Tournament() ? TournamentTrack()
-                        : static_cast<std::int16_t>(GetWheelSelection(kTracks, 1));
+                        : static_cast<std::int16_t>(GetWheelSelection(kTrackChoices, 1));
 }
 
 void FollowWheelCar()
@@ -487,7 +487,7 @@ void CheckLinkedTrackChoices()
             gVoiceResetPending = 0;
         }
     }
-    if (agreed && *agreed < kTracks && GetTimerRemaining() >= kAnnounceMinLeftMs) {
+    if (agreed && *agreed < kTrackChoices && GetTimerRemaining() >= kAnnounceMinLeftMs) {
         if (now - gVoiceTime >= kAnnounceGapMs) {
             if (gGameMode == kModeAttract) {
                 SendSoundCommand(kSoundResetAll);
@@ -506,7 +506,7 @@ void CheckLinkedTrackChoices()
     std::int32_t index = gHurryIndex;
     if (index == -1) {
         // A draw of 32767 gives exactly 7.0: capped to the last voice.
-        const auto draw = static_cast<std::int32_t>(RandomFloat(static_cast<float>(kTracks)));
+        const auto draw = static_cast<std::int32_t>(RandomFloat(static_cast<float>(kTrackChoices)));
         index = std::min(draw, static_cast<std::int32_t>(kHurryVoice.size()) - 1);
     }
     ++index;
@@ -567,7 +567,7 @@ void ShowTrackSelectPanel(bool show)
             DrawWaitingText(kToJoinY, "TO JOIN", wait);
         }
         if (Tournament()) {
-            DrawWaitingText(kTournamentY, "TOURNAMENT", MakeFactory<BlinkBlitAnimation>());
+            DrawWaitingText(kTrackTournamentY, "TOURNAMENT", MakeFactory<BlinkBlitAnimation>());
         }
         SetTextScale(1.0f);
         SetTimer(Tournament() && gOptionMode == kOptionMode2 ? kTournamentQuickTimerMs

@@ -44,7 +44,7 @@ constexpr int kFileWeightBlocks = 3;
 constexpr const char* kWeightFile = "temp0.rom";
 constexpr std::size_t kYOffset = 4;
 constexpr std::size_t kSignByte = 3;
-constexpr std::uint8_t kSignBit = 0x80;
+constexpr std::uint8_t kByteSignBit = 0x80;
 
 // Speed and steering.
 constexpr float kScaledFrom = 100.0f;
@@ -145,7 +145,7 @@ void MirrorPaths()
             const std::size_t at = static_cast<std::size_t>(path) * kDronePathStride +
                                    static_cast<std::size_t>(i + 1) * kDronePathRecordSize +
                                    kYOffset + kSignByte;
-            gDronePathBuffer[at] ^= kSignBit;
+            gDronePathBuffer[at] ^= kByteSignBit;
         }
     }
 }

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kGameResetPhase = 0;
 constexpr int kAttractRacePhase = 4;
-constexpr int kRacePhase = 5;
+constexpr int kTrackLoadRacePhase = 5;
 constexpr std::int32_t kHiscoreBank = 2;
 constexpr std::int32_t kHudBank = 3;
 
@@ -37,7 +37,7 @@ std::string TrackFolder(unsigned track)
 bool LoadTrack(unsigned track, bool race)
 {
     const std::string folder = TrackFolder(track);
-    LoadPhaseTextures(gDemoRace != 0 ? kAttractRacePhase : kRacePhase);
+    LoadPhaseTextures(gDemoRace != 0 ? kAttractRacePhase : kTrackLoadRacePhase);
     LoadRoadData(folder);
     LoadDronePaths(folder);
     if (gDemoRace == 0) {
