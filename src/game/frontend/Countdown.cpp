@@ -1,6 +1,8 @@
 #include "game/frontend/Countdown.h"
 
 #include "core/GameClock.h"
+#include "scene/Blits.h"
+#include "scene/ObjectLoaderRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +12,6 @@ namespace {
 
 constexpr double kStepsPerMs = 0.045;
 constexpr std::int32_t kCountdownBlinkBit = 0x4;
-constexpr std::int32_t kFindWarnMode = 1;
 
 } // namespace
 
@@ -18,7 +19,7 @@ Countdown::Countdown(std::string_view texture, int x_, int y_, int width_, int h
                      int grow_steps_, int hold_steps_, int shrink_steps_, bool blink_)
     : x(x_), y(y_), width(width_), height(height_), grow_steps(grow_steps_),
       hold_steps(hold_steps_), shrink_steps(shrink_steps_), blink(blink_ ? 1 : 0),
-      blit(CreateBlit(texture, x_, y_, kFindWarnMode)),
+      blit(CreateBlit(texture, x_, y_, kFindWarn)),
       start_time(gClockNowMs.load(std::memory_order_relaxed))
 {
 }
