@@ -22,6 +22,13 @@ inline constexpr uint16_t kSoundStopByKey = 0x801b;
 inline constexpr uint16_t kSoundListener = 0x8019;
 inline constexpr uint16_t kSoundCarSound = 0x8031;
 inline constexpr uint16_t kSoundStopEngines = 0x8022;
+// Effect words that more than one game module sends.
+inline constexpr uint16_t kSoundResultsMusic = 0x805c;
+// The pan and level of the impact or crash word sent just before it.
+inline constexpr uint16_t kSoundImpactPanLevel = 0x8082;
+inline constexpr uint16_t kSoundTimerTick = 0x8085;
+inline constexpr uint16_t kSoundTurntableStop = 0x808f;
+inline constexpr uint16_t kSoundLoading = 0x80d3;
 
 inline constexpr std::size_t kLoopSoundKeyCount = 9;
 // One key per car slot, for the other cars' engine sounds.

@@ -24,6 +24,7 @@ extern std::atomic<double> gSmoothedFrameMs;
 // Written by: the game's frame update (Game).
 extern std::atomic<uint64_t> gFrameCounter;
 
+inline constexpr std::int32_t kMsPerSecond = 1000;
 inline constexpr int64_t kGameClockResetMs = 65536;
 inline constexpr double kMaxFrameMs = 1000.0 / 30.0;
 inline constexpr size_t kFrameTimeWindow = 500;

@@ -11,6 +11,7 @@
 
 namespace cvn {
 
+inline constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
 inline constexpr float kIdentityMatrix[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
 // Rotations of rows (about the matrix's own axes), skipped when |angle| <= 0.001.

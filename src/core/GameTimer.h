@@ -7,6 +7,9 @@
 
 namespace cvn {
 
+// The bit of the remaining time that blinks a running-out timer.
+inline constexpr std::uint32_t kTimerBlinkBit = 0x100;
+
 // Written by many: the timer functions below, and time added straight to it by
 // the race's checkpoints and bonus items (Checkpoints, WorldItemBehaviours), the
 // link's finish cut (LinkRaceStart) and the HUD's countdown (HudReadouts).

@@ -58,6 +58,7 @@ struct Quaternion
 };
 
 // Radians per unit of a 16-bit angle (2 pi / 65536).
+inline constexpr float kPi = 3.14159265358979f;
 inline constexpr double kAngleUnitRadians = 9.587379924285257e-05;
 
 } // namespace cvn

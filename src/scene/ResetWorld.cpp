@@ -17,7 +17,6 @@ constexpr float kDefaultCameraFov = 0.7853982f; // 45 degrees
 constexpr float kDefaultViewFovDegrees = 90.0f;
 constexpr float kDefaultViewParam = 0.3f;
 constexpr std::array<float, 3> kDefaultLight{-0.577f, 0.577f, 0.577f};
-constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
 
 } // namespace
 

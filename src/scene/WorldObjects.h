@@ -35,6 +35,7 @@ inline constexpr std::uint32_t kObjectHideSelf = 0x100; // own geometry not draw
 inline constexpr std::uint32_t kObjectHideTree = 0x200; // object and subtree skipped
 inline constexpr std::uint32_t kObjectNoDepthTest = 0x400;
 inline constexpr std::uint32_t kObjectNoDepthWrite = 0x800;
+inline constexpr std::int32_t kOpaque = 255;                  // a full alpha byte
 inline constexpr std::uint32_t kObjectAlphaOverride = 0x2000; // alpha byte applies
 inline constexpr std::uint32_t kObjectAlwaysLate = 0x4000;    // blended pass, farthest first
 inline constexpr std::uint32_t kObjectLateByLod = 0x8000;     // blended when the level says so

@@ -7,6 +7,12 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/Saturate.h"
+#include "game/race/car/CarPhysics.h"
+#include "game/race/drones/DroneDriving.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/progress/RaceOrder.h"
+#include "game/race/records/DroneRecords.h"
+#include "game/race/sound/GameSoundDriver.h"
 #include "game/race/RaceSetup.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/car/CarPhysics.h"
@@ -27,32 +33,24 @@
 namespace cvn {
 namespace {
 
-constexpr std::int16_t kPlaceWhereItIs = 2;
 constexpr std::int16_t kPlaceAtStart = 0;
 constexpr std::int32_t kPutDownAtOnce = -1;
-constexpr std::int16_t kRacing = -1;
-constexpr std::int16_t kRespawnPending = -2;
-constexpr std::int16_t kBackward = -1;
 constexpr float kStartHeight = 1.0f;
 constexpr double kRestartShare = 0.4;
 constexpr double kSolidPace = 1.1;
 constexpr double kGhostPace = 0.8;
 constexpr std::uint32_t kFlightMs = 1500;
 constexpr double kPerMs = 0.001;
-constexpr float kRoadUnits = 40.0f;
 constexpr float kFeetPerUnit = 0.025f;
 constexpr float kNearRouteSquared = 256000000.0f;
 constexpr float kShortestSpan = 0.0001f;
 constexpr std::uint16_t kZoneBit = 0x8000;
 constexpr std::uint16_t kZoneNumber = 0x3F;
 constexpr float kZoneFeet = 100.0f;
-constexpr std::int32_t kLapJumpPoints = 100;
 constexpr float kLandingHeight = 2.0f;
 constexpr float kLaneScale = 0.013333f;
 constexpr float kHighestArc = 100.0f;
 constexpr float kArcShare = 0.125f;
-constexpr std::uint32_t kFadedBit = 0x8;
-constexpr std::uint32_t kWreckedBit = 0x10;
 constexpr std::int32_t kTurnEndMs = 750;
 constexpr float kTurnEnd = 750.0f;
 constexpr float kFlightEnd = 1500.0f;
@@ -380,7 +378,7 @@ float RecoveryRouteDistance(const CarState& car)
                checkpointStart - LeaderDistanceAt(LeaderPoint(a)) + Length(start - view.position);
     }
 
-    const Vec3 p = RenderToSim(car.road_pos) * kRoadUnits;
+    const Vec3 p = RenderToSim(car.road_pos) * static_cast<float>(kRoadUnitsPerFoot);
     std::int32_t nearest = -1;
     float best = 0.0f;
     for (std::int32_t j = a; j <= b; ++j) {
@@ -406,10 +404,10 @@ float RecoveryRouteDistance(const CarState& car)
         const bool behind = previous != nullptr && AlongSpan(s, *previous, p, back);
         const bool beyond = next != nullptr && AlongSpan(s, *next, p, ahead);
         if (behind && !beyond) {
-            return Distance(nearest) - back / kRoadUnits;
+            return Distance(nearest) - back / static_cast<float>(kRoadUnitsPerFoot);
         }
         if (beyond && !behind) {
-            return Distance(nearest) + ahead / kRoadUnits;
+            return Distance(nearest) + ahead / static_cast<float>(kRoadUnitsPerFoot);
         }
         return Distance(nearest);
     }

@@ -35,6 +35,8 @@ extern Vec3 gRecoverMidpoint[8];
 
 // Where the car comes back: mode 2 where it is now (the flight follows), mode
 // 0 at its start checkpoint (or the attract race's start section).
+// PlaceCarOnRoad mode that keeps the car where it is.
+inline constexpr std::int16_t kPlaceWhereItIs = 2;
 void PlaceCarOnRoad(std::int16_t mode, CarState& car);
 // Puts the car down at once (after a mode-0 placement) or starts its flight.
 void RecoverCar(CarState& car);

@@ -24,15 +24,13 @@ namespace {
 constexpr std::int16_t kStartCrashDelayMs = 3500;
 constexpr std::int16_t kCrashDelayStepMs = 500;
 constexpr std::int16_t kShortestCrashDelayMs = 1001;
-constexpr std::int16_t kPlaceWhereItIs = 2;
 constexpr std::uint8_t kOrbitView = 4;
 constexpr std::uint16_t kCrashSound = 0x8040;
-constexpr std::uint16_t kCrashVoice = 0x8082;
 constexpr std::uint16_t kOutOfRaceSound = 0x8041;
 constexpr std::uint16_t kSoundLevel = 255;
 constexpr std::uint32_t kAbortLamp = 0x08;
 constexpr std::int32_t kRespawnAfterMs = 4999;
-constexpr std::uint32_t kKeepBelowDamage = 0x3FFFFF;
+constexpr std::uint32_t kKeepBelowDamage = ~kDamageBits;
 constexpr double kLeastPace = 0.1;
 constexpr float kCrawlSpeed = 25.0f;
 constexpr std::uint16_t kStuckPatienceMask = 0x300;
@@ -43,10 +41,8 @@ constexpr std::uint16_t kNoWrongWayBit = 0x4000;
 constexpr std::int32_t kWrongWayAfterMs = 500;
 constexpr std::int32_t kWrongWayLookAhead = 5;
 constexpr std::int32_t kGhostMs = 5001;
-constexpr std::uint32_t kFadedBit = 0x8;
-constexpr std::uint32_t kBuiltKeep = 0x3FFFE7;
+constexpr std::uint32_t kBuiltKeep = ~(kDamageBits | kWreckedBit | kFadedBit);
 constexpr std::int8_t kBlinkFrames[4] = {33, 8, 5, 2};
-constexpr std::int16_t kRacing = -1;
 
 bool SilentAttract()
 {
@@ -191,7 +187,7 @@ void UpdateCrashTimer(std::int16_t slot)
                 // The crash cue is a music word and takes no arguments: sent
                 // with the voice's two, the audio side would drop it.
                 SendSoundCommand(kCrashSound);
-                SendSoundCommand2(kCrashVoice, 0, kSoundLevel);
+                SendSoundCommand2(kSoundImpactPanLevel, 0, kSoundLevel);
                 if (gCrashDelayMs >= kShortestCrashDelayMs) {
                     gCrashDelayMs = static_cast<std::int16_t>(gCrashDelayMs - kCrashDelayStepMs);
                 }

@@ -6,8 +6,13 @@
 #include "core/GameTimer.h"
 #include "core/Saturate.h"
 #include "game/race/CarRecovery.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/records/CarState.h"
 #include "game/race/CrashWatch.h"
 #include "game/race/RaceSetup.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/records/RenderAxes.h"
+#include "game/race/track/RoadData.h"
 #include "game/race/SimTick.h"
 #include "game/race/car/CarPhysics.h"
 #include "game/race/drones/DroneDriving.h"
@@ -27,27 +32,12 @@
 namespace cvn {
 namespace {
 
-constexpr std::int16_t kNormalDriving = 1;
-constexpr std::int16_t kEngineIdleDrive = 1;
-constexpr std::int16_t kRaceCrashLimit = 3900;
 constexpr float kSpeedWordScale = 2.56f;
-constexpr std::int16_t kSurfaceInAir = 6;
 constexpr std::int32_t kRoadWordHoldMs = 200;
 constexpr int kRoadFlagsTopShift = 14;
-constexpr std::uint32_t kCrashBits = 0x70;
-constexpr std::uint32_t kWreckedBit = 0x10;
-constexpr std::uint32_t kBrakeBit = 0x1000;
-constexpr std::uint32_t kRightScrapeBit = 0x80;
-constexpr std::uint32_t kLeftScrapeBit = 0x100;
-constexpr std::uint32_t kHangingBit = 0x800;
-constexpr std::uint32_t kFadedBit = 0x8;
-constexpr float kScrapeSpeed = 20.0f;
 constexpr std::int32_t kHangingBump = 3;
 constexpr float kCornerDentSquared = 1e9f;
 constexpr float kDeepCompression = 2.0f;
-constexpr int kCornerShift[4] = {28, 30, 24, 26};
-constexpr std::int16_t kRacing = -1;
-constexpr std::int16_t kBackOnRoad = 2;
 
 // Simulation y, z, x: the vertical keeps its down-positive sign.
 Vec3 Reordered(const Vec3& v)
@@ -220,10 +210,10 @@ void UpdateCornerDamage(CarState& car, int corner)
         car.susp_comp[corner] > kDeepCompression) {
         return;
     }
-    const int shift = kCornerShift[corner];
-    const std::uint32_t level = (car.state_bits >> shift) & 3U;
+    const int shift = kCornerPanelShift[static_cast<std::size_t>(corner)];
+    const std::uint32_t level = PanelLevel(car.state_bits, shift);
     if (level < 2) {
-        car.state_bits = (car.state_bits & ~(3U << shift)) | ((level + 1) << shift);
+        SetPanelLevel(car.state_bits, shift, level + 1);
     }
 }
 

@@ -4,6 +4,14 @@
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "game/race/CarRecovery.h"
+#include "game/race/car/CarSetup.h"
+#include "game/race/progress/Checkpoints.h"
+#include "game/race/progress/RaceOrder.h"
+#include "game/race/progress/RespawnSection.h"
+#include "game/race/records/CarView.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/sound/GameSoundDriver.h"
+#include "game/race/visuals/GameCameras.h"
 #include "game/race/SimTick.h"
 #include "game/race/car/CarLevels.h"
 #include "game/race/car/CarSetup.h"
@@ -30,20 +38,13 @@ constexpr std::uint8_t kHumanNodeBit = 8;
 constexpr std::uint8_t kWorstDifficulty = 7;
 constexpr std::uint8_t kMostLaps = 99;
 constexpr std::int16_t kAtStart = 0;
-constexpr std::int16_t kBackOnRoad = 2;
-constexpr std::int16_t kComputerDriver = 1;
-constexpr std::int16_t kHumanDriver = 2;
 constexpr std::int16_t kDroneLevel = 1;
 constexpr std::int16_t kDroneEngine = 2;
 constexpr std::int16_t kNotPlaced = -1;
-constexpr std::int32_t kNoZone = -1;
 constexpr float kStartProgress = 1.0f;
 constexpr float kNoProgress = -100.0f;
 constexpr std::int16_t kStartGear = 1;
-constexpr std::int16_t kNormalDriving = 1;
-constexpr std::int16_t kEngineIdleDrive = 1;
 constexpr std::int16_t kNoCrashLimit = 0x7FFF;
-constexpr std::int16_t kRaceCrashLimit = 3900;
 constexpr float kStoppedSpeed = 4.0f;
 constexpr int kGridSlotOffset = 8;
 constexpr std::int16_t kCarLevels = 4;
@@ -183,7 +184,7 @@ void AssignRaceCars()
     for (int k = 0; k < kCarSlots; ++k) {
         CarState& car = gCarState[k];
         car.drone_here = gRaceSlot[k].node == gLocalSlot ? 1 : 0;
-        car.driver = 0;
+        car.driver = kNoDriver;
         EnterLiveList(k, true);
     }
     gHumanCount = 0;

@@ -24,6 +24,8 @@ void AssignRaceCars();
 // All eight records cleared and filled; after AssignRaceCars.
 void InitRaceCars();
 // Mode 0 at the race start, 2 back on the road after leaving the race, 1 in place.
+// ResetCar mode of a car put back on the road.
+inline constexpr std::int16_t kBackOnRoad = 2;
 void ResetCar(std::int16_t mode, std::int16_t slot);
 void PlaceCarAtStart(std::int16_t mode, std::int16_t slot);
 void FreezeCar(std::int16_t slot);

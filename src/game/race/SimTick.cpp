@@ -8,6 +8,11 @@
 #include "game/race/CarRecovery.h"
 #include "game/race/car/CarPhysics.h"
 #include "game/race/drones/DroneDriving.h"
+#include "game/race/records/CarState.h"
+#include "game/race/records/RaceState.h"
+#include "game/race/sound/GameSoundDriver.h"
+#include "game/race/visuals/GameCameras.h"
+#include "game/race/visuals/ScriptedCamera.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
@@ -30,9 +35,7 @@ constexpr float kShortestStep = 0.001f;
 constexpr float kLongestStep = 0.1f;
 constexpr double kSurfaceSpeedStep = 0.06667;
 constexpr float kParkAfterSeconds = 2.0f;
-constexpr float kParkedHeight = 200.0f;
 constexpr std::int16_t kBlendSteps = 30;
-constexpr double kMphPerFootPerSecond = 0.6818181818181818;
 constexpr std::int16_t kWheelToSteer = 2;
 constexpr std::int32_t kLinkGroupAgreement = 2;
 

@@ -21,11 +21,9 @@ namespace {
 
 constexpr int kGameResetPhase = 0;
 constexpr int kAttractRacePhase = 4;
-constexpr int kRacePhase = 5;
-constexpr std::uint16_t kTrackLoadSound = 0x80D3;
+constexpr int kTrackLoadRacePhase = 5;
 constexpr std::int32_t kHiscoreBank = 2;
 constexpr std::int32_t kHudBank = 3;
-constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
 
 } // namespace
 
@@ -40,11 +38,11 @@ std::string TrackFolder(unsigned track)
 bool LoadTrack(unsigned track, bool race)
 {
     const std::string folder = TrackFolder(track);
-    LoadPhaseTextures(gDemoRace != 0 ? kAttractRacePhase : kRacePhase);
+    LoadPhaseTextures(gDemoRace != 0 ? kAttractRacePhase : kTrackLoadRacePhase);
     LoadRoadData(folder);
     LoadDronePaths(folder);
     if (gDemoRace == 0) {
-        SendSoundCommand(kTrackLoadSound);
+        SendSoundCommand(kSoundLoading);
     }
     const int overlay = LoadTextureBank(race ? "HUD" : "HISCORE", false);
     gOverlayBank = race ? kHudBank : kHiscoreBank;

@@ -56,17 +56,12 @@ constexpr std::uint32_t kRadioSkipMs = 2001;
 constexpr std::int32_t kBeforeTeamPhase = 5;
 constexpr std::int64_t kEndMusicDelayMs = 3000;
 constexpr std::int64_t kEndMusicMs = 23000;
-constexpr std::uint16_t kSoundReset = 0x8000;
-constexpr std::uint16_t kSoundThresholdOff = 0x8002;
 constexpr std::uint16_t kResultsVoice = 0x8043;
-constexpr std::uint16_t kResultsEndSound = 0x805c;
 constexpr std::uint16_t kDemoMusicEnd = 0x805d;
-constexpr std::uint8_t kAttractMusicBase = 8;
 constexpr std::uint8_t kLastAttractMusic = 6;
 constexpr std::int32_t kClearPageLamps = -1017; // lamp bits 0x3f8
 constexpr std::int32_t kPageFogMode = 1;
 constexpr std::uint8_t kQuickTournamentOption = 2;
-constexpr std::int32_t kMsPerSecond = 1000;
 
 std::int64_t Clock()
 {
@@ -115,12 +110,12 @@ void UpdateResultsMusic()
     const std::int64_t now = Clock();
     if (gEndMusicDelayTime != 0 && now - gEndMusicDelayTime > kEndMusicDelayMs) {
         SendSoundCommand(kResultsVoice);
-        SendSoundCommand(kResultsEndSound);
+        SendSoundCommand(kSoundResultsMusic);
         gEndMusicDelayTime = 0;
         gEndMusicTime = now;
     }
     if (gEndMusicTime != 0 && now - gEndMusicTime > kEndMusicMs && gMusicEnabled != 0) {
-        SendSoundCommand(gDemoRace != 0 ? kDemoMusicEnd : kSoundReset);
+        SendSoundCommand(gDemoRace != 0 ? kDemoMusicEnd : kSoundResetAll);
         gEndMusicTime = 0;
         StartTrackMusic(gAttractMusic + kAttractMusicBase);
     }
@@ -232,8 +227,8 @@ void UpdateAttract()
     }
     if (IsGameStartRequested()) {
         gMusicEnabled = 0;
-        SendSoundCommand(kSoundReset);
-        SendSoundCommand(kSoundThresholdOff);
+        SendSoundCommand(kSoundResetAll);
+        SendSoundCommand(kSoundVolumeThresholdOff);
         ShowAttractPage(gAttractShownPhase, false);
         gAttractPhase = kLoadingPhase;
         ShowAttractPage(kLoadingPhase, true);
@@ -312,7 +307,7 @@ bool IsGameStartRequested()
 
 void NextAttractMusic()
 {
-    SendSoundCommand(kSoundReset);
+    SendSoundCommand(kSoundResetAll);
     if (gMusicEnabled != 0 && gEndMusicTime == 0) {
         gAttractMusic = gAttractMusic >= kLastAttractMusic
                             ? std::uint8_t{0}

@@ -14,6 +14,9 @@
 
 namespace cvn {
 
+// Radio station of the first attract music.
+inline constexpr std::uint8_t kAttractMusicBase = 8;
+
 void ResetAttract();
 // The GameMode 0 handler.
 void UpdateAttract();

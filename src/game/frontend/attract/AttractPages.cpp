@@ -33,7 +33,7 @@ namespace cvn {
 namespace {
 
 constexpr float kTile = 256.0f;
-constexpr std::int32_t kRaceFogMode = 4;
+constexpr std::int32_t kPagesRaceFogMode = 4;
 constexpr std::int32_t kRaceFogLevel = 120;
 constexpr int kVersionFont = 5;
 constexpr float kVersionLineY = 60.0f;
@@ -57,8 +57,6 @@ constexpr std::int32_t kClearGameOverLamp = -513; // lamp bit 0x200
 constexpr std::uint32_t kWinnerLamp = 0x200;
 constexpr std::int16_t kRankMessage = 2;
 constexpr std::int64_t kScoreFinishedBit = 0x10;
-constexpr std::int16_t kHumanDriver = 2;
-constexpr std::uint8_t kNodeRacingBit = 0x2;
 constexpr float kScoreScale = 2.0f;
 constexpr float kWinScale = 1.5f;
 constexpr float kScoreY = 120.0f;
@@ -141,7 +139,7 @@ void ShowRacePage(std::shared_ptr<Blit>& page, bool show, const std::vector<Blit
         if (page || !RunAttractRace(true, false, -1)) {
             return;
         }
-        SetFogMode(kRaceFogMode, kRaceFogLevel, 0);
+        SetFogMode(kPagesRaceFogMode, kRaceFogLevel, 0);
         static_cast<void>(SelectTextureBank(kBankHiscore));
         page = CreateBlitChain(list);
         ShowStartPrompt(page, kPromptPageMode, true);
@@ -428,7 +426,7 @@ bool RankBlitAnimation::Animate(Blit& blit)
     } else {
         SetLamps(kClearGameOverLamp);
     }
-    const bool racing = (gLinkNodes[gLocalSlot % kLinkNodeCount].slot_flags & kNodeRacingBit) != 0;
+    const bool racing = (gLinkNodes[gLocalSlot % kLinkNodeCount].slot_flags & kSlotDrones) != 0;
     if (blit.SetHidden(gSoloRace != 0 && !racing)) {
         return true;
     }

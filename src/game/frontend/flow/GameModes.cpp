@@ -38,24 +38,17 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint16_t kSoundThresholdOff = 0x8002;
 constexpr std::uint16_t kTimeUpSound = 0x809a;
 constexpr std::uint16_t kTimeExtendedSound = 0x809b;
 constexpr std::uint16_t kRaceStartSound = 0x8095;
-constexpr std::uint8_t kAttractMusicBase = 8;
 constexpr std::uint32_t kHeartbeatMs = 1000;
 constexpr std::int16_t kReadSwitchesMode = 2;
 constexpr std::int32_t kSoloPracticeMs = 700000;
 constexpr std::int64_t kRadioLampWindowMs = 9999;
 constexpr std::uint8_t kBlinkingStation = 7;
 constexpr std::uint8_t kStationCount = 8;
-constexpr std::int16_t kRacing = -1;
 constexpr std::int32_t kClearPostGameLamps = -505; // lamp bits 0x1f8
 constexpr std::int32_t kClearRadioLamp = -17;      // lamp bit 0x10
-constexpr std::uint8_t kItemSlot = 1;
-constexpr std::uint8_t kItemNode = 16;
-constexpr std::uint8_t kItemReason = 8;
-constexpr std::uint8_t kItemTimeUp = 9;
 constexpr std::int32_t kRaceCountdownMs = 10000;
 constexpr std::uint8_t kRaceSetUpPhase = 2;
 
@@ -78,7 +71,7 @@ void RaceFrame()
     }
     if (RacersStopped()) {
         const LinkEventItem items[] = {
-            {kItemSlot, gLocalSlot}, {kItemNode, gLocalSlot}, {kItemReason, 0}, {kItemTimeUp, 1}};
+            {kKeyNode, gLocalSlot}, {kKeySlot, gLocalSlot}, {kKeyTime, 0}, {kKeyFlag, 1}};
         SendLinkEvent(kCarFinishedEvent, items);
         SetGameMode(kModeRaceOver);
     }
@@ -168,7 +161,7 @@ void RaceCountdown()
 void StartSound()
 {
     EnableSound();
-    SendSoundCommand(kSoundThresholdOff);
+    SendSoundCommand(kSoundVolumeThresholdOff);
     if (gMusicEnabled != 0) {
         StartTrackMusic(gAttractMusic + kAttractMusicBase);
     }

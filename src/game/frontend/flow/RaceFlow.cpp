@@ -45,11 +45,8 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint16_t kSoundReset = 0x8000;
 constexpr std::uint16_t kRaceSetupSound = 0x8048;
-constexpr std::uint16_t kResultsMusic = 0x805c;
-constexpr std::uint16_t kLoadingSound = 0x80d3;
-constexpr std::uint8_t kStationCount = 7;
+constexpr std::uint8_t kRadioStationCount = 7;
 constexpr std::int16_t kRaceCrashDelayMs = 3500;
 constexpr std::int32_t kLapStatusRaceStart = 2;
 constexpr std::int32_t kLapStatusGameOver = 5;
@@ -117,10 +114,10 @@ bool StartRace(bool show_hud)
 
 void SetupRace(bool show_hud)
 {
-    gRadioStation = static_cast<std::uint8_t>(gTrackIndex % kStationCount);
+    gRadioStation = static_cast<std::uint8_t>(gTrackIndex % kRadioStationCount);
     gNextRadioStation = kNoStation;
     if (gDemoRace == 0) {
-        SendSoundCommand(kSoundReset);
+        SendSoundCommand(kSoundResetAll);
         SendSoundCommand(kRaceSetupSound);
     }
     SetDefaultViewAndLight();
@@ -158,7 +155,7 @@ void BeginRaceLoad()
 {
     ResetSoundDriver();
     AssignRaceCars();
-    SendSoundCommand(kLoadingSound);
+    SendSoundCommand(kSoundLoading);
     ForgetCarInstances();
     const std::string folder = TrackFolder(static_cast<unsigned>(gTrackIndex));
     gHudMessageId = -1;
@@ -194,8 +191,8 @@ void EnterGameOver()
     ShowLapStatus(kLapStatusGameOver, 0);
     gMusicEnabled = gMusicEnabledSaved;
     if (gCarView[gLocalSlot].finished != 1) {
-        SendSoundCommand(kSoundReset);
-        SendSoundCommand(kResultsMusic);
+        SendSoundCommand(kSoundResetAll);
+        SendSoundCommand(kSoundResultsMusic);
         gEndMusicTime = Clock();
         gEndMusicDelayTime = 0;
     }
@@ -236,7 +233,7 @@ void UpdateGameOver()
 void EndRace()
 {
     if (gEndMusicTime == 0 && gRaceSoundsEnabled != 0) {
-        SendSoundCommand(kSoundReset);
+        SendSoundCommand(kSoundResetAll);
     }
     FreezeActiveCars();
     ClearRaceRunning();

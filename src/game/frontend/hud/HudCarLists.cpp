@@ -38,7 +38,6 @@ constexpr float kMarkerRight = 544.0f;
 constexpr float kMarkerBottom = 416.0f;
 constexpr std::int16_t kRacingPlace = -1;
 constexpr std::int32_t kDotCell = 7;
-constexpr std::uint32_t kBlinkBit = 0x100;
 constexpr std::uint8_t kBlinkFade = 160;
 constexpr float kOtherHumanDotDepth = 0.1f;
 constexpr float kComputerDotDepth = 0.2f;
@@ -211,7 +210,7 @@ bool DotBlitAnimation::Animate(Blit& blit)
     blit.x = at.x;
     blit.y = at.y;
     const bool blinking = !CarIsActive(q) && !OnlyBeingPlaced(q);
-    const bool phase = ClockBit(kBlinkBit);
+    const bool phase = ClockBit(kHudBlinkBit);
     const bool human = gCarState[q].driver == kHumanDriver;
     std::int32_t cell = 0;
     if (q == gViewedSlot) {

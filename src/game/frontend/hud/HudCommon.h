@@ -11,6 +11,9 @@
 
 namespace cvn {
 
+// The clock bit that blinks HUD pieces in 256 ms halves.
+inline constexpr std::uint32_t kHudBlinkBit = 0x100;
+
 // Textures the HUD's animations switch their blits to, besides those the
 // layout lists name.
 inline constexpr const char* kHudKphTexture = "KPH";
@@ -22,10 +25,6 @@ inline constexpr const char* kHudWrongWayTextTexture = "WRONGWAYTEXT";
 inline constexpr std::array<const char*, 6> kHudSwitchedTextures{
     kHudKphTexture,     kHudMphTexture,   kHudAutoShiftTexture,
     kHudShifterTexture, kHudRadioTexture, kHudWrongWayTextTexture};
-
-// CarState::driver of a computer car and of a human one.
-inline constexpr std::int16_t kComputerDriver = 1;
-inline constexpr std::int16_t kHumanDriver = 2;
 
 [[nodiscard]] float HudScaleX();
 [[nodiscard]] float HudScaleY();

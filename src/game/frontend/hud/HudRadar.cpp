@@ -26,14 +26,9 @@ enum RadarPiece : std::int64_t
     kRadarRight = 3,
 };
 
-constexpr float kBoxTop = 60.0f;
 constexpr float kTopHeight = 48.0f;
 constexpr float kSideHeight = 256.0f - 64.0f;
-constexpr float kBoxWidth = 64.0f;
-constexpr float kBoxHeight = 256.0f;
 constexpr float kBorder = 3.0f;
-constexpr float kDotWidth = 7.0f;
-constexpr float kDotHeight = 8.0f;
 constexpr float kFirstDotRow = 63.0f;
 constexpr std::int32_t kCellsPerRow = 9;
 constexpr std::int32_t kStraightClass = 3;
@@ -60,9 +55,10 @@ bool InsideBox(float x, float y)
     const float s = l.scale_x;
     const float t = l.scale_y;
     return l.safe_left + kBorder * s <= x &&
-           x <= l.safe_left + kBoxWidth * s - kBorder * s - kDotWidth * s &&
+           x <= l.safe_left + kRadarBoxWidth * s - kBorder * s - kRadarDotWidth * s &&
            l.safe_top + kFirstDotRow * t <= y &&
-           y <= l.safe_top + kBoxTop * t + kBoxHeight * t - kBorder * t - kDotHeight * t;
+           y <= l.safe_top + kRadarBoxTop * t + kRadarBoxHeight * t - kBorder * t -
+                    kRadarDotHeight * t;
 }
 
 } // namespace
@@ -78,7 +74,7 @@ bool RadarBlitAnimation::Animate(Blit& blit)
     const float s = l.scale_x;
     const float t = l.scale_y;
     if (blit.user_word == kRadarLeft || blit.user_word == kRadarRight) {
-        blit.y = l.safe_top + kBoxTop * t + kTopHeight * t;
+        blit.y = l.safe_top + kRadarBoxTop * t + kTopHeight * t;
         blit.height = kSideHeight * t;
         BlitTextureSize size{};
         if (blit.texture_missing == 0 && FindBlitTextureSize(blit.handle, size)) {
@@ -133,8 +129,8 @@ bool RadarTrafficBlitAnimation::Animate(Blit& blit)
     if (gCarState[q].driver != kComputerDriver) {
         cell += q == viewed ? OwnColourCell() : 1 + q;
     }
-    SetHudFrame(blit, cell, static_cast<std::int32_t>(kDotWidth),
-                static_cast<std::int32_t>(kDotHeight));
+    SetHudFrame(blit, cell, static_cast<std::int32_t>(kRadarDotWidth),
+                static_cast<std::int32_t>(kRadarDotHeight));
     blit.Commit();
     return true;
 }

@@ -48,8 +48,6 @@ constexpr std::int32_t kAutoReverse = 0;
 constexpr std::int32_t kAutoDrive = 2;
 constexpr std::int32_t kManualGears = 4;
 constexpr std::int32_t kBlinkBelowMs = 5999;
-constexpr std::uint32_t kTimerBlinkBit = 0x100;
-constexpr std::uint16_t kTickSound = 0x8085;
 constexpr std::int32_t kPlaceLampUser = 0x80;
 constexpr std::int32_t kLastPlace = 8;
 constexpr std::int32_t kPlaceLamp = 0x100;
@@ -153,7 +151,7 @@ bool CountdownTimerBlitAnimation::Animate(Blit& blit)
     if (blinking && seconds != last_second_) {
         last_second_ = seconds;
         if (gDemoRace == 0) {
-            SendSoundCommand(kTickSound);
+            SendSoundCommand(kSoundTimerTick);
         }
     }
     if (blit.SetHidden(blinking && (static_cast<std::uint32_t>(r) & kTimerBlinkBit) != 0)) {

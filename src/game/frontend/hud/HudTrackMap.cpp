@@ -12,8 +12,10 @@
 #include "game/frontend/hud/HudCommon.h"
 #include "game/frontend/hud/RaceHud.h"
 #include "game/frontend/kit/DigitSheets.h"
+#include "game/race/TrackLoad.h"
 #include "game/race/progress/Checkpoints.h"
 #include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
 #include "scene/ScreenLayout.h"
 
 #include <cstdint>
@@ -88,7 +90,8 @@ void UpdateTrackMapTransform(const Blit& first, std::int32_t track, bool mirrore
     const float t = HudScaleY();
     const MapCalibration& k = kTrackMapCalibration[track];
     const MapOffset& o = kTrackMapOffset[track];
-    gTrackMapScaleX = (k.map_x1 - k.map_x0) * s / kWorldToMap / (k.world_x1 - k.world_x0);
+    gTrackMapScaleX = (k.map_x1 - k.map_x0) * s / static_cast<float>(kRoadUnitsPerFoot) /
+                      (k.world_x1 - k.world_x0);
     if (mirrored) {
         gTrackMapOffsetX = static_cast<float>(kMirroredOffsetX[track]) * s +
                            (k.world_x0 * gTrackMapScaleX + k.map_x1 * s + first.x);
@@ -96,7 +99,8 @@ void UpdateTrackMapTransform(const Blit& first, std::int32_t track, bool mirrore
         gTrackMapOffsetX =
             static_cast<float>(o.x) * s + (k.map_x0 * s - k.world_x0 * gTrackMapScaleX + first.x);
     }
-    gTrackMapScaleY = (k.map_y1 - k.map_y0) * t / kWorldToMap / (k.world_z1 - k.world_z0);
+    gTrackMapScaleY = (k.map_y1 - k.map_y0) * t / static_cast<float>(kRoadUnitsPerFoot) /
+                      (k.world_z1 - k.world_z0);
     gTrackMapOffsetY =
         static_cast<float>(o.y) * t + (-gTrackMapScaleX * k.world_z0 + k.map_y0 * t + first.y);
 }

@@ -24,7 +24,6 @@ namespace {
 constexpr float kWrongWayLimit = 1.1781f;
 constexpr std::int32_t kLampOn = 8;
 constexpr std::int32_t kLampOff = -9;
-constexpr std::uint32_t kBlinkBit = 0x100;
 constexpr std::uint8_t kShownFade = 208;
 constexpr std::int32_t kFullSizeMs = 3000;
 constexpr float kShrinkMs = 500.0f;
@@ -67,7 +66,7 @@ bool WrongWayBlitAnimation::Animate(Blit& blit)
         if (gHudMessageId != kHudMessageWrongWay && SetHudSheet(blit, kHudWrongWayTextTexture)) {
             gHudMessageId = kHudMessageWrongWay;
         }
-        SetLamps(ClockBit(kBlinkBit) ? kLampOn : kLampOff);
+        SetLamps(ClockBit(kHudBlinkBit) ? kLampOn : kLampOff);
         gWrongWayLamp = 1;
     } else {
         blit.SetHidden(false);
@@ -86,7 +85,7 @@ bool WrongWayBlitAnimation::Animate(Blit& blit)
     const float f = 1.0f - g / 2.0f;
     const float top = (l.centre_y - kRaise * t) + g * ((l.safe_bottom - l.centre_y) + kDrop * t);
     if (text) {
-        blit.fade = (u & kBlinkBit) != 0 ? kShownFade : 0;
+        blit.fade = (u & kHudBlinkBit) != 0 ? kShownFade : 0;
         const float w = kTextHalfWidth * s * f;
         blit.y = top;
         blit.x = (l.centre_x - w) + g * (l.safe_left - (l.centre_x - w));

@@ -2,11 +2,13 @@
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/hud/HudAnimations.h"
 #include "game/frontend/hud/RaceHudGeometry.h"
 #include "game/frontend/kit/DigitSheets.h"
 #include "game/frontend/kit/StartPrompt.h"
 #include "game/frontend/kit/Text.h"
+#include "game/race/track/RoadData.h"
 #include "scene/ScreenLayout.h"
 
 namespace cvn {
@@ -209,8 +211,8 @@ void SetHudFinishFlagMarker(const float position[3], std::uint8_t hidden)
 
 MapPoint TrackMapPoint(float worldX, float worldZ)
 {
-    return {kWorldToMap * worldX * gTrackMapScaleX + gTrackMapOffsetX,
-            kWorldToMap * worldZ * gTrackMapScaleY + gTrackMapOffsetY};
+    return {static_cast<float>(kRoadUnitsPerFoot) * worldX * gTrackMapScaleX + gTrackMapOffsetX,
+            static_cast<float>(kRoadUnitsPerFoot) * worldZ * gTrackMapScaleY + gTrackMapOffsetY};
 }
 
 void ResetTrackMapName()

@@ -28,9 +28,6 @@ inline constexpr std::int16_t kHudMessageGameOverPlace = 2;
 inline constexpr std::int16_t kHudMessageRadio = 6;
 inline constexpr std::int32_t kHudShowMs = 3000;
 
-// The track map's world-to-pixel transform counts 40 map steps per foot.
-inline constexpr float kWorldToMap = 40.0f;
-
 struct HudScreenPos
 {
     float x;

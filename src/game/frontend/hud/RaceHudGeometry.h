@@ -9,6 +9,13 @@
 
 namespace cvn {
 
+// The radar box and its car dots, in HUD pixels before scaling.
+inline constexpr float kRadarBoxWidth = 64.0f;
+inline constexpr float kRadarBoxHeight = 256.0f;
+inline constexpr float kRadarBoxTop = 60.0f;
+inline constexpr float kRadarDotWidth = 7.0f;
+inline constexpr float kRadarDotHeight = 8.0f;
+
 // Radar pixels per foot across and along the viewed car (along is negative:
 // ahead is up).
 extern float gRadarScaleX;

@@ -1,12 +1,12 @@
 #include "game/frontend/kit/BlitChains.h"
+#include "scene/Blits.h"
+#include "scene/ObjectLoaderRegistry.h"
 
 #include <cmath>
 #include <stdexcept>
 
 namespace cvn {
 namespace {
-
-constexpr std::int32_t kFindWarnMode = 1;
 
 } // namespace
 
@@ -18,8 +18,7 @@ std::shared_ptr<Blit> CreateBlitChain(const std::vector<BlitDescriptor>& list)
     std::shared_ptr<Blit> head;
     std::shared_ptr<Blit> last;
     for (const BlitDescriptor& element : list) {
-        std::shared_ptr<Blit> blit =
-            CreateBlit(element.texture, element.x, element.y, kFindWarnMode);
+        std::shared_ptr<Blit> blit = CreateBlit(element.texture, element.x, element.y, kFindWarn);
         blit->fade = element.fade;
         blit->Commit();
         if (element.factory) {

@@ -1,6 +1,8 @@
 #include "game/frontend/kit/Countdown.h"
 
 #include "core/GameClock.h"
+#include "scene/Blits.h"
+#include "scene/ObjectLoaderRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +11,7 @@ namespace cvn {
 namespace {
 
 constexpr double kStepsPerMs = 0.045;
-constexpr std::int32_t kBlinkBit = 0x4;
-constexpr std::int32_t kFindWarnMode = 1;
+constexpr std::int32_t kCountdownBlinkBit = 0x4;
 
 } // namespace
 
@@ -18,7 +19,7 @@ Countdown::Countdown(std::string_view texture, int x_, int y_, int width_, int h
                      int grow_steps_, int hold_steps_, int shrink_steps_, bool blink_)
     : x(x_), y(y_), width(width_), height(height_), grow_steps(grow_steps_),
       hold_steps(hold_steps_), shrink_steps(shrink_steps_), blink(blink_ ? 1 : 0),
-      blit(CreateBlit(texture, x_, y_, kFindWarnMode)),
+      blit(CreateBlit(texture, x_, y_, kFindWarn)),
       start_time(gClockNowMs.load(std::memory_order_relaxed))
 {
 }
@@ -37,7 +38,7 @@ bool Countdown::Update()
         drawnHeight = height * k / grow;
         drawnWidth = width * k / grow;
         if (step > grow && blink != 0) {
-            blit->hidden = (step & kBlinkBit) != 0 ? 1 : 0;
+            blit->hidden = (step & kCountdownBlinkBit) != 0 ? 1 : 0;
         }
     } else {
         const std::int32_t r = grow + hold_steps + shrink - step;

@@ -29,7 +29,6 @@ constexpr std::uint32_t kView2Switch = 0x40;
 constexpr std::uint32_t kView1Switch = 0x20;
 constexpr std::uint32_t kViewSwitchLatchBits = 0x80f0;
 constexpr std::uint32_t kTournamentViewSwitch = 0x8000;
-constexpr std::uint8_t kItemSlot = 1;
 constexpr std::uint8_t kItemView = 2;
 constexpr std::uint8_t kItemForced = 11;
 
@@ -82,7 +81,7 @@ void UpdateViewSelect()
     const bool forced = gOptionMode != 0 && (word1 & kTournamentViewSwitch) != 0;
     if (forced || (view != gLastView && gViewSwitchLatched)) {
         const LinkEventItem items[] = {
-            {kItemSlot, gLocalSlot}, {kItemView, view}, {kItemForced, forced ? 1 : 0}};
+            {kKeyNode, gLocalSlot}, {kItemView, view}, {kItemForced, forced ? 1 : 0}};
         SendLinkEvent(kViewSelectEvent, items);
     }
     gLastView = view;

@@ -190,12 +190,10 @@ void ShowLogoScreen(bool show, bool race)
             return;
         }
         LoadPhaseTextures(race ? kRacePhase : kSelectPhase);
-        constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
-        constexpr float kIdentity[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
         for (int i = 0; i < kLogoLetterCount; ++i) {
             gLogoInstances[i] =
                 CreateInstance(FindObject(kLogoLetterNames[static_cast<std::size_t>(i)]), kOrigin,
-                               kIdentity, -1, 0);
+                               kIdentityMatrix, -1, 0);
         }
         gLogoChain = CreateBlitChain(LogoLayout());
         for (int i = 0; i < kLogoLetterCount; ++i) {

@@ -25,7 +25,6 @@ constexpr std::int32_t kWheelFrameSize = 64;
 constexpr std::int32_t kTimerDigitSheet = 6;
 constexpr std::int32_t kTimerHiddenBelowMs = 250;
 constexpr std::int32_t kTimerBlinkBelowMs = 6000;
-constexpr std::uint32_t kTimerBlinkBit = 0x100;
 
 std::uint8_t PulseByte(std::int32_t remaining)
 {

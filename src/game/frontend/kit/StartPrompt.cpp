@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::int64_t kPlacedBit = 0x10;
 constexpr std::int16_t kPromptMessage = 3;
-constexpr std::uint16_t kSoundReset = 0x8000;
 constexpr float kTournamentWordY = 100.0f;
 
 bool RealRaceMode()
@@ -113,7 +112,7 @@ bool JoinBlitAnimation::Animate(Blit& blit)
     if (!shown) {
         if (gVoiceResetPending != 0) {
             gVoiceResetPending = 0;
-            SendSoundCommand(kSoundReset);
+            SendSoundCommand(kSoundResetAll);
         }
         blit.SetHidden(true);
         return true;

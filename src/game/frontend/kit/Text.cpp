@@ -1,5 +1,7 @@
 #include "game/frontend/kit/Text.h"
 
+#include "scene/Blits.h"
+#include "scene/ObjectLoaderRegistry.h"
 #include "scene/ScreenLayout.h"
 
 #include <spdlog/spdlog.h>
@@ -16,7 +18,6 @@ namespace {
 constexpr std::int32_t kFontSheetWidth = 256;
 constexpr std::int32_t kFontSheetHeight = 64;
 constexpr std::int32_t kTextLimit = 256;
-constexpr std::int32_t kFindWarnMode = 1;
 
 // FONT1 and its coloured copies.
 constexpr std::array<Glyph, 73> kTableA{{
@@ -171,7 +172,7 @@ std::shared_ptr<Blit> LayoutGlyph(TextCursor& cursor, std::int32_t x, std::int32
             x0 + Advance(static_cast<float>(font.space_width), cursor.scale_x, layout.scale_x));
         return nullptr;
     }
-    std::shared_ptr<Blit> blit = CreateBlit(font.texture, x0, cursor.y, kFindWarnMode);
+    std::shared_ptr<Blit> blit = CreateBlit(font.texture, x0, cursor.y, kFindWarn);
     ApplyGlyph(*blit, cursor, ch);
     if (cursor.colour != kNoTextColour) {
         blit->colour = cursor.colour;

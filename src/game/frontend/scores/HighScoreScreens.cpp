@@ -58,7 +58,7 @@ namespace {
 
 constexpr std::int32_t kTablePhaseTracks[][2] = {{1, 0},  {3, 1},  {5, 2}, {11, 3},
                                                  {13, 4}, {15, 5}, {19, 6}};
-constexpr std::int32_t kPageFogMode = 4;
+constexpr std::int32_t kScorePageFogMode = 4;
 constexpr std::int32_t kTableFogLevel = 120;
 constexpr std::int32_t kEntryFogLevel = 150;
 constexpr int kLowerLines = 9;
@@ -101,7 +101,6 @@ constexpr std::uint32_t kArrowBlinkBit = 0x100;
 constexpr std::uint32_t kLetterBlinkBit = 0x80;
 constexpr std::uint8_t kArrowDimFade = 128;
 constexpr std::int32_t kPanelCut = 22;
-constexpr std::uint8_t kSlotShift = 4;
 constexpr std::uint8_t kCarBits = 0x0f;
 
 std::int32_t Trunc(double value)
@@ -430,7 +429,7 @@ void ShowHighScoreTable(bool show, std::int16_t track)
     if (!RunAttractRace(true, false, track) || !SelectTextureBank(kBankHiscore)) {
         return;
     }
-    SetFogMode(kPageFogMode, kTableFogLevel, 0);
+    SetFogMode(kScorePageFogMode, kTableFogLevel, 0);
     ResolveDigitSheets();
     gTablePageHead = CreateBlitChain(HighScoreTableLayout());
     SelectFont(kFont3, true);
@@ -459,7 +458,7 @@ void ShowNameEntry(bool show)
     if (!RunAttractRace(true, false, gTrackIndex) || !SelectTextureBank(kBankHiscore)) {
         return;
     }
-    SetFogMode(kPageFogMode, kEntryFogLevel, 0);
+    SetFogMode(kScorePageFogMode, kEntryFogLevel, 0);
     std::memset(gEnteredName, 0, sizeof gEnteredName);
     gEnteredNameLength = 0;
     gNameLetterBudget = kStartBudget;

@@ -51,10 +51,7 @@ constexpr std::uint32_t kLastCountingMs = kHighScoreMaxMs - 1;
 constexpr std::int32_t kTablePhases[kHighScoreTracks] = {0, 2, 4, 10, 12, 14, 18};
 constexpr std::int32_t kUnknownTrackPhase = 10;
 constexpr int kPlacesDefaultName = 1;
-constexpr std::uint16_t kSoundReset = 0x8000;
 constexpr std::uint16_t kNameEntrySound = 0x8042;
-constexpr std::uint16_t kResultsEndSound = 0x805c;
-constexpr std::uint8_t kSlotShift = 4;
 
 std::filesystem::path gFolder;
 // Set when a damaged file could not be moved aside: it stays in place, and
@@ -373,13 +370,13 @@ void SubmitHighScore(std::int16_t track, std::uint32_t time_ms, std::uint8_t res
     const bool lapsDiffer =
         gOptionLaps > 0 && ValidTrack(gTrackIndex) && gOptionLaps != gTrackLapsSetting[gTrackIndex];
     if (IsTournamentMode() && (lapsDiffer || gOptionMode == 2)) {
-        SendSoundCommand(kSoundReset);
-        SendSoundCommand(kResultsEndSound);
+        SendSoundCommand(kSoundResetAll);
+        SendSoundCommand(kSoundResultsMusic);
         gEndMusicTime = now;
         gEndMusicDelayTime = 0;
         return;
     }
-    SendSoundCommand(kSoundReset);
+    SendSoundCommand(kSoundResetAll);
     const std::int16_t rank = FindHighScoreRank(time_ms, track);
     if (time_ms >= 1 && time_ms <= kLastCountingMs) {
         gHighlightRank = rank;
@@ -399,7 +396,7 @@ void SubmitHighScore(std::int16_t track, std::uint32_t time_ms, std::uint8_t res
                             static_cast<std::uint8_t>(gLocalSlot << kSlotShift | car));
         }
     }
-    SendSoundCommand(kResultsEndSound);
+    SendSoundCommand(kSoundResultsMusic);
     gEndMusicTime = now;
 }
 

@@ -25,6 +25,8 @@
 
 namespace cvn {
 
+inline constexpr std::uint8_t kSlotShift = 4;
+
 inline constexpr int kHighScoreTracks = 7;
 inline constexpr int kHighScoreRows = 100;
 inline constexpr int kHighScoreTopRows = 10;

@@ -47,7 +47,6 @@
 namespace cvn {
 namespace {
 
-constexpr std::int32_t kSelectTimerMs = 16000;
 constexpr std::int32_t kPickExtraMs = 11000;
 constexpr std::int32_t kForcedTransmissionTimerMs = 500;
 constexpr std::int32_t kLastSecondMs = 1000;
@@ -60,9 +59,7 @@ constexpr float kCageHeight = 3.0f;
 constexpr double kWheelLift = 1.6;
 constexpr float kCarOnPad[3] = {0.0f, 1.5f, 0.0f};
 constexpr std::uint32_t kRootMaskList0 = 1;
-constexpr int kCagedPad = 3;
 constexpr int kColoursWithoutDroneFolders = 8;
-constexpr std::uint8_t kWhite = 8;
 constexpr int kFeedbackLevels = 3;
 constexpr float kSelectFov = 60.0f;
 constexpr float kRaceFov = 90.0f;
@@ -73,18 +70,12 @@ constexpr std::uint16_t kPageSound = 0x80b5;
 constexpr std::uint16_t kCageSound1 = 0x8097;
 constexpr std::uint16_t kCageSound2 = 0x808d;
 constexpr std::uint16_t kPadConfirmSound = 0x804b;
-constexpr std::uint16_t kRotationStopSound = 0x808f;
 constexpr std::uint16_t kTransmissionSound = 0x808a;
-constexpr std::array<std::uint16_t, 4> kConfirmSound{0x80b7, 0x80b9, 0x80bb, 0x8099};
 constexpr std::array<std::uint16_t, 8> kTrackNameSound{0x80e5, 0x80e6, 0x80e7, 0x80ed,
                                                        0x80e9, 0x80ea, 0x80eb, 0x80ec};
 
 constexpr std::int32_t kChosenLamps = -249;    // clears lamps 0x08..0x80
 constexpr std::int32_t kOptionLampsOff = -241; // clears lamps 0x10..0x80
-constexpr std::uint8_t kFlagCarSelect = 0x01;
-constexpr std::uint8_t kFlagOptionBits = 0x06;
-constexpr std::uint8_t kFlagSentMask = 0x7F;
-constexpr std::uint8_t kOptionMode2 = 2;
 
 // The texture-set entries a colour changes: all but the blast (3).
 constexpr std::array<int, 16> kPaintedParts{0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -163,16 +154,16 @@ void ConfirmCar()
         SendSoundCommand(kPadConfirmSound);
     }
     if (gTurntableRotating != 0) {
-        SendSoundCommand(kRotationStopSound);
+        SendSoundCommand(kSoundTurntableStop);
         gTurntableRotating = 0;
     }
     RaceSlot& slot = LocalSlot();
-    slot.flags = static_cast<std::uint8_t>(slot.flags & ~kFlagOptionBits);
+    slot.flags = static_cast<std::uint8_t>(slot.flags & ~(kSlotDrones | kSlotSpareBit));
     if (gDroneOption == 1) {
-        slot.flags |= kFlagDrones;
+        slot.flags |= kSlotDrones;
     }
-    slot.flags = static_cast<std::uint8_t>((slot.flags & ~kFlagCarSelect) |
-                                           (gCarSelectFlag != 0 ? kFlagCarSelect : 0));
+    slot.flags = static_cast<std::uint8_t>((slot.flags & ~kSlotCarSelectFlag) |
+                                           (gCarSelectFlag != 0 ? kSlotCarSelectFlag : 0));
 }
 
 void ShowPage()
@@ -232,7 +223,7 @@ void ConfirmTransmission(bool forced)
     const std::size_t track = static_cast<std::size_t>(gTrackIndex) % kTrackCount;
     const std::array<LinkEventItem, 6> items{{{kKeyNode, gLocalSlot},
                                               {kKeyCar, gChosenCar},
-                                              {kKeyWord, LocalSlot().flags & kFlagSentMask},
+                                              {kKeyWord, LocalSlot().flags & kSlotSentMask},
                                               {kKeyDifficulty, gTrackDifficultySetting[track]},
                                               {kKeyOption, gRaceOptionSetting},
                                               {kKeyLaps, gTrackLapsSetting[track]}}};

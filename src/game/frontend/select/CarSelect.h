@@ -20,6 +20,14 @@
 
 namespace cvn {
 
+// The confirmation sound of each turntable pad.
+inline constexpr std::array<std::uint16_t, 4> kConfirmSound{0x80b7, 0x80b9, 0x80bb, 0x8099};
+
+inline constexpr std::uint8_t kWhite = 8;
+
+// The turntable pad that holds the caged car.
+inline constexpr int kCagedPad = 3;
+
 inline constexpr int kCarsPerPage = 4;
 inline constexpr int kCarSelectModels = 12;
 

@@ -33,7 +33,7 @@ namespace {
 
 constexpr float kTurnOffset = 1.745329f; // 100 degrees
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr float kStillSpeed = 0.05f;
+constexpr float kTurntableStillSpeed = 0.05f;
 constexpr float kBlendStart = 0.95f;
 constexpr float kBlendStep = 0.05f;
 constexpr float kDriveOffTilt = -0.12f;
@@ -41,16 +41,12 @@ constexpr float kTiltLimit = -0.1f;
 constexpr float kDoorMsPerUnit = 500.0f;
 constexpr float kDoorTop = 10.0f;
 constexpr double kSignDrop = 7.5;
-constexpr int kCagedPad = 3;
 constexpr int kPads = 4;
 
 constexpr std::uint16_t kRotationStartSound = 0x808e;
-constexpr std::uint16_t kRotationStopSound = 0x808f;
 constexpr std::uint16_t kPadLitSound = 0x808c;
-constexpr std::array<std::uint16_t, kPads> kConfirmSound{0x80b7, 0x80b9, 0x80bb, 0x8099};
 constexpr std::array<std::uint16_t, kPads> kPadSound{0x80b6, 0x80b8, 0x80ba, 0x8098};
 
-constexpr std::uint8_t kFlagDrones = 0x02;
 constexpr int kIconCellWidth = 12;
 constexpr int kIconCellHeight = 24;
 constexpr int kIconColours = 9;
@@ -175,7 +171,6 @@ bool CarSelectBlitAnimation::Animate(Blit& blit)
     if (gCarSelectScreenBack >= 0) {
         HideInstance(gCarSelectScreenBack, kHideSelf);
     }
-    constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
     TurnAbout(gCarSelectRotor, kOrigin, angle);
 
     if (chosen) {
@@ -215,10 +210,10 @@ float CarSelectBlitAnimation::Chase(std::int32_t wheel, std::int32_t n)
     if (delta < -static_cast<float>(n)) {
         delta += full;
     }
-    if (std::fabs(velocity) < kStillSpeed) {
-        if (std::fabs(delta) < kStillSpeed) {
+    if (std::fabs(velocity) < kTurntableStillSpeed) {
+        if (std::fabs(delta) < kTurntableStillSpeed) {
             if (gTurntableRotating != 0) {
-                SendSoundCommand(kRotationStopSound);
+                SendSoundCommand(kSoundTurntableStop);
             }
             gTurntableRotating = 0;
         } else if (gTurntableRotating == 0) {
@@ -287,7 +282,7 @@ float CarSelectBlitAnimation::Blend(std::int32_t wheel, std::int32_t n)
         delta += 1.0f;
     }
     if (w <= 0.0f && gTurntableRotating != 0) {
-        SendSoundCommand(kRotationStopSound);
+        SendSoundCommand(kSoundTurntableStop);
         gTurntableRotating = 0;
     }
     return (fraction * w + (1.0f - w) * delta) * -kTwoPi + kTurnOffset;
@@ -439,7 +434,7 @@ bool BarBlitAnimation::Animate(Blit& blit)
 
 bool DroneBlitAnimation::Animate(Blit& blit)
 {
-    const bool hide = gCarChosen != 0 ? (gRaceSlot[gLocalSlot % kCarSlots].flags & kFlagDrones) != 0
+    const bool hide = gCarChosen != 0 ? (gRaceSlot[gLocalSlot % kCarSlots].flags & kSlotDrones) != 0
                                       : !IsControlHeld(kControlRadio) && gDroneOption == 1;
     if (blit.SetHidden(hide)) {
         return true;

@@ -16,7 +16,7 @@
 namespace cvn {
 namespace {
 
-constexpr std::int32_t kResendMs = 201;
+constexpr std::int32_t kAgreementResendMs = 201;
 constexpr std::int32_t kRoundMs = 2000;
 constexpr std::uint32_t kTrackSelectDrop = 5;
 constexpr std::uint32_t kCarSelectDrop = 6;
@@ -59,7 +59,7 @@ void SendReport(bool carSelect)
                                            {kKeyWord, gSyncRound[gLocalSlot]},
                                            {kKeyWord, mask},
                                            {kKeyCar, gChosenCar},
-                                           {kKeyWord, gRaceSlot[gLocalSlot].flags & 0x7F},
+                                           {kKeyWord, gRaceSlot[gLocalSlot].flags & kSlotSentMask},
                                            {kKeyDifficulty, gTrackDifficultySetting[track]},
                                            {kKeyOption, gRaceOptionSetting},
                                            {kKeyLaps, gTrackLapsSetting[track]}};
@@ -73,7 +73,7 @@ void SendReport(bool carSelect)
         }
         gSyncSendTime = Clock();
     }
-    if (Since(gSyncSendTime) >= kResendMs) {
+    if (Since(gSyncSendTime) >= kAgreementResendMs) {
         gSyncSendTime = 0;
     }
 }
@@ -139,7 +139,7 @@ void NewRound(bool carSelect)
     for (int n = 0; n < kCarSlots; ++n) {
         const auto node = static_cast<std::uint32_t>(n);
         if (!carSelect && (next & Bit(n)) != 0) {
-            gRaceSlot[n].flags = static_cast<std::uint8_t>(gRaceSlot[n].flags | kFlagJoined);
+            gRaceSlot[n].flags = static_cast<std::uint8_t>(gRaceSlot[n].flags | kSlotJoined);
             gRaceSlot[n].track = static_cast<std::uint8_t>(gTrackIndex);
         } else if ((next & Bit(n)) == 0 && (old & Bit(n)) != 0) {
             DropLinkNode(carSelect ? kCarSelectDrop : kTrackSelectDrop, node);

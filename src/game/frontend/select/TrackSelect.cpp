@@ -3,6 +3,7 @@
 #include "assets/AssetFolder.h"
 #include "audio/SoundCommands.h"
 #include "core/GameClock.h"
+#include "core/GameMatrix.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
@@ -46,13 +47,11 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint16_t kLoadingSound = 0x80d3;
 // The attract sequence's duration of its loading page (999 s).
 constexpr std::int32_t kLoadingPageMs = 999000;
 constexpr LoadJobFlags kSelectJobFlags = kLoadTextures | kLoadModels | kLoadSizeStaging;
 constexpr LoadJobFlags kColourJobFlags = kLoadTextures | kLoadSizeStaging;
 
-constexpr std::int32_t kSelectTimerMs = 16000;
 constexpr std::int32_t kTournamentQuickTimerMs = 5000;
 constexpr std::uint32_t kConfirmLockMs = 1000;
 constexpr std::int32_t kCountdownConfirmMs = 500;
@@ -67,16 +66,14 @@ constexpr std::int32_t kAgreeingLamps = -233; // clears the view lamps and the a
 constexpr std::uint16_t kClickSound = 0x808b;
 constexpr std::uint16_t kAllVotedSound = 0x80c2;
 constexpr std::uint16_t kSomeVotedSound = 0x80d1;
-constexpr std::uint16_t kVoiceResetSound = 0x8000;
 
-constexpr std::uint8_t kEntryFlags = 0xC3;
-constexpr std::uint8_t kSoloChosenFlags = kFlagTrackChosen | kFlagAlone;
+constexpr std::uint8_t kEntryFlags = kSlotJoined | kSlotInTrackSelect | kSlotOptions;
+constexpr std::uint8_t kSoloChosenFlags = kSlotTrackChosen | kSlotAlone;
 
-constexpr int kTracks = static_cast<int>(kTrackCount);
+constexpr int kTrackChoices = static_cast<int>(kTrackCount);
 constexpr int kOtherNodes = 7;
 constexpr std::uint8_t kForcedTrackFromView = 255;
 constexpr std::uint8_t kOptionFromDefault = 255;
-constexpr std::uint8_t kOptionMode2 = 2;
 constexpr std::uint32_t kLinkStateTrackChosen = 3;
 
 constexpr std::uint32_t kAnnounceGapMs = 5000;
@@ -85,8 +82,8 @@ constexpr std::uint32_t kVoiceResetMs = 3001;
 constexpr std::int32_t kHurryMinLeftMs = 1001;
 constexpr std::int32_t kTimerPullBackMs = 100;
 
-constexpr std::array<std::uint16_t, kTracks> kTrackVoice{0x80dc, 0x80dd, 0x80de, 0x80e4,
-                                                         0x80e0, 0x80e1, 0x80e2};
+constexpr std::array<std::uint16_t, kTrackChoices> kTrackVoice{0x80dc, 0x80dd, 0x80de, 0x80e4,
+                                                               0x80e0, 0x80e1, 0x80e2};
 constexpr std::array<std::uint16_t, 7> kHurryVoice{0x80ee, 0x80ef, 0x80f0, 0x80f1,
                                                    0x80f2, 0x80f3, 0x80f4};
 constexpr std::array<std::uint16_t, 7> kJoinSound{0x80c3, 0x80c4, 0x80c5, 0x80c6,
@@ -97,7 +94,7 @@ constexpr std::array<std::uint16_t, 7> kLeaveSound{0x80d0, 0x80cf, 0x80ce, 0x80c
 constexpr float kWaitTextScale = 0.75f;
 constexpr float kWaitingY = 170.0f;
 constexpr float kToJoinY = 137.0f;
-constexpr float kTournamentY = 203.0f;
+constexpr float kTrackTournamentY = 203.0f;
 
 bool Tournament()
 {
@@ -114,16 +111,16 @@ RaceSlot& LocalSlot()
 std::int16_t TournamentTrack()
 {
     std::int32_t track = gOptionTrack;
-    if (gOptionTrack == kForcedTrackFromView || gOptionTrack >= kTracks) {
+    if (gOptionTrack == kForcedTrackFromView || gOptionTrack >= kTrackChoices) {
         track = gViewOption;
     }
-    return static_cast<std::int16_t>(track >= 0 && track < kTracks ? track : 0);
+    return static_cast<std::int16_t>(track >= 0 && track < kTrackChoices ? track : 0);
 }
 
 std::int16_t CurrentTrack()
 {
     return Tournament() ? TournamentTrack()
-                        : static_cast<std::int16_t>(GetWheelSelection(kTracks, 1));
+                        : static_cast<std::int16_t>(GetWheelSelection(kTrackChoices, 1));
 }
 
 void FollowWheelCar()
@@ -212,7 +209,7 @@ void Confirm(bool fromStart)
         MarkNodeReady(gLocalSlot);
         return;
     }
-    LocalSlot().flags &= static_cast<std::uint8_t>(~kFlagAlone);
+    LocalSlot().flags &= static_cast<std::uint8_t>(~kSlotAlone);
     gVoteState = TallyTrackVotes(gVoteState);
     gTrackChosen = 1;
     SendTrackEvent(kTrackChoice, GetTimerRemaining());
@@ -233,7 +230,7 @@ void SoundJoinCount()
     for (int s = 0; s < kCarSlots; ++s) {
         const RaceSlot& slot = gRaceSlot[s];
         if (s != gLocalSlot && slot.track == gTrackIndex &&
-            (slot.flags & (kFlagTrackChosen | kFlagInTrackSelect)) != 0) {
+            (slot.flags & (kSlotTrackChosen | kSlotInTrackSelect)) != 0) {
             ++n;
         }
     }
@@ -263,8 +260,8 @@ void ChoosingSteps()
     gSoloRace = !Tournament() && IsControlHeld(kControlGearReverse) ? 1 : 0;
     if (gTrackIndex != gShownTrack || gSoloRace != gLastSolo) {
         RaceSlot& slot = LocalSlot();
-        slot.flags = static_cast<std::uint8_t>((slot.flags & ~kFlagAlone) |
-                                               (gSoloRace != 0 ? kFlagAlone : 0));
+        slot.flags = static_cast<std::uint8_t>((slot.flags & ~kSlotAlone) |
+                                               (gSoloRace != 0 ? kSlotAlone : 0));
         SendTrackEvent(kTrackSelectReply, TournamentItem());
         gShownTrack = gTrackIndex;
         gLastSolo = gSoloRace;
@@ -353,7 +350,7 @@ std::uint32_t SelectClock()
 
 void BeginGame()
 {
-    SendSoundCommand(kLoadingSound);
+    SendSoundCommand(kSoundLoading);
     SetTimer(kLoadingPageMs);
     std::vector<std::string> select = CarSetsForColour();
     select.emplace_back("SELECT");
@@ -385,10 +382,8 @@ void InitCarSelectScene()
     gMirrorTrack = 0;
     gTrackMirrored = 0;
 
-    constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
-    constexpr float kIdentity[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     const auto make = [&](const char* name, std::int32_t parent) {
-        return CreateInstance(FindObject(name), kOrigin, kIdentity, parent, 0);
+        return CreateInstance(FindObject(name), kOrigin, kIdentityMatrix, parent, 0);
     };
     gCarSelectScreen = make(kSelectScreenObject, -1);
     gCarSelectRotor = make(kSelectRotorObject, -1);
@@ -439,10 +434,10 @@ std::uint16_t TallyTrackVotes(std::uint16_t previous)
         const LinkNode& node = gLinkNodes[n];
         if (n == gLocalSlot || node.timer == 0 ||
             (node.game_mode != kModeTrackSelect && node.game_mode != kModeCarSelect) ||
-            (node.slot_flags & kFlagAlone) != 0) {
+            (node.slot_flags & kSlotAlone) != 0) {
             continue;
         }
-        if ((node.slot_flags & kFlagTrackChosen) == 0) {
+        if ((node.slot_flags & kSlotTrackChosen) == 0) {
             undecided = true;
         } else if (node.track == gTrackIndex) {
             ++votes;
@@ -472,7 +467,7 @@ void CheckLinkedTrackChoices()
     for (int n = 0; n < kLinkNodeCount; ++n) {
         const LinkNode& node = gLinkNodes[n];
         if (n == gLocalSlot || !SameTournament(n) || node.game_mode != kModeTrackSelect ||
-            (node.slot_flags & kSoloChosenFlags) != kFlagTrackChosen) {
+            (node.slot_flags & kSoloChosenFlags) != kSlotTrackChosen) {
             continue;
         }
         if (agreed && *agreed != node.track) {
@@ -485,14 +480,14 @@ void CheckLinkedTrackChoices()
         if (gGameMode != kModeAttract) {
             gVoiceResetPending = 0;
         } else if (now - gVoiceTime >= kVoiceResetMs) {
-            SendSoundCommand(kVoiceResetSound);
+            SendSoundCommand(kSoundResetAll);
             gVoiceResetPending = 0;
         }
     }
-    if (agreed && *agreed < kTracks && GetTimerRemaining() >= kAnnounceMinLeftMs) {
+    if (agreed && *agreed < kTrackChoices && GetTimerRemaining() >= kAnnounceMinLeftMs) {
         if (now - gVoiceTime >= kAnnounceGapMs) {
             if (gGameMode == kModeAttract) {
-                SendSoundCommand(kVoiceResetSound);
+                SendSoundCommand(kSoundResetAll);
             }
             SendSoundCommand(kTrackVoice[*agreed]);
             gVoiceResetPending = gGameMode == kModeAttract ? 1 : 0;
@@ -508,7 +503,7 @@ void CheckLinkedTrackChoices()
     std::int32_t index = gHurryIndex;
     if (index == -1) {
         // A draw of 32767 gives exactly 7.0: capped to the last voice.
-        const auto draw = static_cast<std::int32_t>(RandomFloat(static_cast<float>(kTracks)));
+        const auto draw = static_cast<std::int32_t>(RandomFloat(static_cast<float>(kTrackChoices)));
         index = std::min(draw, static_cast<std::int32_t>(kHurryVoice.size()) - 1);
     }
     ++index;
@@ -570,7 +565,7 @@ void ShowTrackSelectPanel(bool show)
             DrawWaitingText(kToJoinY, "TO JOIN", wait);
         }
         if (Tournament()) {
-            DrawWaitingText(kTournamentY, "TOURNAMENT", MakeFactory<BlinkBlitAnimation>());
+            DrawWaitingText(kTrackTournamentY, "TOURNAMENT", MakeFactory<BlinkBlitAnimation>());
         }
         SetTextScale(1.0f);
         SetTimer(Tournament() && gOptionMode == kOptionMode2 ? kTournamentQuickTimerMs

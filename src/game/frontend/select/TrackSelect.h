@@ -18,6 +18,10 @@
 
 namespace cvn {
 
+inline constexpr std::uint8_t kOptionMode2 = 2;
+
+inline constexpr std::int32_t kSelectTimerMs = 16000;
+
 inline constexpr std::int16_t kSelectNotBegun = -1;
 
 extern std::int16_t gShownTrack;

@@ -22,10 +22,6 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint8_t kFlagJoined = 0x80;
-constexpr std::uint8_t kFlagInTrackSelect = 0x40;
-constexpr std::uint8_t kFlagAlone = 0x08;
-constexpr std::uint8_t kWhite = 8;
 constexpr std::uint32_t kBlinkBit8 = 0x100;
 constexpr std::uint32_t kBlinkBit7 = 0x80;
 constexpr std::uint8_t kInvisible = 255;
@@ -177,11 +173,11 @@ bool LinkBlitAnimation::Animate(Blit& blit)
 {
     const RaceSlot& local = Slot(gLocalSlot);
     bool hidden = true;
-    if ((local.flags & kFlagAlone) == 0) {
+    if ((local.flags & kSlotAlone) == 0) {
         for (int s = 0; s < kCarSlots; ++s) {
             const RaceSlot& other = gRaceSlot[s];
             if (s != gLocalSlot && other.track == local.track &&
-                (other.flags & (kFlagJoined | kFlagAlone)) == kFlagJoined) {
+                (other.flags & (kSlotJoined | kSlotAlone)) == kSlotJoined) {
                 hidden = (static_cast<std::uint32_t>(GetTimerRemaining()) & kBlinkBit7) != 0;
                 break;
             }
@@ -193,7 +189,7 @@ bool LinkBlitAnimation::Animate(Blit& blit)
 
 bool SoloBlitAnimation::Animate(Blit& blit)
 {
-    blit.SetHidden((Slot(gLocalSlot).flags & kFlagAlone) == 0);
+    blit.SetHidden((Slot(gLocalSlot).flags & kSlotAlone) == 0);
     return true;
 }
 
@@ -300,7 +296,7 @@ bool CarBlitAnimation::Animate(Blit& blit)
     const int s = u & 15;
     const bool local = s == gLocalSlot;
     const RaceSlot& slot = Slot(s);
-    if (blit.SetHidden((slot.flags & kFlagJoined) == 0 || (gSoloRace != 0 && !local))) {
+    if (blit.SetHidden((slot.flags & kSlotJoined) == 0 || (gSoloRace != 0 && !local))) {
         return true;
     }
     const int t = slot.track;
@@ -311,7 +307,7 @@ bool CarBlitAnimation::Animate(Blit& blit)
     if (local) {
         colour = gCarColour == kWhite ? -1 : static_cast<std::int8_t>(gCarColour);
     }
-    const bool blink = (slot.flags & kFlagInTrackSelect) != 0 && Blink8();
+    const bool blink = (slot.flags & kSlotInTrackSelect) != 0 && Blink8();
     SetCarColourIcon(blit, colour, blink ? 1 : 0);
     return true;
 }

@@ -9,7 +9,7 @@ namespace cvn {
 namespace {
 
 constexpr float kContactSpeedSquared = 90000.0f;
-constexpr float kBoxTop = -5.0f;
+constexpr float kCarBoxTop = -5.0f;
 constexpr float kBoxBottom = 1.0f;
 constexpr float kPushForce = 100000.0f;
 constexpr float kCoincident = 0.0001f;
@@ -17,13 +17,6 @@ constexpr float kContactGain = 4000.0f;
 constexpr float kLeastContactForce = 8000.0f;
 constexpr float kDentSquared = 1.6e9f;
 constexpr float kCrushSquared = 2.4025e10f;
-
-// Damage fields of the panels (2 bits each) in state_bits.
-constexpr int kTopPanelShift = 22;
-constexpr int kRearRightShift = 24;
-constexpr int kRearLeftShift = 26;
-constexpr int kFrontRightShift = 28;
-constexpr int kFrontLeftShift = 30;
 
 Vec3 Column(const float m[9], int j)
 {
@@ -60,9 +53,8 @@ float AxisForce(const Vec3& axis, const Vec3& u, float side)
 
 void RaisePanel(std::uint32_t& bits, int shift, std::uint32_t level)
 {
-    const std::uint32_t current = (bits >> shift) & 3U;
-    if (current < level) {
-        bits = (bits & ~(3U << shift)) | (level << shift);
+    if (PanelLevel(bits, shift) < level) {
+        SetPanelLevel(bits, shift, level);
     }
 }
 
@@ -71,7 +63,7 @@ void RaisePanel(std::uint32_t& bits, int shift, std::uint32_t level)
 bool HitBoxContains(const CarState& t, const Vec3& p)
 {
     return t.hit_box[3].x <= p.x && p.x <= t.hit_box[0].x && t.hit_box[3].y <= p.y &&
-           p.y <= t.hit_box[0].y && kBoxTop <= p.z && p.z <= kBoxBottom;
+           p.y <= t.hit_box[0].y && kCarBoxTop <= p.z && p.z <= kBoxBottom;
 }
 
 void CollisionDamage(CarState& a)
@@ -89,10 +81,10 @@ void CollisionDamage(CarState& a)
     int shift = 0;
     if (f.z > std::fabs(f.y) && f.z > std::fabs(f.x)) {
         shift = kTopPanelShift;
-    } else if (f.x <= 0.0f) {
-        shift = f.y <= 0.0f ? kFrontRightShift : kFrontLeftShift;
     } else {
-        shift = f.y <= 0.0f ? kRearRightShift : kRearLeftShift;
+        // Corners: 0 front right, 1 front left, 2 rear right, 3 rear left.
+        const int corner = (f.x <= 0.0f ? 0 : 2) + (f.y <= 0.0f ? 0 : 1);
+        shift = kCornerPanelShift[static_cast<std::size_t>(corner)];
     }
     RaisePanel(a.state_bits, shift, level);
 }

@@ -6,7 +6,6 @@ namespace cvn {
 namespace {
 
 constexpr float kCarWeight = 3525.0f;
-constexpr float kGravity = 32.2f;
 constexpr float kWheelRadius = 1.0f;
 constexpr float kSlipStiffness = 4080.0f;
 constexpr float kSlipDamping = 200.0f;
@@ -15,7 +14,6 @@ constexpr float kFrontGrip = 2.6f;
 constexpr float kRearCornering = 32000.0f;
 constexpr float kRearGrip = 2.8f;
 constexpr float kWheelInvInertia = 0.1f;
-constexpr std::int16_t kRpmColumn = 1150;
 constexpr std::int16_t kTopGear = 4;
 constexpr float kUpshiftSpeed = 662.352f;   // 6325 rpm
 constexpr float kDownshiftSpeed = 429.351f; // 4100 rpm

@@ -10,6 +10,8 @@
 
 namespace cvn {
 
+inline constexpr float kGravity = 32.2f; // ft/s^2
+
 inline constexpr int kCarLevelCount = 4;
 inline constexpr int kCarModelCount = 12;
 

@@ -8,9 +8,11 @@
 #include "game/race/car/CarCollisions.h"
 #include "game/race/car/CarSetup.h"
 #include "game/race/car/Drivetrain.h"
+#include "game/race/car/TorqueTables.h"
 #include "game/race/car/Tyres.h"
 #include "game/race/progress/Checkpoints.h"
 #include "game/race/records/RaceState.h"
+#include "game/race/track/RoadData.h"
 #include "game/race/track/RoadQueries.h"
 
 #include <algorithm>
@@ -42,18 +44,14 @@ constexpr double kStillSpeed = 0.1;
 constexpr float kSpeedLimit = 1000.0f;
 constexpr float kSuspensionTravel = 3.0f;
 constexpr float kSuspensionRateLimit = 40.0f;
-constexpr double kMphPerFootPerSecond = 0.6818181818181818;
-constexpr double kRadPerSecToRpm = 9.549296585513721;
 constexpr double kTachScale = 0.9;
-constexpr std::int32_t kSurfaceInAir = 6;
 constexpr std::int16_t kLowestGear = -1;
 constexpr std::int16_t kHighestGear = 4;
-constexpr std::int16_t kNormalDriving = 1;
 constexpr std::int16_t kBrakeToRest = 2;
 constexpr std::int32_t kCrashLimitScale = 100;
-constexpr std::uint32_t kRolledPanel = 0x00C00000;
-constexpr std::uint32_t kTopPanelStep = 0x00400000;
-constexpr std::uint32_t kTopPanelHigh = 0x00800000;
+constexpr std::uint32_t kRolledPanel = kPanelLevelMask << kTopPanelShift;
+constexpr std::uint32_t kTopPanelStep = 1U << kTopPanelShift;
+constexpr std::uint32_t kTopPanelHigh = 2U << kTopPanelShift;
 constexpr float kFreeSpinSpeed = 10.0f;
 constexpr float kSlowSpinSpeed = 2.0f;
 constexpr float kCreepBrakeShare = 0.2f;

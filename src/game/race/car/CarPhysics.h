@@ -20,6 +20,8 @@
 
 namespace cvn {
 
+inline constexpr double kMphPerFootPerSecond = 0.6818181818181818;
+
 // The step with the car's step_dt.
 void CarPhysicsStep(CarState& car);
 // Fresh dynamics at rest at the placement pose, with the wheels, box corners

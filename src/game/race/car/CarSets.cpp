@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::uint32_t kCarColours = 8;
 constexpr std::uint32_t kDroneLookOwnColour = 6;
-constexpr std::int16_t kHumanDriver = 2;
 constexpr float kCarChoices = 12.0f;
 constexpr std::uint8_t kLastCar = kCarModelCount - 1;
 

@@ -1,6 +1,7 @@
 #include "game/race/car/CarSetup.h"
 
 #include "core/GameMatrix.h"
+#include "game/race/car/CarLevels.h"
 #include "game/race/car/Tyres.h"
 #include "game/race/records/RaceState.h"
 #include "game/race/sound/GameSoundDriver.h"
@@ -12,7 +13,6 @@
 namespace cvn {
 namespace {
 
-constexpr float kGravity = 32.2f;
 constexpr float kStartBrakeTorque = 50.0f;
 constexpr float kStartDt = 0.0025f;
 constexpr float kBoxCornerHeight = -2.0f;
@@ -20,7 +20,6 @@ constexpr float kBoxRadiusHeightSquared = 4.0f;
 constexpr double kBrakeGripMargin = 1.1;
 constexpr double kSteeringLockDegrees = 540.0;
 constexpr double kDegreesToRadians = 0.017453292519943295;
-constexpr std::int32_t kSurfaceInAir = 6;
 constexpr std::int16_t kStartGearControl = 1;
 
 } // namespace

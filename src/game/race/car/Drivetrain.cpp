@@ -8,13 +8,11 @@
 namespace cvn {
 namespace {
 
-constexpr double kRadPerSecToRpm = 9.549296585513721;
 constexpr float kThrottleScale = 128.0f;
 constexpr std::int16_t kIdleRpm = 500;
 constexpr std::int16_t kIdleDriveRpm = 1000;
 constexpr std::int16_t kReverseSpinRpm = -1000;
 constexpr std::int16_t kFastReverseTorque = 70;
-constexpr std::int16_t kRpmColumn = 1150;
 constexpr std::int16_t kColumnSpan = 1149;
 constexpr int kLastColumnPair = kTorqueColumns - 2;
 constexpr std::int16_t kThrottleRow = 14;

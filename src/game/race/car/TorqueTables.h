@@ -7,6 +7,10 @@
 
 namespace cvn {
 
+inline constexpr double kRadPerSecToRpm = 9.549296585513721;
+
+inline constexpr std::int16_t kRpmColumn = 1150;
+
 inline constexpr int kTorqueRows = 10;
 inline constexpr int kTorqueColumns = 12;
 

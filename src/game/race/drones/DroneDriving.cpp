@@ -14,10 +14,13 @@
 #include "core/GameMatrix.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "core/GameVector.h"
+#include "game/race/TrackLoad.h"
 #include "game/race/car/Tyres.h"
 #include "game/race/drones/DronePathFile.h"
 #include "game/race/progress/Checkpoints.h"
 #include "game/race/progress/RaceOrder.h"
+#include "game/race/records/DroneRecords.h"
 #include "game/race/records/RaceState.h"
 
 #include <algorithm>
@@ -31,9 +34,7 @@ namespace cvn {
 namespace {
 
 constexpr float kResetAlong = 20.0f;
-constexpr std::int32_t kLapJumpPoints = 100;
 constexpr std::uint8_t kSyncLaps = 2;
-constexpr std::int16_t kComputerDriver = 1;
 constexpr std::int16_t kNoCursor = -1;
 constexpr std::int32_t kBranchEveryMs = 500;
 constexpr std::int16_t kStayAtStartTracks[] = {0, 3};
@@ -43,7 +44,7 @@ constexpr int kFileWeightBlocks = 3;
 constexpr const char* kWeightFile = "temp0.rom";
 constexpr std::size_t kYOffset = 4;
 constexpr std::size_t kSignByte = 3;
-constexpr std::uint8_t kSignBit = 0x80;
+constexpr std::uint8_t kByteSignBit = 0x80;
 
 // Speed and steering.
 constexpr float kScaledFrom = 100.0f;
@@ -58,7 +59,6 @@ constexpr std::int32_t kControlFull = 4096;
 constexpr std::int32_t kBrakeFrom = -3000;
 constexpr float kSteerGain = 2607.6f;
 constexpr float kAimLateralScale = 1.8f;
-constexpr float kPi = 3.14159265358979f;
 
 // Stuck test.
 constexpr std::int32_t kStuckPoint = 10;
@@ -145,7 +145,7 @@ void MirrorPaths()
             const std::size_t at = static_cast<std::size_t>(path) * kDronePathStride +
                                    static_cast<std::size_t>(i + 1) * kDronePathRecordSize +
                                    kYOffset + kSignByte;
-            gDronePathBuffer[at] ^= kSignBit;
+            gDronePathBuffer[at] ^= kByteSignBit;
         }
     }
 }

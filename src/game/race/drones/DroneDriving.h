@@ -12,8 +12,6 @@
 
 namespace cvn {
 
-inline constexpr std::int16_t kLeaderPath = 0;
-
 // Each car's follower on its path, by slot (the render copy is CarView::follower).
 extern DroneFollower gDroneFollower[8];
 // The numbers of the enabled paths in path order, and their count.

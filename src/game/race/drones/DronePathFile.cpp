@@ -2,6 +2,7 @@
 
 #include "assets/AssetFile.h"
 #include "core/LittleEndian.h"
+#include "game/race/records/DroneRecords.h"
 
 #include <fmt/format.h>
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr const char* kDronePathFileName = "dpath.rom";
 constexpr std::int16_t kNoLink = -1;
-constexpr int kLeaderPath = 0;
 
 const std::uint8_t* Record(const std::uint8_t* paths, int path, int record)
 {

@@ -4,6 +4,7 @@
 #include "game/race/items/WorldItemBehaviours.h"
 
 #include "audio/SoundCommands.h"
+#include "core/GameClock.h"
 #include "core/GameMatrix.h"
 #include "core/GameMode.h"
 #include "core/GameRandom.h"
@@ -27,9 +28,7 @@
 namespace cvn {
 namespace {
 
-constexpr int kNone = -1;
 constexpr std::size_t kSelectorField = 1;
-constexpr std::size_t kGroupField = 4;
 constexpr std::size_t kParameterField = 5;
 
 constexpr std::int16_t kNoModel = -1;
@@ -63,8 +62,6 @@ constexpr float kGustLimit = 0.15f;
 constexpr float kGustSide = -0.5f;
 constexpr float kGustDown = 0.25f;
 
-constexpr std::uint16_t kBonusSound = 0x8085;
-constexpr std::int32_t kMsPerSecond = 1000;
 
 constexpr std::uint16_t kStationSoundBase = 0x805e;
 constexpr std::uint16_t kStationSoundOther = 0x805f;
@@ -100,8 +97,8 @@ int AddItem(ObjectHandle handle, std::int32_t instance, const SubObjectRecord* r
             std::int16_t base, std::int16_t frames, ItemHitCallback hit, EffectCallback animation)
 {
     const int index = AddWorldItem(*record, handle, instance);
-    if (index == kNone) {
-        return kNone;
+    if (index == kNoWorldItem) {
+        return kNoWorldItem;
     }
     WorldItem& item = gWorldItems[index];
     item.parameter = record->values[kParameterField];
@@ -327,7 +324,7 @@ void TriggerCallback(int index, std::int16_t slot)
     }
     const WorldItemGroup& group = gWorldGroups[number];
     EffectCallback keyed = nullptr;
-    for (int k = group.head, n = 0; k != kNone && n < kWorldItemCount;
+    for (int k = group.head, n = 0; k != kNoWorldItem && n < kWorldItemCount;
          k = gWorldItems[k].next, ++n) {
         if (gWorldItems[k].hit != TriggerCallback) {
             keyed = gWorldItems[k].animation;
@@ -336,7 +333,7 @@ void TriggerCallback(int index, std::int16_t slot)
     if (IsLooping(keyed) && slot != gViewedSlot) {
         return;
     }
-    for (int k = group.head, n = 0; k != kNone && n < kWorldItemCount;
+    for (int k = group.head, n = 0; k != kNoWorldItem && n < kWorldItemCount;
          k = gWorldItems[k].next, ++n) {
         WorldItem& member = gWorldItems[k];
         if (member.hit == TriggerCallback) {
@@ -365,7 +362,7 @@ void BonusTimeCallback(int index, std::int16_t)
     if (t <= 0) {
         return;
     }
-    SendSoundCommand(kBonusSound);
+    SendSoundCommand(kSoundTimerTick);
     const auto paid = static_cast<std::uint32_t>(t);
     gBonusLeader.advance += paid;
     gBonusLeader.total += paid;
@@ -458,7 +455,7 @@ void CrowdCallback(EffectNode& node, int alive)
     if (number < 0 || number >= kWorldGroupCount) {
         return;
     }
-    for (int k = gWorldGroups[number].head, n = 0; k != kNone && n < kWorldItemCount;
+    for (int k = gWorldGroups[number].head, n = 0; k != kNoWorldItem && n < kWorldItemCount;
          k = gWorldItems[k].next, ++n) {
         gWorldItems[k].armed = 1;
     }

@@ -19,8 +19,6 @@
 namespace cvn {
 namespace {
 
-constexpr int kNone = -1;
-constexpr std::size_t kGroupField = 4;
 constexpr std::size_t kKindField = 6;
 constexpr std::int16_t kCrowdKind = 6;
 constexpr std::int16_t kFogKind = 9;
@@ -37,14 +35,14 @@ constexpr std::size_t kFogValueField = 5;
 
 WorldItemGroup EmptyGroup()
 {
-    return WorldItemGroup{0, 0.0f, kFarAway, {}, {}, {}, kNone, kNone};
+    return WorldItemGroup{0, 0.0f, kFarAway, {}, {}, {}, kNoWorldItem, kNoWorldItem};
 }
 
 void ResetItem(WorldItem& item)
 {
     item = WorldItem{};
-    item.next = kNone;
-    item.instance = kNone;
+    item.next = kNoWorldItem;
+    item.instance = kNoWorldItem;
     item.parameter = -1;
     item.model = -1;
     item.base = -1;
@@ -99,7 +97,7 @@ void ResetWorldItems()
 int AddWorldItem(const SubObjectRecord& source, ObjectHandle handle, std::int32_t instance)
 {
     if (gWorldItemTotal >= kWorldItemCount) {
-        return kNone;
+        return kNoWorldItem;
     }
     const int index = gWorldItemTotal++;
     WorldItem& item = gWorldItems[index];
@@ -121,7 +119,7 @@ int AddWorldItem(const SubObjectRecord& source, ObjectHandle handle, std::int32_
 
     const std::int16_t number = source.values[kGroupField];
     if (number < 0 || number >= kWorldGroupCount) {
-        return kNone;
+        return kNoWorldItem;
     }
     gWorldGroupTotal = std::max(gWorldGroupTotal, number + 1);
     WorldItemGroup& group = gWorldGroups[number];
@@ -195,7 +193,7 @@ void CheckWorldTriggers(std::int16_t slot)
         return;
     }
     const bool viewed = slot == gViewedSlot;
-    int nearestFog = kNone;
+    int nearestFog = kNoWorldItem;
     for (int g = 0; g < gWorldGroupTotal; ++g) {
         WorldItemGroup& group = gWorldGroups[g];
         if (group.count == 0) {
@@ -206,7 +204,8 @@ void CheckWorldTriggers(std::int16_t slot)
             const Vec3 d = gCarView[slot].position_sim - group.centre;
             group.distance = Dot(d, d);
             if (group.distance <= group.radius * group.radius &&
-                (nearestFog == kNone || group.distance < gWorldGroups[nearestFog].distance)) {
+                (nearestFog == kNoWorldItem ||
+                 group.distance < gWorldGroups[nearestFog].distance)) {
                 nearestFog = g;
             }
             continue;
@@ -214,7 +213,7 @@ void CheckWorldTriggers(std::int16_t slot)
         if (!CarInSphere(slot, group.centre, group.radius)) {
             continue;
         }
-        for (int k = group.head, n = 0; k != kNone && n < kWorldItemCount;
+        for (int k = group.head, n = 0; k != kNoWorldItem && n < kWorldItemCount;
              k = gWorldItems[k].next, ++n) {
             const WorldItem& item = gWorldItems[k];
             if (item.armed == 0) {
@@ -239,7 +238,7 @@ void CheckWorldTriggers(std::int16_t slot)
     if (!viewed) {
         return;
     }
-    if (nearestFog == kNone) {
+    if (nearestFog == kNoWorldItem) {
         gFogZone.reset();
         return;
     }

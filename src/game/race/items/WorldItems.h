@@ -24,6 +24,11 @@
 
 namespace cvn {
 
+// No item, no instance: the end of an item list.
+inline constexpr int kNoWorldItem = -1;
+
+inline constexpr std::size_t kGroupField = 4;
+
 inline constexpr int kWorldItemCount = 300;
 inline constexpr int kWorldGroupCount = 30;
 inline constexpr int kWorldBehaviourCount = 25;

@@ -8,6 +8,9 @@
 #include "core/GameTimer.h"
 #include "core/LittleEndian.h"
 #include "core/Saturate.h"
+#include "game/race/TrackLoad.h"
+#include "game/race/records/CarState.h"
+#include "game/race/records/RaceState.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
@@ -25,7 +28,6 @@ constexpr std::int32_t kResendAfterMs = 200;
 constexpr std::int32_t kCountdownGapMs = 125;
 constexpr float kDriftSquared = 0.0625f;
 constexpr float kLowestSentRate = -10.0f;
-constexpr float kParkedHeight = 200.0f;
 
 // Received value ranges.
 constexpr float kLargest = 1000000.0f;
@@ -33,7 +35,7 @@ constexpr float kLargestQuat = 6.0f;
 constexpr float kLowestTimeScale = 0.1f;
 constexpr float kHighestTimeScale = 2.0f;
 constexpr std::uint8_t kLastCheckpoint = 15;
-constexpr std::int8_t kMostLaps = 40;
+constexpr std::int8_t kMostLinkLaps = 40;
 constexpr std::uint32_t kLastCarModel = 11;
 constexpr std::uint32_t kLastEngineKind = 2;
 constexpr std::uint32_t kCarModelMask = 0xF;
@@ -238,8 +240,8 @@ std::int32_t UnpackCarState(std::span<const std::uint8_t> message, std::uint16_t
         !AllInRange(r.susp_pos, -kLargest, kLargest) ||
         !AllInRange(r.susp_rate, -kLargest, kLargest) || !InRange(r.steer, -kLargest, kLargest) ||
         !InRange(r.time_scale, kLowestTimeScale, kHighestTimeScale) ||
-        r.checkpoint > kLastCheckpoint || r.lap < -kMostLaps || r.lap > kMostLaps ||
-        r.follower_laps < -kMostLaps || r.follower_laps > kMostLaps) {
+        r.checkpoint > kLastCheckpoint || r.lap < -kMostLinkLaps || r.lap > kMostLinkLaps ||
+        r.follower_laps < -kMostLinkLaps || r.follower_laps > kMostLinkLaps) {
         return kLinkBadMessage;
     }
     if (gTrackMirrored != 0) {

@@ -20,12 +20,10 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint8_t kTournamentStarts = 2;
 constexpr std::uint32_t kSilenceMs = 20000;
 constexpr std::int32_t kHeartbeatMark = 1000;
 constexpr std::int32_t kOwnCountdownMs = 4000;
 constexpr std::int32_t kTimerReplyFloorMs = 500;
-constexpr std::uint8_t kReadyBits = 0x7C;
 constexpr std::uint8_t kNoNode = 0xF0;
 constexpr std::uint8_t kNumbered = 8;
 constexpr std::uint8_t kHighestNumber = 7;
@@ -56,7 +54,7 @@ void ClearOthersJoined()
 {
     for (std::uint32_t k = 0; k < kCarSlots; ++k) {
         if (!IsLocal(k)) {
-            gRaceSlot[k].flags = static_cast<std::uint8_t>(gRaceSlot[k].flags & ~kFlagJoined);
+            gRaceSlot[k].flags = static_cast<std::uint8_t>(gRaceSlot[k].flags & ~kSlotJoined);
         }
     }
 }
@@ -74,14 +72,14 @@ void TakeTrackSelectReply(std::uint32_t n, const Items& items)
     RaceSlot& slot = gRaceSlot[n];
     slot.track = static_cast<std::uint8_t>(U(items, 1));
     slot.joined_at = LinkClock();
-    slot.flags = static_cast<std::uint8_t>(U(items, 2) | kFlagJoined);
-    if ((U(items, 2) & kFlagTrackChosen) != 0) {
+    slot.flags = static_cast<std::uint8_t>(U(items, 2) | kSlotJoined);
+    if ((U(items, 2) & kSlotTrackChosen) != 0) {
         SetNodeAlive(n, kNodeTrackChosen);
     }
-    if ((slot.flags & kFlagAlone) != 0) {
+    if ((slot.flags & kSlotAlone) != 0) {
         SetNodeAlive(n, kNodeCommitted);
         if (!IsLocal(n)) {
-            slot.flags = static_cast<std::uint8_t>(slot.flags & ~kFlagJoined);
+            slot.flags = static_cast<std::uint8_t>(slot.flags & ~kSlotJoined);
         }
     }
     AssignDroneNumbers();
@@ -101,7 +99,7 @@ void TakeTrackSelectJoin(std::uint32_t n, const Items& items)
         const RaceSlot& local = gRaceSlot[gLocalSlot];
         const LinkEventItem reply[] = {{kKeyNode, gLocalSlot},
                                        {kKeyTrack, local.track},
-                                       {kKeyWord, local.flags & 0x7F},
+                                       {kKeyWord, local.flags & kSlotSentMask},
                                        {kKeyWord, TournamentItem()}};
         SendLinkEvent(kTrackSelectReply, reply);
     }
@@ -113,20 +111,21 @@ void TakeTrackChoice(std::uint32_t n, const Items& items)
     if (n >= kCarSlots) {
         return;
     }
-    SetNodeAlive(n, (gRaceSlot[n].flags & kFlagAlone) != 0 ? kNodeCommitted : kNodeTrackChosen);
+    SetNodeAlive(n, (gRaceSlot[n].flags & kSlotAlone) != 0 ? kNodeCommitted : kNodeTrackChosen);
     if (gTrackSyncState > kSyncWaiting || gGameMode != kModeTrackSelect || !SameTournament(n)) {
         return;
     }
     gRaceSlot[n].track = static_cast<std::uint8_t>(U(items, 1));
     std::uint32_t v = U(items, 2);
-    if ((v & kFlagAlone) != 0) {
+    if ((v & kSlotAlone) != 0) {
         if (IsLocal(n)) {
             ClearOthersJoined();
         } else {
-            v &= ~static_cast<std::uint32_t>(kFlagJoined);
+            v &= ~static_cast<std::uint32_t>(kSlotJoined);
         }
     }
-    gRaceSlot[n].flags = static_cast<std::uint8_t>((v & 0x9F) | kFlagTrackChosen);
+    gRaceSlot[n].flags = static_cast<std::uint8_t>(
+        (v & ~static_cast<std::uint32_t>(kSlotInTrackSelect)) | kSlotTrackChosen);
 
     int present = 0;
     int joining = 0;
@@ -140,11 +139,11 @@ void TakeTrackChoice(std::uint32_t n, const Items& items)
         joining += state == kNodeInTrackSelect;
     }
     const RaceSlot& local = gRaceSlot[gLocalSlot];
-    if (joining > 0 && (local.flags & kFlagAlone) == 0) {
+    if (joining > 0 && (local.flags & kSlotAlone) == 0) {
         return;
     }
     std::int32_t g = 0;
-    if ((local.flags & kFlagAlone) == 0) {
+    if ((local.flags & kSlotAlone) == 0) {
         g = GetTimerRemaining();
         if (U(items, 3) < static_cast<std::uint32_t>(g)) {
             g = items[3].value;
@@ -159,13 +158,13 @@ void TakeTrackChoice(std::uint32_t n, const Items& items)
     gLinkNodeMask = 0;
     for (std::uint32_t k = 0; k < kCarSlots; ++k) {
         RaceSlot& slot = gRaceSlot[k];
-        if ((slot.flags & (kFlagJoined | kFlagTrackChosen)) != (kFlagJoined | kFlagTrackChosen)) {
+        if ((slot.flags & (kSlotJoined | kSlotTrackChosen)) != (kSlotJoined | kSlotTrackChosen)) {
             continue;
         }
         if (slot.track == gRaceSlot[gLocalSlot].track) {
             gLinkNodeMask |= NodeBit(k);
         } else {
-            slot.flags = static_cast<std::uint8_t>(slot.flags & ~kFlagJoined);
+            slot.flags = static_cast<std::uint8_t>(slot.flags & ~kSlotJoined);
         }
     }
     gTrackGroupDone = present == 0 && joining == 0 ? 1 : 0;
@@ -182,38 +181,38 @@ void TakeCarChoice(std::uint32_t n, const Items& items, std::uint32_t count)
     }
     RaceSlot& slot = gRaceSlot[n];
     if ((gLinkNodeMask & NodeBit(n)) == 0) {
-        slot.flags = static_cast<std::uint8_t>(slot.flags & ~kFlagJoined);
+        slot.flags = static_cast<std::uint8_t>(slot.flags & ~kSlotJoined);
         return;
     }
     if (gGameMode != kModeCarSelect || !SameTournament(n)) {
         return;
     }
     slot.car_choice = static_cast<std::uint8_t>(U(items, 1));
-    slot.flags = static_cast<std::uint8_t>(U(items, 2) | kFlagJoined | kFlagCarChosen);
+    slot.flags = static_cast<std::uint8_t>(U(items, 2) | kSlotJoined | kSlotCarChosen);
     slot.difficulty = static_cast<std::uint8_t>(U(items, 3));
     slot.option = static_cast<std::uint8_t>(U(items, 4));
     slot.laps = count == 6 ? static_cast<std::uint8_t>(U(items, 5)) : 0;
-    if ((U(items, 2) & kFlagAlone) != 0) {
+    if ((U(items, 2) & kSlotAlone) != 0) {
         if (IsLocal(n)) {
             ClearOthersJoined();
         } else {
-            slot.flags = static_cast<std::uint8_t>((U(items, 2) & 0x7F) | kFlagCarChosen);
+            slot.flags = static_cast<std::uint8_t>((U(items, 2) & kSlotSentMask) | kSlotCarChosen);
         }
     }
     std::uint8_t all = 0xFF;
     const std::uint8_t localTrack = gRaceSlot[gLocalSlot].track;
     for (RaceSlot& other : gRaceSlot) {
-        if ((other.flags & kFlagJoined) == 0) {
+        if ((other.flags & kSlotJoined) == 0) {
             continue;
         }
         if (other.track == localTrack) {
             all &= other.flags;
         } else {
-            other.flags = static_cast<std::uint8_t>(other.flags & ~kFlagJoined);
+            other.flags = static_cast<std::uint8_t>(other.flags & ~kSlotJoined);
         }
     }
-    const std::uint8_t f = all & kReadyBits;
-    if ((f & kFlagCarChosen) != 0 && gReadySince == 0) {
+    const std::uint8_t f = all & kSlotProgressBits;
+    if ((f & kSlotCarChosen) != 0 && gReadySince == 0) {
         gReadySince = LinkClock();
     }
 }
@@ -298,7 +297,7 @@ void TakeSelectReport(std::uint32_t n, const Items& items, std::uint8_t& state, 
     }
     RaceSlot& slot = gRaceSlot[n];
     slot.car_choice = static_cast<std::uint8_t>(U(items, 5));
-    slot.flags = static_cast<std::uint8_t>(U(items, 6) | kFlagJoined | kFlagCarChosen);
+    slot.flags = static_cast<std::uint8_t>(U(items, 6) | kSlotJoined | kSlotCarChosen);
     slot.difficulty = static_cast<std::uint8_t>(U(items, 7));
     slot.option = static_cast<std::uint8_t>(U(items, 8));
     slot.laps = static_cast<std::uint8_t>(U(items, 9));
@@ -325,7 +324,7 @@ void RebuildLiveList()
     gCarCount = 0;
     for (int i = 0; i < kCarSlots; ++i) {
         CarState& car = gCarState[i];
-        const bool listed = (gRaceSlot[i].flags & kFlagJoined) != 0 || gRaceSlot[i].node < 8;
+        const bool listed = (gRaceSlot[i].flags & kSlotJoined) != 0 || gRaceSlot[i].node < 8;
         car.live = listed ? 1 : 0;
         if (!listed) {
             car.pose_valid = 0;
@@ -443,7 +442,7 @@ void DropLinkNode(std::uint32_t, std::uint32_t node)
         gGameMode > kModeCarSelect) {
         return;
     }
-    gRaceSlot[node].flags = static_cast<std::uint8_t>(gRaceSlot[node].flags & ~kFlagJoined);
+    gRaceSlot[node].flags = static_cast<std::uint8_t>(gRaceSlot[node].flags & ~kSlotJoined);
     gLinkNodeMask &= ~NodeBit(node);
     SetNodeAlive(node, kNodeGone);
     RebuildLiveList();
@@ -479,12 +478,12 @@ void MarkNodeReady(std::uint32_t node)
     if (node >= kCarSlots) {
         return;
     }
-    gRaceSlot[node].flags = static_cast<std::uint8_t>(gRaceSlot[node].flags | kFlagAlone);
+    gRaceSlot[node].flags = static_cast<std::uint8_t>(gRaceSlot[node].flags | kSlotAlone);
     if (IsLocal(node)) {
         ClearOthersJoined();
         gLinkNodeMask = NodeBit(node);
     } else {
-        gRaceSlot[node].flags = static_cast<std::uint8_t>(gRaceSlot[node].flags & ~kFlagJoined);
+        gRaceSlot[node].flags = static_cast<std::uint8_t>(gRaceSlot[node].flags & ~kSlotJoined);
         gLinkNodeMask &= ~NodeBit(node);
     }
 }
@@ -495,8 +494,8 @@ void AssignDroneNumbers()
         slot.drone_number = 0;
     }
     RaceSlot& local = gRaceSlot[gLocalSlot];
-    if ((local.flags & kFlagAlone) != 0) {
-        local.drone_number = (local.flags & kFlagDrones) != 0 ? kHighestNumber : 0;
+    if ((local.flags & kSlotAlone) != 0) {
+        local.drone_number = (local.flags & kSlotDrones) != 0 ? kHighestNumber : 0;
         return;
     }
     std::array<std::uint32_t, kCarSlots> joined{};
@@ -509,7 +508,7 @@ void AssignDroneNumbers()
         for (int k = 0; k < kCarSlots; ++k) {
             const RaceSlot& slot = gRaceSlot[k];
             const bool member =
-                slot.track == t && ((slot.flags & (kFlagJoined | kFlagAlone)) == kFlagJoined ||
+                slot.track == t && ((slot.flags & (kSlotJoined | kSlotAlone)) == kSlotJoined ||
                                     IsLocal(static_cast<std::uint32_t>(k)));
             if (member) {
                 gRaceSlot[k].drone_number = kNumbered;

@@ -60,15 +60,7 @@ inline constexpr std::uint32_t kNodeTrackChosen = 3;
 inline constexpr std::uint32_t kNodeCommitted = 4;
 inline constexpr std::uint32_t kNodeHeard = 5;
 
-// RaceSlot flags the link uses.
-inline constexpr std::uint8_t kFlagJoined = 0x80;
-inline constexpr std::uint8_t kFlagInTrackSelect = 0x40;
-inline constexpr std::uint8_t kFlagTrackChosen = 0x20;
-inline constexpr std::uint8_t kFlagCarChosen = 0x10;
-inline constexpr std::uint8_t kFlagAlone = 0x08;
-inline constexpr std::uint8_t kFlagOptions = 0x03;
-inline constexpr std::uint8_t kFlagDrones = 0x02;
-
+inline constexpr std::uint8_t kTournamentStarts = 2;
 inline constexpr std::uint32_t kNoLinkGroup = 255;
 
 struct LinkEventItem

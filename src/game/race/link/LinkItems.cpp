@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::uint32_t kLastKey = 22;
 constexpr std::uint32_t kAnyValue = std::numeric_limits<std::uint32_t>::max();
-constexpr std::int32_t kAllocFailed = -3;
 // A link event's receive packet also holds four spare bytes and the header's.
 constexpr std::uint32_t kEventSlack = 17;
 

@@ -31,12 +31,10 @@ constexpr std::uint8_t kHitMarker = 0x80;
 constexpr std::uint32_t kReceiveSlack = 17;
 
 // Error codes of the hook.
-constexpr std::int32_t kAllocFailed = -3;
 constexpr std::int32_t kNoHandle = -6;
 constexpr std::int32_t kSendFailed = -7;
 constexpr std::int32_t kRingFull = -8;
 
-constexpr std::int32_t kOfferRejected = 3;
 constexpr std::int32_t kOfferFailed = 2;
 constexpr std::int32_t kDelivered = 1;
 constexpr std::int32_t kNotDelivered = 2;

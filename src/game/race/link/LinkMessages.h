@@ -20,6 +20,11 @@
 
 namespace cvn {
 
+inline constexpr std::int32_t kOfferRejected = 3;
+
+// No packet could be had.
+inline constexpr std::int32_t kAllocFailed = -3;
+
 extern std::int32_t gLinkSession;
 // Where this node's messages go; set by SetLinkDestination.
 extern NetAddress gLinkDestination;

@@ -7,6 +7,7 @@
 #include "core/LittleEndian.h"
 #include "core/SimulationThread.h"
 #include "game/race/link/LinkMessageFormat.h"
+#include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkTransport.h"
 #include "game/race/records/RaceFrontendCalls.h"
 #include "game/race/records/RaceState.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr std::uint32_t kHashedAbove = 3900;
 constexpr std::int32_t kPeriodicMs = 4000;
 constexpr std::int32_t kResendMs = 50;
-constexpr std::int32_t kOfferRejected = 3;
 constexpr std::int32_t kQueued = 1;
 constexpr std::int32_t kDropped = 2;
 constexpr NetAddress kBroadcast = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

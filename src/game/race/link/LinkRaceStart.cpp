@@ -24,19 +24,16 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint8_t kTournamentStarts = 2;
 constexpr std::int32_t kStartCountdown = 3;
 constexpr std::int32_t kSettingsTimerMs = 10000;
 constexpr std::int32_t kCountdownTimerMs = 3999;
 constexpr std::int32_t kBroadcastEveryMs = 200;
 constexpr std::int32_t kFinishCutMs = 5000;
 constexpr std::int32_t kAllFinishedMs = 1000;
-constexpr std::int16_t kHumanDriver = 2;
 constexpr std::uint32_t kAllHumansWord = 0xFEDCBA98;
 constexpr std::uint32_t kHumanNode = 8;
-constexpr std::uint8_t kReadyBits = 0x7C;
 constexpr std::uint32_t kSessionBase = 100;
-constexpr std::uint32_t kNibble = 0xF;
+constexpr std::uint32_t kSlotNibbleMask = 0xF;
 
 std::uint32_t gLastBroadcast = 0;
 
@@ -58,8 +55,8 @@ bool SettingsMode()
 
 std::uint32_t SetNibble(std::uint32_t word, std::uint32_t k, std::uint32_t value)
 {
-    word &= ~(kNibble << (4 * k));
-    return word | ((value & kNibble) << (4 * k));
+    word &= ~(kSlotNibbleMask << (4 * k));
+    return word | ((value & kSlotNibbleMask) << (4 * k));
 }
 
 // Numbers the slots from first on in random order: slot j of the shuffled
@@ -82,18 +79,18 @@ void PlanRace()
     std::uint32_t all = 0xFF;
     for (std::uint32_t n = 0; n < kCarSlots; ++n) {
         if ((gLinkNodeMask & NodeBit(n)) != 0) {
-            any |= gRaceSlot[n].flags & kFlagOptions;
+            any |= gRaceSlot[n].flags & kSlotOptions;
             all &= gRaceSlot[n].flags;
         }
     }
-    gRaceSlotFlags = any | (kReadyBits & all);
+    gRaceSlotFlags = any | (kSlotProgressBits & all);
 
     std::array<std::uint32_t, kCarSlots> humans{};
     std::array<std::uint32_t, kCarSlots> computers{};
     std::uint32_t h = 0;
     std::uint32_t c = 0;
     for (std::uint32_t k = 0; k < kCarSlots; ++k) {
-        if ((gRaceSlot[k].flags & kFlagJoined) != 0) {
+        if ((gRaceSlot[k].flags & kSlotJoined) != 0) {
             humans[h++] = k;
         } else {
             computers[c++] = k;
@@ -103,7 +100,7 @@ void PlanRace()
     gSoloRace = h == 1 ? 1 : 0;
 
     std::uint32_t first = 0;
-    if ((gRaceSlotFlags & kFlagDrones) != 0) {
+    if ((gRaceSlotFlags & kSlotDrones) != 0) {
         gSlotNodeWord = 0;
         for (std::uint32_t i = 0; i < h; ++i) {
             gSlotNodeWord = SetNibble(gSlotNodeWord, humans[i], kHumanNode + humans[i]);
@@ -120,7 +117,7 @@ void PlanRace()
         gSlotNodeWord = kAllHumansWord;
     }
     NumberInRandomOrder(humans, h, first);
-    gRaceSlotFlags |= kFlagJoined;
+    gRaceSlotFlags |= kSlotJoined;
 }
 
 void TakeRaceSettings(std::uint32_t n, const std::array<LinkEventItem, kMaxEventItems>& items)
@@ -137,8 +134,8 @@ void TakeRaceSettings(std::uint32_t n, const std::array<LinkEventItem, kMaxEvent
     const auto numbers = static_cast<std::uint32_t>(items[5].value);
     for (std::uint32_t k = 0; k < kCarSlots; ++k) {
         RaceSlot& slot = gRaceSlot[k];
-        slot.node = static_cast<std::uint8_t>((nodes >> (4 * k)) & kNibble);
-        slot.drone_number = static_cast<std::uint8_t>((numbers >> (4 * k)) & kNibble);
+        slot.node = static_cast<std::uint8_t>((nodes >> (4 * k)) & kSlotNibbleMask);
+        slot.drone_number = static_cast<std::uint8_t>((numbers >> (4 * k)) & kSlotNibbleMask);
         if (slot.node == gLocalSlot) {
             slot.flags = static_cast<std::uint8_t>(flags);
         }

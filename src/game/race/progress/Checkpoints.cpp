@@ -13,6 +13,7 @@
 // within a lap.
 
 #include "audio/SoundCommands.h"
+#include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/link/LinkEvents.h"
@@ -31,38 +32,26 @@
 namespace cvn {
 namespace {
 
-constexpr std::int16_t kForward = 1;
-constexpr std::int16_t kBackward = -1;
 constexpr int kDefTracks = 7;
 constexpr int kDifficulties = 7;
 constexpr float kBaseMs = 60000.0f;
 constexpr float kLastAllowanceMs = 5000.0f;
-constexpr float kMsPerSecond = 1000.0f;
-constexpr std::int32_t kUnitsPerFoot = 40;
-constexpr float kFloatUnitsPerFoot = 40.0f;
 constexpr float kMinDirection = 0.1f;
 constexpr std::int16_t kExtraLapTrack = 3;
-constexpr std::int16_t kRacing = -1;
 constexpr std::uint8_t kFinishedNoScreen = 255;
 constexpr float kMinFinishSpeed = 1.0f;
 constexpr std::int32_t kAnnounceMs = 3000;
 constexpr std::int32_t kTimeExtensionMs = 3000;
 constexpr int kMusicStations = 7;
-constexpr std::int16_t kHumanDriver = 2;
 constexpr std::int32_t kMaxLapsAnnounced = 9;
 
 constexpr std::uint16_t kCheckpointSound = 0x8084;
-constexpr std::uint16_t kBonusSound = 0x8085;
 constexpr std::uint16_t kLeadSound = 0x8088;
 constexpr std::uint16_t kLeadEndSound = 0x8089;
 constexpr std::uint16_t kLapsLeftBase = 0x80a1;
 constexpr std::uint16_t kFinishSound = 0x803c;
 
 // CarFinished items: this node, the slot, the finish time, a spare.
-constexpr std::uint8_t kItemNode = 1;
-constexpr std::uint8_t kItemSlot = 16;
-constexpr std::uint8_t kItemTime = 8;
-constexpr std::uint8_t kItemSpare = 11;
 
 struct CheckpointDef
 {
@@ -174,8 +163,9 @@ std::array<std::int32_t, 3> SectionUnits(std::int32_t s)
 Vec3 SectionRenderPosition(std::int32_t s)
 {
     const auto u = SectionUnits(s);
-    return {static_cast<float>(u[1] / kUnitsPerFoot), static_cast<float>(-(u[2] / kUnitsPerFoot)),
-            static_cast<float>(u[0] / kUnitsPerFoot)};
+    return {static_cast<float>(u[1] / kRoadUnitsPerFoot),
+            static_cast<float>(-(u[2] / kRoadUnitsPerFoot)),
+            static_cast<float>(u[0] / kRoadUnitsPerFoot)};
 }
 
 // Horizontal render-axes (x, z) step from section a to b in feet,
@@ -184,8 +174,9 @@ std::array<float, 2> HorizontalStep(std::int32_t a, std::int32_t b)
 {
     const auto ua = SectionUnits(a);
     const auto ub = SectionUnits(b);
-    std::array<float, 2> d{static_cast<float>(ub[1] - ua[1]) / kFloatUnitsPerFoot,
-                           static_cast<float>(ub[0] - ua[0]) / kFloatUnitsPerFoot};
+    std::array<float, 2> d{
+        static_cast<float>(ub[1] - ua[1]) / static_cast<float>(kRoadUnitsPerFoot),
+        static_cast<float>(ub[0] - ua[0]) / static_cast<float>(kRoadUnitsPerFoot)};
     const float length = std::sqrt(d[0] * d[0] + d[1] * d[1]);
     if (length >= kMinDirection) {
         d[0] /= length;
@@ -288,7 +279,7 @@ std::uint32_t SectionGap(std::int32_t a, std::int32_t b)
     }
     const auto root =
         static_cast<std::uint64_t>(static_cast<float>(std::sqrt(static_cast<double>(squared))));
-    return static_cast<std::uint32_t>(root / kUnitsPerFoot);
+    return static_cast<std::uint32_t>(root / kRoadUnitsPerFoot);
 }
 
 void BuildRaceRoute()
@@ -404,7 +395,7 @@ void SendPendingFinishes()
             continue;
         }
         const LinkEventItem items[] = {
-            {kItemNode, gLocalSlot}, {kItemSlot, slot}, {kItemTime, pending}, {kItemSpare, 0}};
+            {kKeyNode, gLocalSlot}, {kKeySlot, slot}, {kKeyTime, pending}, {kKeyMark, 0}};
         SendLinkEvent(kCarFinishedEvent, items);
     }
 }
@@ -632,7 +623,7 @@ void AddCheckpointBonus()
         gBonusLeader.next = NextCheckpoint(gBonusLeader.next);
     }
     if (anyQualified && lastPaid) {
-        SendSoundCommand(kBonusSound);
+        SendSoundCommand(kSoundTimerTick);
         ShowTimeExtension(kTimeExtensionMs);
     }
 }

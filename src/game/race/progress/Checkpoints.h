@@ -11,6 +11,10 @@
 
 namespace cvn {
 
+// Directions of travel through a track's checkpoints.
+inline constexpr std::int16_t kForward = 1;
+inline constexpr std::int16_t kBackward = -1;
+
 inline constexpr int kMaxCheckpoints = 20;
 inline constexpr int kRaceRouteEntries = 1500;
 inline constexpr int kTimingRows = 8;
@@ -36,7 +40,7 @@ struct CheckpointSet
 {
     Checkpoint* records;
     std::uint16_t count;
-    // +1 or -1 along the road-section order.
+    // kForward or kBackward along the road-section order.
     std::int16_t direction;
 };
 

@@ -14,6 +14,7 @@
 #include "core/GameTimer.h"
 #include "game/race/drones/DroneDriving.h"
 #include "game/race/progress/Checkpoints.h"
+#include "game/race/records/CarView.h"
 #include "game/race/records/RaceState.h"
 #include "game/race/track/RoadData.h"
 
@@ -27,10 +28,6 @@ namespace cvn {
 namespace {
 
 constexpr std::uint16_t kPastTheEnd = 0x7FFF;
-constexpr std::int32_t kUnitsPerFoot = 40;
-constexpr std::int16_t kComputerDriver = 1;
-constexpr std::int16_t kHumanDriver = 2;
-constexpr std::int16_t kNoZone = -1;
 constexpr std::uint16_t kInZone = 0x8000;
 constexpr std::uint16_t kZoneMask = 0x3F;
 constexpr std::int16_t kLastMeasuredZone = 4;
@@ -87,8 +84,8 @@ std::int32_t RouteLeaderPoint(std::int16_t section, std::int32_t start, bool& cr
         const auto& u = gRoadSections[static_cast<std::size_t>(section)].centre_units;
         units = {u[0], u[1], u[2]};
     }
-    const Vec3 s{static_cast<float>(units[0] / kUnitsPerFoot),
-                 static_cast<float>(units[1] / kUnitsPerFoot), 0.0f};
+    const Vec3 s{static_cast<float>(units[0] / kRoadUnitsPerFoot),
+                 static_cast<float>(units[1] / kRoadUnitsPerFoot), 0.0f};
     const std::int32_t count = LeaderPointCount();
     std::int32_t i = start;
     const auto crossingAt = [&s](std::int32_t point) {

@@ -10,6 +10,7 @@
 #include "core/FixedFrame.h"
 #include "core/GameVector.h"
 
+#include <array>
 #include <cstdint>
 
 namespace cvn {
@@ -44,6 +45,51 @@ struct Wheel
     // The tyre regime of the last step (see TyreForce).
     std::uint8_t slip_code;
 };
+
+// CarState::driver.
+inline constexpr std::int16_t kNoDriver = 0;
+inline constexpr std::int16_t kComputerDriver = 1;
+inline constexpr std::int16_t kHumanDriver = 2;
+
+// CarState::place_state below 0; 0 and up counts the frames of the recovery flight.
+inline constexpr std::int16_t kRacing = -1;
+inline constexpr std::int16_t kRespawnPending = -2;
+
+// The sim height at which a car that is not in the race is parked.
+inline constexpr float kParkedHeight = 200.0f;
+// CarState::state_bits, copied to CarView::state_bits every frame: what the car
+// models, effects and sounds show of the car.
+inline constexpr std::uint32_t kFadedBit = 0x8;    // the ghost's blink
+inline constexpr std::uint32_t kWreckedBit = 0x10; // set with the body smoke while crashed
+inline constexpr std::uint32_t kBodySmokeBits = 0x60;
+inline constexpr std::uint32_t kCrashBits = kWreckedBit | kBodySmokeBits;
+inline constexpr std::uint32_t kRightScrapeBit = 0x80; // corners 0 and 2
+inline constexpr std::uint32_t kLeftScrapeBit = 0x100; // corners 1 and 3
+// Above this speed (ft/s) a side touching something scrapes.
+inline constexpr float kScrapeSpeed = 20.0f;
+inline constexpr std::uint32_t kHangingBit = 0x800; // wheels hanging off the road
+inline constexpr std::uint32_t kBrakeBit = 0x1000;
+// Per wheel 0..3: its skid mark and its tyre smoke (set by the tyre sounds).
+inline constexpr std::array<std::uint32_t, kWheelCount> kWheelSkidBits = {0x4, 0x2, 0x400, 0x200};
+inline constexpr std::array<std::uint32_t, kWheelCount> kWheelSmokeBits = {0x40000, 0x80000,
+                                                                           0x10000, 0x20000};
+inline constexpr std::uint32_t kSmokeBits = 0xF0000;
+// Damage levels, two bits each: 0..2 (3 for the top panel when rolled).
+inline constexpr int kTopPanelShift = 22;
+// By corner 0 front right, 1 front left, 2 rear right, 3 rear left.
+inline constexpr std::array<int, kWheelCount> kCornerPanelShift = {28, 30, 24, 26};
+inline constexpr std::uint32_t kPanelLevelMask = 3;
+inline constexpr std::uint32_t kDamageBits = 0xFFC00000;
+
+[[nodiscard]] constexpr std::uint32_t PanelLevel(std::uint32_t bits, int shift)
+{
+    return (bits >> shift) & kPanelLevelMask;
+}
+
+constexpr void SetPanelLevel(std::uint32_t& bits, int shift, std::uint32_t level)
+{
+    bits = (bits & ~(kPanelLevelMask << shift)) | (level << shift);
+}
 
 struct CarState
 {
@@ -175,7 +221,7 @@ struct CarState
     Quaternion respawn_quat_to;
     std::int32_t respawn_speed;
     std::int32_t placed_time_ms;
-    // -2 respawn pending, -1 racing, 0 and up: frames of the recovery flight.
+    // kRacing, kRespawnPending, or 0 and up: frames of the recovery flight.
     std::int16_t place_state;
     std::int32_t recover_start_ms;
     float speedo;
@@ -227,10 +273,12 @@ struct CarState
     std::int16_t slot;
     std::int16_t live;
     std::int16_t drone_here;
+    // kNoDriver for a slot not live, kComputerDriver, kHumanDriver.
     std::int16_t driver;
     std::int16_t engine_kind;
     std::int16_t car_model;
     std::int16_t tach;
+    // Visual and effect flags: kFadedBit .. kDamageBits above.
     std::uint32_t state_bits;
     std::int32_t stuck_since_ms;
     std::uint8_t link_checkpoint;

@@ -13,6 +13,7 @@ namespace cvn {
 
 inline constexpr int kCarPartCount = 20;
 
+inline constexpr std::int16_t kNoZone = -1;
 struct CarView
 {
     Vec3 position;
@@ -31,6 +32,7 @@ struct CarView
     std::int16_t tach;
     std::int16_t engine_kind;
     std::int16_t car_model;
+    // The car's CarState::state_bits of the frame.
     std::uint32_t state_bits;
     std::uint8_t crashed;
     std::uint8_t pose_valid;

@@ -9,6 +9,11 @@
 
 namespace cvn {
 
+inline constexpr std::int16_t kLeaderPath = 0;
+
+// A follower point that falls back by more than this has crossed the lap line.
+inline constexpr std::int32_t kLapJumpPoints = 100;
+
 inline constexpr std::uint16_t kNoPendingPoint = 0x8000;
 inline constexpr int kDronePathSlots = 8;
 

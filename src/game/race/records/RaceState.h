@@ -47,6 +47,11 @@ extern std::int16_t gDroneCursor;
 extern std::int16_t gChosenCar;
 // The local car's control words.
 extern std::int16_t gGearControl;
+// gControlMode and CarState::ctl_mode while the driver drives; gEngineControl
+// while the engine idles in drive; gCrashLimitWord while racing.
+inline constexpr std::int16_t kNormalDriving = 1;
+inline constexpr std::int16_t kEngineIdleDrive = 1;
+inline constexpr std::int16_t kRaceCrashLimit = 3900;
 extern std::int16_t gControlMode;
 extern std::int16_t gEngineControl;
 extern std::int16_t gCrashLimitWord;

@@ -43,7 +43,6 @@ constexpr float kCarSpeedScale = 0.64f;
 constexpr int kHeadingShift = 7;
 constexpr std::int64_t kOtherCarRange = 127999;
 constexpr std::uint8_t kOtherCarScale = 80;
-constexpr std::int16_t kRacing = -1;
 constexpr std::int32_t kMaxEngineTach = 9000;
 constexpr std::int32_t kStartRpm = 250;
 constexpr std::int32_t kStartLoad = 100;

@@ -12,6 +12,7 @@
 #include "audio/SoundCommands.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "game/race/records/CarState.h"
 #include "game/race/sound/GameSoundDriver.h"
 #include "game/race/sound/SoundDriverState.h"
 
@@ -34,7 +35,6 @@ constexpr std::uint16_t kSmallBumpWord = 0x8078;
 constexpr std::uint16_t kBigBumpWord = 0x8079;
 constexpr std::uint16_t kScrapeLoopWord = 0x807D;
 constexpr std::uint16_t kScrapeStopWord = 0x807E;
-constexpr std::uint16_t kThudWord = 0x8082;
 constexpr std::uint16_t kMiddleBumpWord = 0x8083;
 
 constexpr float kWheelLevelScale = 0.01f;
@@ -45,7 +45,6 @@ constexpr float kBodyLevelScale = 0.001f;
 constexpr std::int32_t kMinBodyLevel = 190;
 constexpr std::int32_t kMaxBodyLevel = 255;
 
-constexpr float kScrapeSpeed = 20.0f;
 constexpr std::int32_t kScrapeLoopMs = 101;
 constexpr std::int32_t kScrapeLevel = 165;
 constexpr std::uint16_t kRightScrapePan = 128;
@@ -168,7 +167,7 @@ void ScrapeTest(const CarState& car, std::int32_t now)
         state = r;
         sides([](std::uint16_t pan) {
             Send(kScrapeStartWord, pan, kScrapeLevel);
-            Send(kThudWord, pan, kScrapeLevel);
+            Send(kSoundImpactPanLevel, pan, kScrapeLevel);
         });
     } else if (state <= kScrapeLooping && r != 0 &&
                GameClockSince(gSoundDriver.scrape_time) >= kScrapeLoopMs) {
@@ -207,7 +206,7 @@ void BodyImpact(const CarState& car, std::int32_t now)
     const auto level =
         static_cast<std::uint16_t>(Level(top * kBodyLevelScale, kMinBodyLevel, kMaxBodyLevel));
     Send(kKnockWord, kDirectionPans[flags], level);
-    Send(kThudWord, kDirectionPans[flags], level);
+    Send(kSoundImpactPanLevel, kDirectionPans[flags], level);
     StopScrapeSound();
 }
 
@@ -222,11 +221,11 @@ void UpdateBumps(CarState& car)
     switch (car.bump_level) {
     case 3:
         Send(kBigBumpWord, pan, kBumpLevel);
-        Send(kThudWord, pan, kBumpLevel);
+        Send(kSoundImpactPanLevel, pan, kBumpLevel);
         break;
     case 2:
         SendSoundCommand(kMiddleBumpWord);
-        Send(kThudWord, pan, kBumpLevel);
+        Send(kSoundImpactPanLevel, pan, kBumpLevel);
         break;
     case 1:
         Send(kSmallBumpWord, pan, kSmallBumpLevel);
@@ -284,13 +283,13 @@ void UpdateImpactSounds(bool racing)
         const auto level16 = static_cast<std::uint16_t>(level);
         if (gSoundDriver.impact_time != 0) {
             Send(kKnockWord, pan, level16);
-            Send(kThudWord, pan, level16);
+            Send(kSoundImpactPanLevel, pan, level16);
             gSoundDriver.impact_time = 0;
         } else {
             const auto crunch = static_cast<std::uint8_t>(
                 static_cast<std::int32_t>(kCrunchShare * static_cast<float>(level)));
             Send(kCrunchWord, pan, crunch);
-            Send(kThudWord, pan, level16);
+            Send(kSoundImpactPanLevel, pan, level16);
             gSoundDriver.impact_time = now;
         }
         StopScrapeSound();

@@ -46,8 +46,8 @@ constexpr std::int32_t kMinRollPitch = 256;
 constexpr std::int32_t kMaxRollPitch = 1023;
 constexpr std::int32_t kMaxRollLevel = 896;
 
-constexpr std::uint32_t kSmokeBits = 0xF0000;
-constexpr std::uint32_t kSkidAndSmokeBits = 0xF0606;
+constexpr std::uint32_t kSkidAndSmokeBits =
+    kSmokeBits | kWheelSkidBits[0] | kWheelSkidBits[1] | kWheelSkidBits[2] | kWheelSkidBits[3];
 constexpr float kSmokeSpeed = 10.0f;
 
 constexpr std::int32_t kSquealFade = 32;
@@ -79,22 +79,28 @@ constexpr SquealGroup kSquealGroups[kSquealGroupCount] = {
      {1500, 1700, 1900, 2200, 2600},
      1240,
      {160, 250},
-     {0x202, 0x20000}},
+     {kWheelSkidBits[1] | kWheelSkidBits[3], kWheelSmokeBits[3]}},
     {SlipMeasure::LateralMax,
      2,
      0,
      {1500, 1700, 1900, 2200, 2600},
      1240,
      {160, 250},
-     {0x404, 0x10000}},
-    {SlipMeasure::LongMax, 0, 1, {800, 975, 1250, 1325, 1500}, 1340, {128, 250}, {0x6, 0xC0000}},
+     {kWheelSkidBits[0] | kWheelSkidBits[2], kWheelSmokeBits[2]}},
+    {SlipMeasure::LongMax,
+     0,
+     1,
+     {800, 975, 1250, 1325, 1500},
+     1340,
+     {128, 250},
+     {kWheelSkidBits[0] | kWheelSkidBits[1], kWheelSmokeBits[0] | kWheelSmokeBits[1]}},
     {SlipMeasure::LongSum,
      3,
      2,
      {2400, 2225, 2050, 1875, 1700},
      1140,
      {120, 190},
-     {0x600, 0x30000}},
+     {kWheelSkidBits[2] | kWheelSkidBits[3], kWheelSmokeBits[2] | kWheelSmokeBits[3]}},
 };
 
 // |int(v)| of a speed in mph.

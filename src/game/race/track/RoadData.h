@@ -17,6 +17,9 @@
 
 namespace cvn {
 
+// Road positions are whole road units.
+inline constexpr std::int32_t kRoadUnitsPerFoot = 40;
+
 inline constexpr std::uint64_t kRoadHeaderSize = 64;
 inline constexpr std::uint64_t kRoadNodeSize = 36;
 inline constexpr std::uint64_t kRoadPolygonSize = 28;
@@ -29,6 +32,10 @@ inline constexpr std::uint16_t kSurfaceTypeMask = 0x000F;
 inline constexpr std::uint16_t kRoadCurvedFlag = 0x1000;
 // Surface type reported where no road is found.
 inline constexpr std::int32_t kSurfaceNoRoad = 1;
+// Surface type and class of a wheel in the air.
+inline constexpr std::int16_t kSurfaceInAir = 6;
+// Surface class of rough ground.
+inline constexpr std::int16_t kRoughClass = 1;
 // Surface type that wheels do not stand on and that pushes the collision box.
 inline constexpr std::int32_t kSurfaceStiff = 5;
 

@@ -9,6 +9,7 @@
 namespace cvn {
 namespace {
 
+constexpr double kFeetPerRoadUnit = 1.0 / kRoadUnitsPerFoot;
 constexpr std::int32_t kStartDepth = -10000;
 constexpr std::int32_t kDepthLimit = 120;
 constexpr std::int32_t kCornerContactDepth = -10;
@@ -23,7 +24,7 @@ constexpr double kStiffDamper = -2000.0;
 constexpr float kStiffOvershoot = 0.25f;
 constexpr int kClassShift = 4;
 constexpr int kSpeedShift = 8;
-constexpr std::uint16_t kNibble = 0xF;
+constexpr std::uint16_t kFlagsFieldMask = 0xF;
 
 const RoadNode& Node(std::int32_t index)
 {
@@ -94,9 +95,9 @@ void ClearWheelSurface(CarState& car, int wheel)
 
 void ToRoadUnits(const Vec3& feet, std::int32_t out[3])
 {
-    out[0] = SaturateToInt32(feet.x * kRoadUnitsPerFoot);
-    out[1] = SaturateToInt32(feet.y * kRoadUnitsPerFoot);
-    out[2] = SaturateToInt32(feet.z * kRoadUnitsPerFoot);
+    out[0] = SaturateToInt32(feet.x * static_cast<double>(kRoadUnitsPerFoot));
+    out[1] = SaturateToInt32(feet.y * static_cast<double>(kRoadUnitsPerFoot));
+    out[2] = SaturateToInt32(feet.z * static_cast<double>(kRoadUnitsPerFoot));
 }
 
 std::int32_t DescendRoadTree(std::int32_t node, const std::int32_t point[3], std::int16_t* quadrant)
@@ -258,9 +259,9 @@ void WheelContact(CarState& car, const Vec3& wheel_point, Vec3* local, std::int3
             }
             *surface_type = type;
             car.surface_class[wheel] =
-                static_cast<std::int16_t>((polygon.flags >> kClassShift) & kNibble);
+                static_cast<std::int16_t>((polygon.flags >> kClassShift) & kFlagsFieldMask);
             car.surface_speed[wheel] =
-                static_cast<std::int16_t>((polygon.flags >> kSpeedShift) & kNibble);
+                static_cast<std::int16_t>((polygon.flags >> kSpeedShift) & kFlagsFieldMask);
             car.surface_sound[wheel] = static_cast<std::int16_t>(polygon.sound_word);
             car.surface_extra[wheel] = static_cast<std::int16_t>(polygon.zone_word);
             return;

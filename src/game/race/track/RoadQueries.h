@@ -18,9 +18,6 @@
 
 namespace cvn {
 
-inline constexpr double kRoadUnitsPerFoot = 40.0;
-inline constexpr double kFeetPerRoadUnit = 0.025;
-
 // A point in feet in road units: x 40 in double precision, truncated.
 void ToRoadUnits(const Vec3& feet, std::int32_t out[3]);
 

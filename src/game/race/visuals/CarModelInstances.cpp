@@ -36,19 +36,13 @@ constexpr int kTunnelBodyEnv = 36;
 constexpr float kStartEnvScale = 2.0f;
 constexpr std::uint32_t kPanelReflection = kObjectReflection2;
 constexpr std::uint32_t kPanelReflectionOff = 0xE01FFFFF;
-constexpr std::uint32_t kWreckedBit = 0x10;
-constexpr std::uint32_t kDamageBits = 0xFFC00000;
-constexpr std::uint8_t kCockpitView = 2;
 constexpr int kPanelCount = 5;
 constexpr int kWheels = 4;
 constexpr int kSparks = 3;
 
 // Dark smoke from a damaged body; per wheel the smoke bit, the frame of four
 // that spawns a short-lived puff, and the skid bit.
-constexpr std::uint32_t kBodySmokeBits = 0x60;
-constexpr std::array<std::uint32_t, kWheels> kWheelSmokeBits = {0x40000, 0x80000, 0x10000, 0x20000};
 constexpr std::array<std::uint64_t, kWheels> kShortLifeFrame = {2, 0, 3, 1};
-constexpr std::array<std::uint32_t, kWheels> kWheelSkidBits = {0x4, 0x2, 0x400, 0x200};
 constexpr std::int16_t kSplashClass = 2;
 constexpr int kBodyWheel = 4;
 
@@ -63,8 +57,6 @@ struct FinishObject
 std::array<FinishObject, kFinishListSize> gFinishObjects;
 int gFinishCount = 0;
 bool gFinishOverflowLogged = false;
-
-constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
 
 bool ValidSlot(std::int16_t slot)
 {

@@ -5,12 +5,14 @@
 
 #include "game/race/visuals/CarParts.h"
 
+#include "core/GameClock.h"
 #include "core/GameMatrix.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/records/RaceState.h"
 #include "game/race/records/RenderAxes.h"
+#include "game/race/track/RoadData.h"
 #include "game/race/visuals/CarModelInstances.h"
 #include "game/race/visuals/EffectTextures.h"
 #include "game/race/visuals/GameCameras.h"
@@ -27,18 +29,14 @@
 namespace cvn {
 namespace {
 
-constexpr std::uint32_t kFadedBit = 0x8;
-constexpr std::uint32_t kWreckedBit = 0x10;
-constexpr std::int16_t kRacing = -1;
 constexpr std::int32_t kBodyFade = 96;
 constexpr std::int32_t kPanelFade = 80;
-constexpr std::int32_t kOpaque = 255;
-constexpr int kBumperView = 1;
-constexpr int kCockpitView = 2;
 
 // Panels: the shift of their two damage bits (front right, front left, rear
 // right, rear left, top).
-constexpr std::array<int, 5> kPanelShift = {28, 30, 24, 26, 22};
+constexpr std::array<int, 5> kPanelShift = {kCornerPanelShift[0], kCornerPanelShift[1],
+                                            kCornerPanelShift[2], kCornerPanelShift[3],
+                                            kTopPanelShift};
 constexpr int kCockpitShift = 29;
 constexpr int kTopVariant = 2;
 constexpr int kTopCockpit = 4;
@@ -46,12 +44,9 @@ constexpr int kTopCockpit = 4;
 // Wheels.
 constexpr float kStillSpin = 0.015f;
 constexpr float kBlurSpin = 64.0f;
-constexpr float kMsPerSecond = 1000.0f;
 constexpr float kMaxWheelLift = 0.5f;
 constexpr float kRoughJolt = 20.0f;
 constexpr float kMaxRoughJolt = 0.6f;
-constexpr std::int16_t kRoughClass = 1;
-constexpr std::int16_t kAirborneClass = 6;
 constexpr float kBounceKeep = 0.75f;
 constexpr float kBounceFloor = -0.8f;
 constexpr float kAirBounce = -0.125f;
@@ -73,12 +68,13 @@ constexpr float kCloudScale = 0.6f;
 constexpr std::uint8_t kNoReflection = 0xFF;
 
 // Brake lights.
-constexpr std::uint32_t kBrakeMask = 0x0F001010;
-constexpr std::uint32_t kBrakeOn = 0x1000;
+constexpr std::uint32_t kBrakeMask = kBrakeBit | kWreckedBit |
+                                     (kPanelLevelMask << kCornerPanelShift[2]) |
+                                     (kPanelLevelMask << kCornerPanelShift[3]);
 
 // Sparks: the side sparks sit by the rear right wheel.
 constexpr int kSparkWheel = 2;
-constexpr std::array<std::uint32_t, 3> kSparkBits = {0x100, 0x80, 0x800};
+constexpr std::array<std::uint32_t, 3> kSparkBits = {kLeftScrapeBit, kRightScrapeBit, kHangingBit};
 constexpr float kSideSparkSpeed = 5.0f;
 constexpr float kRearSparkSpeed = 3.0f;
 constexpr float kSparkSideOffset = 0.6f;
@@ -172,7 +168,7 @@ void PlaceObject(std::int32_t instance, const Vec3& position, const float* rotat
 void UpdateBodyBounce(const CarView& view, std::int16_t surface)
 {
     float g = 0.0f;
-    if (surface == kAirborneClass) {
+    if (surface == kSurfaceInAir) {
         g = kAirBounce * gBodyBounce;
     } else {
         g = std::min(kMaxBounce, view.speedo / kBounceSpeed) * (RandomFloat(2.0f) - 1.0f);
@@ -337,7 +333,7 @@ void BrakePartCallback(CarPart& part, int alive)
         return;
     }
     const std::int16_t slot = SlotOf(part);
-    const bool lit = (gCarView[slot].state_bits & kBrakeMask) == kBrakeOn && gTimeUp == 0 &&
+    const bool lit = (gCarView[slot].state_bits & kBrakeMask) == kBrakeBit && gTimeUp == 0 &&
                      !ViewedInModes(slot, kBumperView, kCockpitView);
     ShowPart(part, lit);
 }

@@ -15,6 +15,9 @@ struct CarView;
 // The car's state record; a zeroed one for the car select turntable's views.
 [[nodiscard]] const CarState& PartCarState(std::int16_t slot);
 // The slot is the viewed car and the camera mode lies in first..last.
+// Camera views that ViewedInModes tests for.
+inline constexpr int kBumperView = 1;
+inline constexpr int kCockpitView = 2;
 [[nodiscard]] bool ViewedInModes(std::int16_t slot, int first, int last);
 // The damage bits that choose the car's models (0 with damage not shown).
 [[nodiscard]] std::uint32_t DamageBits(const CarView& view);

@@ -13,6 +13,7 @@
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "core/GameVector.h"
 #include "core/InputAction.h"
 #include "game/race/CrashWatch.h"
 #include "game/race/drones/DroneDriving.h"
@@ -42,7 +43,6 @@ constexpr std::uint8_t kPathCamera = 9;
 constexpr std::uint8_t kFrontChase = 10;
 constexpr std::uint32_t kFirstScreen = 1;
 constexpr double kFrameMs30 = 33.333;
-constexpr float kPi = 3.14159265358979f;
 
 constexpr float kRaceDistance = 16.0f;
 constexpr float kRaceHeight = 6.0f;

@@ -9,6 +9,7 @@
 #include "game/race/visuals/GameCameras.h"
 #include "game/race/visuals/TyreSmoke.h"
 #include "scene/PolyInstances.h"
+#include "scene/WorldObjects.h"
 
 #include <algorithm>
 #include <array>
@@ -17,9 +18,8 @@
 namespace cvn {
 namespace {
 
-constexpr int kNone = -1;
+constexpr int kNoQuad = -1;
 constexpr std::int16_t kRoadClass = 0;
-constexpr std::int16_t kRacing = -1;
 constexpr float kHalfWidth = 0.75f;
 constexpr float kLift = 0.8f;
 constexpr float kFixDirectionSq = 0.1f;
@@ -27,7 +27,6 @@ constexpr float kMaxDeviation = 1.0f;
 constexpr float kBaseFadeMs = 2000.0f;
 constexpr float kFadeMsPerFree = 20.0f;
 constexpr int kSkidTexture = 7;
-constexpr std::int32_t kOpaque = 255;
 // A texture handle whose halves lie below -1 keeps the polygon's texture.
 constexpr ObjectHandle kKeepTexture = MakeObjectHandle(-2, -2);
 
@@ -67,8 +66,8 @@ std::array<SkidQuad, kSkidQuadCount> gQuads = [] {
     }
     return quads;
 }();
-int gFreeHead = kNone;
-int gFadingHead = kNone;
+int gFreeHead = kNoQuad;
+int gFadingHead = kNoQuad;
 
 SkidSegment& Segment(std::int16_t slot, int wheel)
 {
@@ -83,7 +82,7 @@ SkidQuad& Quad(int q)
 int CountFrom(int head)
 {
     int n = 0;
-    for (int q = head; q != kNone && n <= kSkidQuadCount; q = Quad(q).next) {
+    for (int q = head; q != kNoQuad && n <= kSkidQuadCount; q = Quad(q).next) {
         ++n;
     }
     return n;
@@ -95,13 +94,13 @@ void RemovePolygon(SkidQuad& quad)
         gPolyInstanceList.records[static_cast<std::size_t>(quad.poly)].vertex_count > 0) {
         RemovePolyInstance(quad.poly);
     }
-    quad.poly = kNone;
+    quad.poly = kNoQuad;
 }
 
 void PushFree(int q)
 {
     SkidQuad& quad = Quad(q);
-    quad.prev = kNone;
+    quad.prev = kNoQuad;
     quad.next = gFreeHead;
     gFreeHead = q;
 }
@@ -110,12 +109,12 @@ void PushFree(int q)
 void ReleaseSkidQuad(int q)
 {
     SkidQuad& quad = Quad(q);
-    if (quad.prev != kNone) {
+    if (quad.prev != kNoQuad) {
         Quad(quad.prev).next = quad.next;
     } else {
         gFadingHead = quad.next;
     }
-    if (quad.next != kNone) {
+    if (quad.next != kNoQuad) {
         Quad(quad.next).prev = quad.prev;
     }
     RemovePolygon(quad);
@@ -134,16 +133,16 @@ int AllocSkidQuad()
 {
     // Without its texture (missing from the data) a track gets no skid marks.
     if (gEffectTextures[kSkidTexture] == 0) {
-        return kNone;
+        return kNoQuad;
     }
-    if (gFreeHead == kNone) {
-        if (gFadingHead == kNone) {
-            return kNone;
+    if (gFreeHead == kNoQuad) {
+        if (gFadingHead == kNoQuad) {
+            return kNoQuad;
         }
         int victim = gFadingHead;
-        if (Quad(gFadingHead).next != kNone) {
+        if (Quad(gFadingHead).next != kNoQuad) {
             float farthest = -1.0f;
-            for (int q = gFadingHead; Quad(q).next != kNone; q = Quad(q).next) {
+            for (int q = gFadingHead; Quad(q).next != kNoQuad; q = Quad(q).next) {
                 const float d = DistanceSq(Quad(q).centre, gCameraBase.position);
                 if (d > farthest) {
                     farthest = d;
@@ -157,12 +156,12 @@ int AllocSkidQuad()
     const float points[12] = {};
     const std::int32_t poly = AddPolyInstance(4, gEffectTextures[kSkidTexture], points, 0, kOpaque);
     if (poly < 0) {
-        return kNone;
+        return kNoQuad;
     }
     gFreeHead = Quad(q).next;
     SkidQuad& quad = Quad(q);
-    quad.prev = kNone;
-    quad.next = kNone;
+    quad.prev = kNoQuad;
+    quad.next = kNoQuad;
     quad.poly = poly;
     return q;
 }
@@ -209,7 +208,7 @@ void WriteQuad(const SkidSegment& segment)
 void StartSkid(SkidSegment& segment, std::int16_t slot, int wheel)
 {
     const int q = AllocSkidQuad();
-    if (q == kNone) {
+    if (q == kNoQuad) {
         return;
     }
     segment.quad = q;
@@ -224,13 +223,13 @@ void FinishSkid(SkidSegment& segment)
 {
     SkidQuad& quad = Quad(segment.quad);
     quad.centre = (segment.start + segment.current) * 0.5f;
-    quad.prev = kNone;
+    quad.prev = kNoQuad;
     quad.next = gFadingHead;
-    if (gFadingHead != kNone) {
+    if (gFadingHead != kNoQuad) {
         Quad(gFadingHead).prev = segment.quad;
     }
     gFadingHead = segment.quad;
-    segment.quad = kNone;
+    segment.quad = kNoQuad;
 }
 
 void ExtendSkid(SkidSegment& segment, std::int16_t slot, int wheel)
@@ -265,11 +264,11 @@ void UpdateSkidMark(std::int16_t slot, int wheel, bool skidding)
     SkidSegment& segment = Segment(slot, wheel);
     const bool laying =
         skidding && car.surface_class[wheel] == kRoadClass && car.place_state == kRacing;
-    if (laying && segment.quad == kNone) {
+    if (laying && segment.quad == kNoQuad) {
         StartSkid(segment, slot, wheel);
     } else if (laying) {
         ExtendSkid(segment, slot, wheel);
-    } else if (segment.quad != kNone) {
+    } else if (segment.quad != kNoQuad) {
         FinishSkid(segment);
     }
 }
@@ -279,7 +278,7 @@ void FadeSkidMarks()
     const float span = kBaseFadeMs + kFadeMsPerFree * static_cast<float>(FreeSkidQuadCount());
     const auto now = static_cast<std::uint32_t>(GameClockLow());
     int q = gFadingHead;
-    while (q != kNone) {
+    while (q != kNoQuad) {
         SkidQuad& quad = Quad(q);
         const int next = quad.next;
         const auto age = static_cast<float>(
@@ -299,13 +298,13 @@ void ResetSkidMarks()
 {
     for (SkidSegment& segment : gSegments) {
         segment = SkidSegment{};
-        segment.quad = kNone;
+        segment.quad = kNoQuad;
     }
-    gFreeHead = kNone;
-    gFadingHead = kNone;
+    gFreeHead = kNoQuad;
+    gFadingHead = kNoQuad;
     for (int q = kSkidQuadCount - 1; q >= 0; --q) {
         RemovePolygon(Quad(q));
-        Quad(q) = SkidQuad{kNone, kNone, 0, kNone, {}, 0};
+        Quad(q) = SkidQuad{kNoQuad, kNoQuad, 0, kNoQuad, {}, 0};
         PushFree(q);
     }
 }
@@ -323,22 +322,22 @@ int FadingSkidQuadCount()
 int LayingSkidQuadCount()
 {
     return static_cast<int>(std::count_if(gSegments.begin(), gSegments.end(),
-                                          [](const SkidSegment& s) { return s.quad != kNone; }));
+                                          [](const SkidSegment& s) { return s.quad != kNoQuad; }));
 }
 
 std::int32_t SkidSegmentPolygon(std::int16_t slot, int wheel)
 {
     if (slot < 0 || slot >= kCarSlots || wheel < 0 || wheel > 3) {
-        return kNone;
+        return kNoQuad;
     }
     const SkidSegment& segment = Segment(slot, wheel);
-    return segment.quad == kNone ? kNone : Quad(segment.quad).poly;
+    return segment.quad == kNoQuad ? kNoQuad : Quad(segment.quad).poly;
 }
 
 int FadingSkidPolygons(std::int32_t* out, int capacity)
 {
     int n = 0;
-    for (int q = gFadingHead; q != kNone && n < capacity; q = Quad(q).next) {
+    for (int q = gFadingHead; q != kNoQuad && n < capacity; q = Quad(q).next) {
         out[n++] = Quad(q).poly;
     }
     return n;

@@ -11,6 +11,7 @@
 #include "core/GameTimer.h"
 #include "game/race/records/RaceState.h"
 #include "game/race/sound/GameSoundDriver.h"
+#include "game/race/track/RoadData.h"
 #include "game/race/visuals/CarModelInstances.h"
 #include "game/race/visuals/CarParts.h"
 #include "game/race/visuals/EffectTextures.h"
@@ -24,13 +25,9 @@
 namespace cvn {
 namespace {
 
-constexpr std::int16_t kAirborneClass = 6;
-constexpr std::int16_t kRoughClass = 1;
 constexpr std::int16_t kWetClass = 2;
 constexpr float kLeastSmokeSpeed = 10.0f;
 constexpr float kFastSmokeSpeed = 60.0f;
-constexpr int kBumperView = 1;
-constexpr int kCockpitView = 2;
 
 // EffectNode.data of a puff.
 constexpr std::uint64_t kModelMask = 0xFFFF;
@@ -78,7 +75,7 @@ void SpawnTyreParticles(std::int16_t slot, int wheel, bool shortLife)
     const CarState& car = gCarState[slot];
     const CarView& view = gCarView[slot];
     if (wheel < kBodySmoke &&
-        (car.surface_class[wheel] == kAirborneClass || view.speedo < kLeastSmokeSpeed)) {
+        (car.surface_class[wheel] == kSurfaceInAir || view.speedo < kLeastSmokeSpeed)) {
         return;
     }
     if (ViewedInModes(slot, kBumperView, kCockpitView)) {

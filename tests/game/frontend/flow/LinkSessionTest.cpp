@@ -81,7 +81,7 @@ protected:
         bus_.PeerSendsEvent(peer_, kTrackSelectReply,
                             {{1, Peer()}, {2, kTrack}, {5, 0x40}, {5, 0}});
         driver_.Run(100);
-        EXPECT_EQ(gRaceSlot[peer_].flags & kFlagJoined, kFlagJoined);
+        EXPECT_EQ(gRaceSlot[peer_].flags & kSlotJoined, kSlotJoined);
         gRaceSlot[local_].track = kTrack;
         SendLinkEvent(kTrackChoice, std::vector<LinkEventItem>{
                                         {1, Local()}, {2, kTrack}, {5, 0xC0}, {15, 12000}});

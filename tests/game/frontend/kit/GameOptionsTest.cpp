@@ -118,7 +118,7 @@ TEST_F(GameOptionsTest, ViewSelectSendsNothingWithTheCabinetSwitchesAtZero)
     gOptionMode = 1;
     gSwitchWord1 = 0x8000;
     UpdateViewSelect();
-    const std::vector<test::SentMessage> sent = harness.link.SentEvents(270);
+    const std::vector<test::SentMessage> sent = harness.link.SentEvents(kViewChange);
     ASSERT_EQ(sent.size(), 1u);
     const std::vector<LinkEventItem> items = sent[0].Items();
     ASSERT_EQ(items.size(), 3u);

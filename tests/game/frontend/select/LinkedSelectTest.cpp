@@ -41,7 +41,7 @@ constexpr std::int64_t kPeerTrackChoiceMs = 1500;
 constexpr std::int16_t kFullPedal = 4095;
 // The peer's car choice: car, slot flags, difficulty, option and laps.
 const std::vector<LinkEventItem> kPeerChoice{
-    {kKeyCar, kPeerCar}, {5, kFlagCarChosen}, {17, 2}, {21, 1}, {22, 4}};
+    {kKeyCar, kPeerCar}, {5, kSlotCarChosen}, {17, 2}, {21, 1}, {22, 4}};
 
 class LinkedSelectTest : public testing::Test
 {
@@ -110,7 +110,7 @@ protected:
             peerChoseTrack_ = true;
             PeerSends(kTrackChoice, {{kKeyNode, kPeerNode},
                                      {2, kTrack},
-                                     {5, kFlagJoined | kFlagInTrackSelect},
+                                     {5, kSlotJoined | kSlotInTrackSelect},
                                      {15, GetTimerRemaining()}});
         }
     }
@@ -124,7 +124,7 @@ protected:
             if (peerJoined_ < 0) {
                 peerJoined_ = test::FrontendHarness::Now();
                 PeerSends(kTrackSelectJoin,
-                          {{kKeyNode, kPeerNode}, {2, kTrack}, {5, kFlagInTrackSelect}, {5, 0}});
+                          {{kKeyNode, kPeerNode}, {2, kTrack}, {5, kSlotInTrackSelect}, {5, 0}});
             }
             break;
         case kCarSelectSync: {

@@ -61,13 +61,13 @@ TEST_F(SelectAgreementTest, OneNodeAgreesOnItsSecondReport)
         }
     });
     driver_.Run(150);
-    const auto first = bus_.SentEvents(262);
+    const auto first = bus_.SentEvents(kCarSelectSync);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].Items()[2].value, 0); // heard nobody yet
     EXPECT_EQ(gTrackSyncState, kSyncExchanging);
     driver_.Run(300);
     EXPECT_EQ(gTrackSyncState, kSyncAgreed);
-    const auto sent = bus_.SentEvents(262);
+    const auto sent = bus_.SentEvents(kCarSelectSync);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].Items()[2].value, 1);
     EXPECT_EQ(gGameMode, kModeCarSelect);
@@ -90,7 +90,7 @@ TEST_F(SelectAgreementTest, VoteElectsTheCommonestHeardMask)
     EXPECT_EQ(gLinkNodeMask, 0b011u);
     EXPECT_EQ(gLinkAliveMask, 0b011u); // node 2 dropped
     EXPECT_EQ(gSyncRound[0], 1);
-    EXPECT_EQ(gRaceSlot[1].flags & kFlagJoined, kFlagJoined);
+    EXPECT_EQ(gRaceSlot[1].flags & kSlotJoined, kSlotJoined);
     EXPECT_EQ(gRaceSlot[1].track, 2);
     EXPECT_EQ(gSyncTime[0], 0);
     EXPECT_EQ(gTrackSyncState, kSyncExchanging);

@@ -53,17 +53,17 @@ TEST_F(LinkEventsTest, ItemValuesAndKeys)
         bool taken;
     };
     const Case cases[] = {
-        {"track 7", 270, {{1, 1}, {2, 7}, {11, 0}}, false},
-        {"track 6", 270, {{1, 1}, {2, 6}, {11, 0}}, true},
-        {"21 seconds", 260, {{1, 1}, {2, 0}, {6, 21}}, false},
-        {"-2000 ms", 261, {{1, 1}, {15, -2000}}, true},
-        {"-2001 ms", 261, {{1, 1}, {15, -2001}}, false},
-        {"20001 ms", 261, {{1, 1}, {15, 20001}}, false},
+        {"track 7", kViewChange, {{1, 1}, {2, 7}, {11, 0}}, false},
+        {"track 6", kViewChange, {{1, 1}, {2, 6}, {11, 0}}, true},
+        {"21 seconds", kRaceCountdownStatus, {{1, 1}, {2, 0}, {6, 21}}, false},
+        {"-2000 ms", kTimerReply, {{1, 1}, {15, -2000}}, true},
+        {"-2001 ms", kTimerReply, {{1, 1}, {15, -2001}}, false},
+        {"20001 ms", kTimerReply, {{1, 1}, {15, 20001}}, false},
         {"key 0", 4000, {{1, 1}, {0, 1}}, false},
         {"key 23", 4000, {{1, 1}, {23, 1}}, false},
         {"unknown event, good keys", 4000, {{1, 1}, {22, 99}}, true},
-        {"laps 100", 259, {{1, 1}, {4, 0}, {5, 0}, {17, 0}, {21, 0}, {22, 100}}, false},
-        {"link state 6", 267, {{1, 1}, {20, 6}, {11, 1000}}, false},
+        {"laps 100", kCarChoice, {{1, 1}, {4, 0}, {5, 0}, {17, 0}, {21, 0}, {22, 100}}, false},
+        {"link state 6", kHeartbeat, {{1, 1}, {20, 6}, {11, 1000}}, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Deliver(c.event, c.items), c.taken ? 0 : kLinkBadMessage) << c.what;
@@ -73,8 +73,8 @@ TEST_F(LinkEventsTest, ItemValuesAndKeys)
 TEST_F(LinkEventsTest, EventSchemaRows)
 {
     const auto heartbeat = [](std::uint32_t sender) {
-        return test::EventBytes(267, {{1, static_cast<std::int32_t>(sender)}, {20, 2}, {11, 1000}},
-                                sender);
+        return test::EventBytes(
+            kHeartbeat, {{1, static_cast<std::int32_t>(sender)}, {20, 2}, {11, 1000}}, sender);
     };
     std::vector<std::pair<const char*, Bytes>> bad;
     {
@@ -89,9 +89,9 @@ TEST_F(LinkEventsTest, EventSchemaRows)
         bad.push_back({"count past length", b});
     }
     bad.push_back(
-        {"any-value key as node", test::EventBytes(267, {{5, 1}, {20, 2}, {11, 1000}}, 1)});
-    bad.push_back(
-        {"node item of another node", test::EventBytes(267, {{1, 2}, {20, 2}, {11, 1000}}, 1)});
+        {"any-value key as node", test::EventBytes(kHeartbeat, {{5, 1}, {20, 2}, {11, 1000}}, 1)});
+    bad.push_back({"node item of another node",
+                   test::EventBytes(kHeartbeat, {{1, 2}, {20, 2}, {11, 1000}}, 1)});
     {
         Bytes b = heartbeat(1);
         WriteU16(b.data() + kEvNode, 2);
@@ -104,14 +104,16 @@ TEST_F(LinkEventsTest, EventSchemaRows)
         WriteU32(b.data() + kEvItems + 4, 9);
         bad.push_back({"sender 9", b});
     }
-    bad.push_back({"266 slot 8", test::EventBytes(266, {{1, 1}, {16, 8}, {8, 100}, {11, 0}}, 1)});
+    bad.push_back({"266 slot 8",
+                   test::EventBytes(kCarFinishedEvent, {{1, 1}, {16, 8}, {8, 100}, {11, 0}}, 1)});
+    bad.push_back({"266 ending key 10",
+                   test::EventBytes(kCarFinishedEvent, {{1, 1}, {16, 2}, {8, 100}, {10, 0}}, 1)});
     bad.push_back(
-        {"266 ending key 10", test::EventBytes(266, {{1, 1}, {16, 2}, {8, 100}, {10, 0}}, 1)});
+        {"259 with 4 items", test::EventBytes(kCarChoice, {{1, 1}, {4, 0}, {5, 0}, {17, 0}}, 1)});
+    bad.push_back({"274 with 2 items", test::EventBytes(kGroupProposal, {{1, 1}, {5, 3}}, 1)});
     bad.push_back(
-        {"259 with 4 items", test::EventBytes(259, {{1, 1}, {4, 0}, {5, 0}, {17, 0}}, 1)});
-    bad.push_back({"274 with 2 items", test::EventBytes(274, {{1, 1}, {5, 3}}, 1)});
-    bad.push_back({"262 keys shifted",
-                   test::EventBytes(262, {{1, 1}, {5, 0}, {2, 0}, {5, 0}, {5, 0}, {5, 0}}, 1)});
+        {"262 keys shifted",
+         test::EventBytes(kCarSelectSync, {{1, 1}, {5, 0}, {2, 0}, {5, 0}, {5, 0}, {5, 0}}, 1)});
     for (const auto& [what, bytes] : bad) {
         const std::uint32_t alive = gLinkAliveMask;
         test::Inject(bytes, test::NodeAddress(1));
@@ -119,8 +121,8 @@ TEST_F(LinkEventsTest, EventSchemaRows)
         EXPECT_EQ(gLinkAliveMask, alive) << what;
     }
     // The good forms pass.
-    EXPECT_EQ(Deliver(259, {{1, 1}, {4, 0}, {5, 0}, {17, 0}, {21, 0}}), 0);
-    EXPECT_EQ(Deliver(266, {{1, 1}, {16, 7}, {8, 100}, {9, 1}}), 0);
+    EXPECT_EQ(Deliver(kCarChoice, {{1, 1}, {4, 0}, {5, 0}, {17, 0}, {21, 0}}), 0);
+    EXPECT_EQ(Deliver(kCarFinishedEvent, {{1, 1}, {16, 7}, {8, 100}, {9, 1}}), 0);
     test::Inject(heartbeat(1), test::NodeAddress(1));
     EXPECT_EQ(Drain(), 0);
     EXPECT_EQ(gRaceSlot[1].link_state, 2u);
@@ -151,9 +153,9 @@ TEST_F(LinkEventsTest, ClaimedGroupIsPickedAgain)
         ASSERT_NE(group, kNoLinkGroup);
         seen.insert(group);
         // Node 1 reports our group as its own.
-        test::Inject(
-            test::EventBytes(274, {{1, 1}, {5, static_cast<std::int32_t>(group)}, {5, 255}}, 1),
-            test::NodeAddress(1));
+        test::Inject(test::EventBytes(kGroupProposal,
+                                      {{1, 1}, {5, static_cast<std::int32_t>(group)}, {5, 255}}, 1),
+                     test::NodeAddress(1));
         driver.Run(300);
         EXPECT_NE(gLinkGroup, group) << round;
         driver.Run(1100); // its claim expires
@@ -169,7 +171,7 @@ TEST_F(LinkEventsTest, DroneNumbersByJoinTime)
     for (int i = 0; i < 3; ++i) {
         RaceSlot& slot = gRaceSlot[i + 1];
         slot.track = 2;
-        slot.flags = kFlagJoined;
+        slot.flags = kSlotJoined;
         slot.joined_at = joined[i];
     }
     AssignDroneNumbers();
@@ -178,7 +180,7 @@ TEST_F(LinkEventsTest, DroneNumbersByJoinTime)
     EXPECT_EQ(gRaceSlot[3].drone_number, 6);
     EXPECT_EQ(gRaceSlot[0].drone_number, 8); // marked, never joined
     // Racing alone with drones: 7.
-    gRaceSlot[0].flags = kFlagAlone | kFlagDrones;
+    gRaceSlot[0].flags = kSlotAlone | kSlotDrones;
     AssignDroneNumbers();
     EXPECT_EQ(gRaceSlot[0].drone_number, 7);
     EXPECT_EQ(gRaceSlot[1].drone_number, 0);
@@ -187,8 +189,8 @@ TEST_F(LinkEventsTest, DroneNumbersByJoinTime)
 TEST_F(LinkEventsTest, RacePlanWords)
 {
     gLinkNodeMask = 0b10010;
-    gRaceSlot[1].flags = kFlagJoined | kFlagCarChosen;
-    gRaceSlot[4].flags = kFlagJoined | kFlagCarChosen | kFlagDrones;
+    gRaceSlot[1].flags = kSlotJoined | kSlotCarChosen;
+    gRaceSlot[4].flags = kSlotJoined | kSlotCarChosen | kSlotDrones;
     gLocalSlot = 1;
     BeginLinkRace();
     EXPECT_EQ(gRaceStartPhase, 1);
@@ -208,7 +210,7 @@ TEST_F(LinkEventsTest, RacePlanWords)
     EXPECT_EQ(gRaceStartPhase, 1);
 
     gRaceStartPhase = 0;
-    gRaceSlot[4].flags = kFlagJoined | kFlagCarChosen;
+    gRaceSlot[4].flags = kSlotJoined | kSlotCarChosen;
     BeginLinkRace();
     EXPECT_EQ(gSlotNodeWord, 0xFEDCBA98u);
     EXPECT_EQ(
@@ -231,14 +233,14 @@ TEST_F(LinkEventsTest, CountdownSecondsFromTheMasterTimer)
         if (i > 0) {
             BroadcastRaceStatus();
         }
-        const auto events = bus.SentEvents(260);
+        const auto events = bus.SentEvents(kRaceCountdownStatus);
         ASSERT_EQ(events.size(), static_cast<std::size_t>(i + 1));
         EXPECT_EQ(events.back().Items()[2].value, sent[i]);
     }
     // Not again within 200 ms.
     clock_.AdvanceMs(200);
     BroadcastRaceStatus();
-    EXPECT_EQ(bus.SentEvents(260).size(), 3u);
+    EXPECT_EQ(bus.SentEvents(kRaceCountdownStatus).size(), 3u);
 }
 
 TEST_F(LinkEventsTest, Finishes)
@@ -251,15 +253,15 @@ TEST_F(LinkEventsTest, Finishes)
     gCarState[3].driver = 2;
     gHumanCount = 1;
     SetTimer(30000);
-    EXPECT_EQ(Deliver(266, {{1, 1}, {16, 3}, {8, 5000}, {11, 0}}), 0);
+    EXPECT_EQ(Deliver(kCarFinishedEvent, {{1, 1}, {16, 3}, {8, 5000}, {11, 0}}), 0);
     EXPECT_EQ(GetTimerRemaining(), 5000); // a human finished: the rest is cut
-    EXPECT_EQ(Deliver(266, {{1, 1}, {16, 1}, {8, 5000}, {11, 0}}), 0);
+    EXPECT_EQ(Deliver(kCarFinishedEvent, {{1, 1}, {16, 1}, {8, 5000}, {11, 0}}), 0);
     EXPECT_EQ(gCarView[1].place, 0);
     EXPECT_EQ(gCarView[3].place, 1);
     EXPECT_EQ(gCarView[5].place, 2);
     EXPECT_EQ(gCarView[3].finished, 1);
     // The flag ends the race without a finish.
-    EXPECT_EQ(Deliver(266, {{1, 1}, {16, 5}, {8, 4000}, {9, 1}}), 0);
+    EXPECT_EQ(Deliver(kCarFinishedEvent, {{1, 1}, {16, 5}, {8, 4000}, {9, 1}}), 0);
     EXPECT_EQ(gGameMode, kModeRaceOver);
     EXPECT_EQ(gCarView[5].finished, 0);
 }
@@ -270,9 +272,9 @@ TEST_F(LinkEventsTest, TrackChoiceWaitsForJoiningNodes)
     SetTimer(16000);
     gRaceSlot[2].link_state = 2; // still joining
     test::LinkBus bus;
-    EXPECT_EQ(Deliver(258, {{1, 1}, {2, 3}, {5, kFlagJoined}, {15, 5000}}), 0);
+    EXPECT_EQ(Deliver(kTrackChoice, {{1, 1}, {2, 3}, {5, kSlotJoined}, {15, 5000}}), 0);
     EXPECT_EQ(GetTimerRemaining(), 16000);
-    EXPECT_TRUE(bus.SentEvents(261).empty());
+    EXPECT_TRUE(bus.SentEvents(kTimerReply).empty());
     EXPECT_EQ(gLinkNodeMask, 0u);
     EXPECT_EQ(gTrackGroupDone, 0);
     EXPECT_EQ(gRaceSlot[1].link_state, 3u);
@@ -280,10 +282,10 @@ TEST_F(LinkEventsTest, TrackChoiceWaitsForJoiningNodes)
     gRaceSlot[2].link_state = 3;
     gRaceSlot[0].link_state = 3;
     gRaceSlot[0].track = 3;
-    gRaceSlot[0].flags = kFlagJoined | kFlagTrackChosen;
-    EXPECT_EQ(Deliver(258, {{1, 1}, {2, 3}, {5, kFlagJoined}, {15, 5000}}), 0);
+    gRaceSlot[0].flags = kSlotJoined | kSlotTrackChosen;
+    EXPECT_EQ(Deliver(kTrackChoice, {{1, 1}, {2, 3}, {5, kSlotJoined}, {15, 5000}}), 0);
     EXPECT_EQ(GetTimerRemaining(), 5000);
-    ASSERT_EQ(bus.SentEvents(261).size(), 1u);
+    ASSERT_EQ(bus.SentEvents(kTimerReply).size(), 1u);
     EXPECT_EQ(gLinkNodeMask, 0b11u);
     EXPECT_EQ(gTrackGroupDone, 1);
 }
@@ -292,7 +294,7 @@ TEST_F(LinkEventsTest, DropsOnlyOtherNodesBeforeTheRace)
 {
     gLinkAliveMask = 0b111;
     gLinkNodeMask = 0b111;
-    gRaceSlot[2].flags = kFlagJoined;
+    gRaceSlot[2].flags = kSlotJoined;
     gRaceSlot[1].node = 0;
     DropLinkNode(6, 0);
     EXPECT_EQ(gLinkAliveMask, 0b111u);
@@ -303,7 +305,7 @@ TEST_F(LinkEventsTest, DropsOnlyOtherNodesBeforeTheRace)
     DropLinkNode(6, 2);
     EXPECT_EQ(gLinkAliveMask, 0b011u);
     EXPECT_EQ(gLinkNodeMask, 0b011u);
-    EXPECT_EQ(gRaceSlot[2].flags & kFlagJoined, 0);
+    EXPECT_EQ(gRaceSlot[2].flags & kSlotJoined, 0);
     EXPECT_EQ(gRaceSlot[2].link_state, 0u);
     // The live list: slot 1 is simulated by node 0; the others have no node.
     EXPECT_EQ(gCarCount, 1);
@@ -317,10 +319,10 @@ TEST_F(LinkEventsTest, HandlerSendsAreTakenInTheSameDrain)
     // taken per drain, so the answer is handled now.
     SetGameMode(kModeTrackSelect);
     test::LinkBus bus;
-    EXPECT_EQ(Deliver(256, {{1, 1}, {2, 4}, {5, 0}, {5, 0}}), 0);
-    ASSERT_EQ(bus.SentEvents(257).size(), 1u);
+    EXPECT_EQ(Deliver(kTrackSelectJoin, {{1, 1}, {2, 4}, {5, 0}, {5, 0}}), 0);
+    ASSERT_EQ(bus.SentEvents(kTrackSelectReply).size(), 1u);
     EXPECT_EQ(RingCount(gMessageRing), 0u);
-    EXPECT_EQ(gRaceSlot[0].flags & kFlagJoined, kFlagJoined);
+    EXPECT_EQ(gRaceSlot[0].flags & kSlotJoined, kSlotJoined);
     EXPECT_EQ(gRaceSlot[1].track, 4);
 }
 

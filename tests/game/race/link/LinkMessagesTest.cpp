@@ -148,17 +148,17 @@ TEST_F(LinkMessagesTest, FullRingDropsThe256th)
 TEST_F(LinkMessagesTest, RaceSettingsLatchOnce)
 {
     const std::vector<LinkEventItem> items = {{1, 1}, {2, 0}, {6, 3}, {5, 0}, {13, 0}, {14, 0}};
-    test::Inject(test::EventBytes(275, items, 1));
+    test::Inject(test::EventBytes(kRaceSettings, items, 1));
     EXPECT_EQ(GetLinkCounters().settings_latched, 1u);
     EXPECT_EQ(gRaceSettingsSeen, 1);
-    test::Inject(test::EventBytes(275, items, 1));
+    test::Inject(test::EventBytes(kRaceSettings, items, 1));
     EXPECT_EQ(GetLinkCounters().settings_latched, 1u);
     gRaceSettingsSeen = 0;
-    test::Inject(test::EventBytes(275, items, 1));
+    test::Inject(test::EventBytes(kRaceSettings, items, 1));
     EXPECT_EQ(GetLinkCounters().settings_latched, 2u);
     // Another event of id 22 does not latch.
     gRaceSettingsSeen = 0;
-    test::Inject(test::EventBytes(274, {{1, 1}, {5, 3}, {5, 255}}, 1));
+    test::Inject(test::EventBytes(kGroupProposal, {{1, 1}, {5, 3}, {5, 255}}, 1));
     EXPECT_EQ(gRaceSettingsSeen, 0);
     Drain();
 }

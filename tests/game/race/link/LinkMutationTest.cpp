@@ -69,23 +69,28 @@ public:
             return test::StatusBytes(s);
         }
         case 4:
-            return test::EventBytes(256, {{1, n}, {2, v(7)}, {5, v(256)}, {5, v(2)}}, node);
+            return test::EventBytes(kTrackSelectJoin, {{1, n}, {2, v(7)}, {5, v(256)}, {5, v(2)}},
+                                    node);
         case 5:
-            return test::EventBytes(257, {{1, n}, {2, v(7)}, {5, v(256)}, {5, v(2)}}, node);
+            return test::EventBytes(kTrackSelectReply, {{1, n}, {2, v(7)}, {5, v(256)}, {5, v(2)}},
+                                    node);
         case 6:
-            return test::EventBytes(258, {{1, n}, {2, v(7)}, {5, v(256)}, {15, v(20000)}}, node);
+            return test::EventBytes(kTrackChoice, {{1, n}, {2, v(7)}, {5, v(256)}, {15, v(20000)}},
+                                    node);
         case 7:
             return test::EventBytes(
-                259, {{1, n}, {4, v(12)}, {5, v(256)}, {17, v(8)}, {21, v(4)}, {22, v(100)}}, node);
+                kCarChoice, {{1, n}, {4, v(12)}, {5, v(256)}, {17, v(8)}, {21, v(4)}, {22, v(100)}},
+                node);
         case 8:
-            return test::EventBytes(260, {{1, n}, {2, v(7)}, {6, v(21)}}, node);
+            return test::EventBytes(kRaceCountdownStatus, {{1, n}, {2, v(7)}, {6, v(21)}}, node);
         case 9:
-            return test::EventBytes(261, {{1, n}, {15, v(20000)}}, node);
+            return test::EventBytes(kTimerReply, {{1, n}, {15, v(20000)}}, node);
         case 10:
             return test::EventBytes(
-                262, {{1, n}, {2, v(7)}, {5, v(256)}, {5, v(3)}, {5, v(256)}, {5, v(17)}}, node);
+                kCarSelectSync,
+                {{1, n}, {2, v(7)}, {5, v(256)}, {5, v(3)}, {5, v(256)}, {5, v(17)}}, node);
         case 11:
-            return test::EventBytes(263,
+            return test::EventBytes(kCarSelectState,
                                     {{1, n},
                                      {2, v(7)},
                                      {5, v(256)},
@@ -98,15 +103,17 @@ public:
                                      {22, v(100)}},
                                     node);
         case 12:
-            return test::EventBytes(266, {{1, n}, {16, v(8)}, {8, v(100000)}, {11, v(2)}}, node);
+            return test::EventBytes(kCarFinishedEvent,
+                                    {{1, n}, {16, v(8)}, {8, v(100000)}, {11, v(2)}}, node);
         case 13:
-            return test::EventBytes(267, {{1, n}, {20, v(6)}, {11, 1000}}, node);
+            return test::EventBytes(kHeartbeat, {{1, n}, {20, v(6)}, {11, 1000}}, node);
         case 14:
-            return test::EventBytes(270, {{1, n}, {2, v(7)}, {11, v(2)}}, node);
+            return test::EventBytes(kViewChange, {{1, n}, {2, v(7)}, {11, v(2)}}, node);
         case 15:
-            return test::EventBytes(274, {{1, n}, {5, v(17) == 16 ? 255 : v(16)}, {5, 255}}, node);
+            return test::EventBytes(kGroupProposal,
+                                    {{1, n}, {5, v(17) == 16 ? 255 : v(16)}, {5, 255}}, node);
         case 16:
-            return test::EventBytes(275,
+            return test::EventBytes(kRaceSettings,
                                     {{1, n},
                                      {2, v(7)},
                                      {6, 3},
