@@ -2,7 +2,6 @@
 
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/frontend/flow/GameModes.h"
 #include "game/frontend/hud/HudAnimations.h"
 #include "game/frontend/hud/RaceHudGeometry.h"
 #include "game/frontend/kit/DigitSheets.h"

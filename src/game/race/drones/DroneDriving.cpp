@@ -15,7 +15,6 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/GameVector.h"
-#include "game/race/TrackLoad.h"
 #include "game/race/car/Tyres.h"
 #include "game/race/drones/DronePathFile.h"
 #include "game/race/progress/Checkpoints.h"

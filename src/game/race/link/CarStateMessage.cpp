@@ -8,12 +8,10 @@
 #include "core/GameTimer.h"
 #include "core/LittleEndian.h"
 #include "core/Saturate.h"
-#include "game/race/TrackLoad.h"
-#include "game/race/records/CarState.h"
-#include "game/race/records/RaceState.h"
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
+#include "game/race/records/CarState.h"
 #include "game/race/records/RaceState.h"
 
 #include <algorithm>
