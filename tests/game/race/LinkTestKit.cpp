@@ -9,6 +9,8 @@
 #include "game/race/link/LinkNodeStatus.h"
 #include "game/race/records/RaceState.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 
@@ -287,6 +289,11 @@ void LinkBus::Pump()
 std::uint32_t LinkBus::Drive(std::uint32_t number, NetPacket& packet)
 {
     LinkBus& bus = *gBus;
+    // Game code sends only under the simulation mutex once one is published;
+    // checked here so that every build type catches a send outside it.
+    if (gSimulationMutex != nullptr && !SimulationMutexHeldHere()) {
+        ADD_FAILURE() << "a link message was sent without the simulation mutex";
+    }
     const std::size_t used = std::min<std::size_t>(packet.used, kFirstMessageCapacity);
     SentMessage sent{};
     std::copy_n(packet.data.begin() + kDestOffset, kNetAddressSize, sent.dest.begin());
