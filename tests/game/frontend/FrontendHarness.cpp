@@ -27,7 +27,7 @@
 #include "game/frontend/select/CarSelect.h"
 #include "game/frontend/select/TrackSelect.h"
 #include "game/race/link/LinkAgreementBlock.h"
-#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"

@@ -8,7 +8,7 @@
 #include "game/frontend/kit/StartServices.h"
 #include "game/frontend/select/TrackSelect.h"
 #include "game/race/car/CarSets.h"
-#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkItems.h"
 
 #include <gtest/gtest.h>
 

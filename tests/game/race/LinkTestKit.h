@@ -19,7 +19,7 @@
 //
 // LivePacketCount() (link/LinkTransport.h) counts packets not yet freed.
 
-#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkTransport.h"
 
 #include "RaceTestSupport.h"

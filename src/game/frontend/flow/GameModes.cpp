@@ -20,6 +20,7 @@
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/link/LinkRaceStart.h"
 #include "game/race/progress/Checkpoints.h"
 #include "game/race/records/RaceState.h"
 #include "game/race/sound/GameSoundDriver.h"

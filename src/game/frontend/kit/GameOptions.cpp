@@ -1,6 +1,6 @@
 #include "game/frontend/kit/GameOptions.h"
 
-#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkItems.h"
 #include "game/race/records/RaceState.h"
 #include "input/CabinetInputs.h"
 

@@ -20,6 +20,7 @@
 #include "game/race/car/CarLevels.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkRaceStart.h"
 #include "game/race/records/RaceState.h"
 #include "game/race/visuals/CarModelInstances.h"
 #include "game/race/visuals/GameCameras.h"

@@ -28,6 +28,7 @@
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/link/LinkRaceStart.h"
 #include "game/race/records/RaceState.h"
 #include "game/race/visuals/EffectTextures.h"
 #include "game/race/visuals/GameCameras.h"

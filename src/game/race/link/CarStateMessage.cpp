@@ -8,7 +8,7 @@
 #include "core/GameTimer.h"
 #include "core/LittleEndian.h"
 #include "core/Saturate.h"
-#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/records/CarState.h"

@@ -1,6 +1,7 @@
 #include "game/race/link/LinkAgreementBlock.h"
 
-#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkGroup.h"
+#include "game/race/link/LinkItems.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,5 +1,7 @@
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkClock.h"
+#include "game/race/link/LinkGroup.h"
+#include "game/race/link/LinkRaceStart.h"
 
 #include "core/GameClock.h"
 #include "core/GameMode.h"
@@ -536,6 +538,17 @@ void AssignDroneNumbers()
             }
         }
     }
+}
+
+void ResetLinkEvents()
+{
+    gLinkNodeMask = 0;
+    gLinkAliveMask = 0;
+    gTrackGroupDone = 0;
+    gViewOption = 0;
+    gReadySince = 0;
+    ResetLinkRaceStart();
+    ResetLinkGroup();
 }
 
 } // namespace cvn

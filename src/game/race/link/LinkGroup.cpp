@@ -5,10 +5,12 @@
 // Kept from the arcade: only entries of 7 or less remove candidates (the claim
 // check alone keeps groups 8..15 apart), and nodes start staggered by 125 ms
 // per node number.
+#include "game/race/link/LinkGroup.h"
+
 #include "core/GameRandom.h"
 #include "core/GameTimer.h"
 #include "game/race/link/LinkClock.h"
-#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkItems.h"
 #include "game/race/records/RaceState.h"
 
 #include <algorithm>

@@ -1,7 +1,9 @@
 // Link event messages: building them and checking received ones whole.
+#include "game/race/link/LinkItems.h"
+
 #include "core/GameShared.h"
 #include "core/LittleEndian.h"
-#include "game/race/link/LinkEvents.h"
+
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/records/RaceState.h"

@@ -9,6 +9,7 @@
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/link/LinkRaceStart.h"
 #include "game/race/records/RaceState.h"
 
 #include <algorithm>

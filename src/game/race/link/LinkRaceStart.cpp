@@ -2,13 +2,16 @@
 // computer car and the start numbers and broadcasts them until every node has
 // taken them (275), then runs the start countdown that every node shows from
 // the master's timer (260); and the finishes that every node records (266).
+#include "game/race/link/LinkRaceStart.h"
 #include "core/GameMode.h"
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkClock.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkGroup.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/progress/Checkpoints.h"
@@ -305,13 +308,8 @@ void OnCarFinished(std::uint32_t slot, std::uint32_t time, std::uint32_t flag)
     }
 }
 
-void ResetLinkEvents()
+void ResetLinkRaceStart()
 {
-    gLinkNodeMask = 0;
-    gLinkAliveMask = 0;
-    gTrackGroupDone = 0;
-    gViewOption = 0;
-    gReadySince = 0;
     gRaceStartPhase = 0;
     gRaceCountdown = 0;
     gRaceSlotFlags = 0;
@@ -319,7 +317,6 @@ void ResetLinkEvents()
     gDroneNumberWord = 0;
     gRaceSettingsApplied = 0;
     gLastBroadcast = 0;
-    ResetLinkGroup();
 }
 
 } // namespace cvn

@@ -16,7 +16,7 @@
 #include "core/GameClock.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
-#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkItems.h"
 #include "game/race/progress/RaceOrder.h"
 #include "game/race/records/RaceFrontendCalls.h"
 #include "game/race/records/RaceState.h"

@@ -13,7 +13,8 @@
 #include "game/frontend/kit/GameOptions.h"
 #include "game/frontend/scores/HighScoreScreens.h"
 #include "game/frontend/scores/HighScores.h"
-#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkGroup.h"
+#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "game/race/records/RaceState.h"
 

@@ -22,6 +22,7 @@
 #include "game/race/items/WorldItems.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkGroup.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"

@@ -4,7 +4,7 @@
 #include "FrontendHarness.h"
 #include "core/GameTimer.h"
 #include "core/SimulationThread.h"
-#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkItems.h"
 #include "game/race/records/RaceState.h"
 #include "input/CabinetInputs.h"
 

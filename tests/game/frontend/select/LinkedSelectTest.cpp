@@ -19,6 +19,7 @@
 #include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkRaceStart.h"
 #include "game/race/records/RaceState.h"
 
 #include <gtest/gtest.h>

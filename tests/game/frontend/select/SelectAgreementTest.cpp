@@ -8,6 +8,7 @@
 #include "game/frontend/select/TrackSelect.h"
 #include "game/race/link/LinkAgreementBlock.h"
 #include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkGroup.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/records/RaceState.h"
 

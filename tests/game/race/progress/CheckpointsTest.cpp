@@ -4,7 +4,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/TrackLoad.h"
-#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkItems.h"
 #include "game/race/progress/Checkpoints.h"
 #include "game/race/records/RaceFrontendCalls.h"
 #include "game/race/records/RaceState.h"
