@@ -63,7 +63,7 @@ void GameOverWonBy(std::int16_t slot)
     gCarView[gLocalSlot].finish_time = 83456;
     for (const bool tournament : {false, true}) {
         SetNodeTournament(0, tournament);
-        Page(ShowGameOverScreen);
+        Page([](bool show) { ShowGameOverScreen(show); }); // not the race's int seam
     }
     SetNodeTournament(0, false);
     gCarView[slot] = {};

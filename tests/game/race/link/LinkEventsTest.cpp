@@ -7,8 +7,11 @@
 #include "core/GameTimer.h"
 #include "core/LittleEndian.h"
 #include "game/race/link/LinkAgreementBlock.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkGroup.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
+#include "game/race/link/LinkRaceStart.h"
 #include "game/race/progress/Checkpoints.h"
 #include "game/race/records/RaceState.h"
 

@@ -7,6 +7,7 @@
 #include "game/race/TrackLoad.h"
 #include "game/race/items/WorldItems.h"
 #include "game/race/link/CarStateMessage.h"
+#include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/records/RaceState.h"

@@ -10,9 +10,11 @@
 #include "core/LittleEndian.h"
 #include "game/race/TrackLoad.h"
 #include "game/race/link/LinkAgreementBlock.h"
+#include "game/race/link/LinkEvents.h"
 #include "game/race/link/LinkMessageFormat.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/link/LinkRaceStart.h"
 #include "game/race/records/RaceState.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,11 @@
 #include "core/GameShared.h"
 #include "core/SimulationThread.h"
 #include "game/race/link/CarStateMessage.h"
+#include "game/race/link/LinkEvents.h"
+#include "game/race/link/LinkGroup.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
+#include "game/race/link/LinkRaceStart.h"
 #include "game/race/records/RaceState.h"
 
 #include <gtest/gtest.h>

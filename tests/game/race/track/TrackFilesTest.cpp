@@ -27,16 +27,16 @@ using fixtures::TrackBuilder;
 using fixtures::TrackWorld;
 using fixtures::TrackWorldNode;
 
-constexpr const char* kFolder = "TRACKS/TRACK1";
+constexpr const char* kTrackOneFolder = "TRACKS/TRACK1";
 
 class TrackFilesTest : public test::RaceTest
 {
 protected:
     std::string PathRefusal(const std::string& bytes)
     {
-        WriteFileIn(std::string(kFolder) + "/dpath.rom", bytes);
+        WriteFileIn(std::string(kTrackOneFolder) + "/dpath.rom", bytes);
         try {
-            LoadDronePaths(kFolder);
+            LoadDronePaths(kTrackOneFolder);
         } catch (const std::runtime_error& e) {
             return e.what();
         }
@@ -45,9 +45,9 @@ protected:
 
     std::string WorldRefusal(const std::string& bytes, unsigned track = 0)
     {
-        WriteFileIn(std::string(kFolder) + "/worlds.rom", bytes);
+        WriteFileIn(std::string(kTrackOneFolder) + "/worlds.rom", bytes);
         try {
-            LoadWorld(track, kFolder);
+            LoadWorld(track, kTrackOneFolder);
         } catch (const std::runtime_error& e) {
             return e.what();
         }
