@@ -62,7 +62,6 @@ constexpr float kGustLimit = 0.15f;
 constexpr float kGustSide = -0.5f;
 constexpr float kGustDown = 0.25f;
 
-
 constexpr std::uint16_t kStationSoundBase = 0x805e;
 constexpr std::uint16_t kStationSoundOther = 0x805f;
 constexpr std::int16_t kNoStationGroup = 5;
