@@ -9,7 +9,6 @@
 #include "game/race/car/CarSetup.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkGroup.h"
-#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/progress/Checkpoints.h"
 #include "game/race/progress/RaceOrder.h"

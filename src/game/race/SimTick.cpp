@@ -10,7 +10,6 @@
 #include "game/race/drones/DroneDriving.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkGroup.h"
-#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "game/race/link/LinkRaceStart.h"

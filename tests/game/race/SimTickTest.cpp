@@ -17,7 +17,6 @@
 #include "game/race/SimTick.h"
 #include "game/race/link/CarStateMessage.h"
 #include "game/race/link/LinkGroup.h"
-#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/records/RaceState.h"
 #include "game/race/visuals/GameCameras.h"

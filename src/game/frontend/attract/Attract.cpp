@@ -19,7 +19,6 @@
 #include "game/race/RaceFrame.h"
 #include "game/race/RaceSetup.h"
 #include "game/race/link/LinkGroup.h"
-#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "game/race/progress/Checkpoints.h"
 #include "game/race/records/RaceFrontendCalls.h"

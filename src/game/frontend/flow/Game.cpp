@@ -24,7 +24,6 @@
 #include "game/race/car/CarSets.h"
 #include "game/race/items/WorldItems.h"
 #include "game/race/link/LinkGroup.h"
-#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "game/race/records/RaceFrontendCalls.h"

@@ -8,7 +8,6 @@
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/kit/GameOptions.h"
 #include "game/frontend/kit/SelectFlags.h"
-#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "game/race/records/RaceFrontendCalls.h"

@@ -4,7 +4,6 @@
 #include "core/GameClock.h"
 #include "core/GameClockWait.h"
 #include "core/GameTimer.h"
-#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "game/race/link/LinkRaceStart.h"

@@ -1,7 +1,6 @@
 #include "game/race/link/LinkAgreementBlock.h"
 
 #include "game/race/link/LinkGroup.h"
-#include "game/race/link/LinkItems.h"
 
 #include <algorithm>
 #include <iterator>

@@ -14,7 +14,6 @@
 #include "game/frontend/scores/HighScoreScreens.h"
 #include "game/frontend/scores/HighScores.h"
 #include "game/race/link/LinkGroup.h"
-#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "game/race/records/RaceState.h"
 

@@ -7,7 +7,6 @@
 #include "core/GameClockWait.h"
 #include "core/GameTimer.h"
 #include "game/frontend/kit/StartServices.h"
-#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkMessages.h"
 #include "game/race/link/LinkNodeStatus.h"
 #include "game/race/link/LinkRaceStart.h"

@@ -15,7 +15,6 @@
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/frontend/scores/HighScores.h"
 #include "game/race/link/LinkGroup.h"
-#include "game/race/link/LinkItems.h"
 #include "game/race/records/RaceState.h"
 #include "input/CabinetInputs.h"
 #include "input/WheelPosition.h"

@@ -16,7 +16,6 @@
 #include "game/frontend/select/SelectAgreement.h"
 #include "game/frontend/select/TrackSelect.h"
 #include "game/race/link/LinkAgreementBlock.h"
-#include "game/race/link/LinkItems.h"
 #include "game/race/link/LinkRaceStart.h"
 #include "game/race/records/RaceState.h"
 #include "input/CabinetInputs.h"
