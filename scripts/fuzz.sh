@@ -104,8 +104,26 @@ run_target() {
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
-  local artifacts
-  artifacts=$(find "$findings" -type f -newer "$started" | sort)
+  local artifacts slow=() artifact
+  artifacts=$(find "$findings" -type f -newer "$started" ! -name 'slow-unit-*' | sort)
+  # libFuzzer writes a "slow unit" by the wall clock, which can step (a paused
+  # or resynced virtual machine) without the 2 s timeout firing: a real slow
+  # input ends the run through that timeout. So a slow unit after a clean run
+  # is replayed once, and counts as a finding only if the replay fails.
+  if [ "$status" -eq 0 ]; then
+    while IFS= read -r artifact; do
+      [ -n "$artifact" ] || continue
+      if ! (cd "$findings" && "$build/fuzz/fuzz_$name" -timeout=2 -rss_limit_mb=1024 \
+        "$artifact") >>"$log" 2>&1; then
+        artifacts+=$'\n'"$artifact"
+      else
+        slow+=("$artifact")
+      fi
+    done < <(find "$findings" -type f -newer "$started" -name 'slow-unit-*' | sort)
+  else
+    artifacts=$(find "$findings" -type f -newer "$started" | sort)
+  fi
+  artifacts=$(printf '%s\n' "$artifacts" | sed '/^$/d')
   printf '%-14s execs %-10s exec/s %-7s cov %-6s ft %-6s' "$name" "${execs:-?}" "${rate:-?}" \
     "${cov:-?}" "${ft:-?}"
   if [ "$status" -ne 0 ] || [ -n "$artifacts" ]; then
@@ -114,6 +132,9 @@ run_target() {
     return 1
   fi
   printf 'ok\n'
+  for artifact in "${slow[@]}"; do
+    printf '  slow once by the wall clock, replayed within the timeout: %s\n' "$artifact"
+  done
 }
 
 # Every target for its seconds, as many at a time as there are cores (each
