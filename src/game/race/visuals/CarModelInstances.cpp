@@ -5,6 +5,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "game/race/items/WorldItems.h"
+#include "game/race/records/CarState.h"
 #include "game/race/records/RaceState.h"
 #include "game/race/sound/GameSoundDriver.h"
 #include "game/race/visuals/CarParts.h"
@@ -37,12 +38,11 @@ constexpr float kStartEnvScale = 2.0f;
 constexpr std::uint32_t kPanelReflection = kObjectReflection2;
 constexpr std::uint32_t kPanelReflectionOff = 0xE01FFFFF;
 constexpr int kPanelCount = 5;
-constexpr int kWheels = 4;
 constexpr int kSparks = 3;
 
 // Dark smoke from a damaged body; per wheel the smoke bit, the frame of four
 // that spawns a short-lived puff, and the skid bit.
-constexpr std::array<std::uint64_t, kWheels> kShortLifeFrame = {2, 0, 3, 1};
+constexpr std::array<std::uint64_t, kWheelCount> kShortLifeFrame = {2, 0, 3, 1};
 constexpr std::int16_t kSplashClass = 2;
 constexpr int kBodyWheel = 4;
 
@@ -150,14 +150,14 @@ void CreateCarInstances(std::int16_t slot, bool race)
     const std::int32_t body = CreateAtOrigin(base + kPartFrame, -1, flags);
     ids[kInstBody] = body;
     ids[kInstCockpit] = CreateAtOrigin(base + kPartCockpitRight, body, flags);
-    for (int i = 0; i < kWheels; ++i) {
+    for (int i = 0; i < kWheelCount; ++i) {
         ids[kInstWheelDetails + i] =
             CreateAtOrigin(base + kPartWheelDetail + i, body, kDetailFlags);
     }
     for (int n = 0; n < kPanelCount; ++n) {
         ids[kInstPanels + n] = CreateAtOrigin(base + kPartPanels + 3 * n, body, flags);
     }
-    for (int i = 0; i < kWheels; ++i) {
+    for (int i = 0; i < kWheelCount; ++i) {
         ids[kInstWheels + i] = CreateAtOrigin(base + kPartWheel, body, kObjectLateByLod);
     }
     ids[kInstBrakes] = CreateAtOrigin(base + kPartBrakes, body, kObjectLateByLod);
@@ -193,7 +193,7 @@ void SetCarEnvMaps(std::int16_t slot, int wheelEnv, int bodyEnv, float scale)
         const std::uint32_t flags = GetObjectFlags(id);
         SetObjectFlags(id, secondShading ? flags & kPanelReflectionOff : flags | kPanelReflection);
     }
-    for (int i = 0; i < kWheels; ++i) {
+    for (int i = 0; i < kWheelCount; ++i) {
         if (ids[kInstWheelDetails + i] >= 0) {
             SetObjectEnvMap(ids[kInstWheelDetails + i], wheel, scale);
         }
@@ -256,7 +256,7 @@ void UpdateCarVisual(std::int16_t slot, std::int16_t kind, bool race)
     }
     SetModelIfChanged(ids[kInstBrakes], ModelHandle(base + kPartBrakes));
     SetModelIfChanged(ids[kInstCockpit], ModelHandle(base + kPartCockpitRight));
-    for (int i = 0; i < kWheels; ++i) {
+    for (int i = 0; i < kWheelCount; ++i) {
         SetModelIfChanged(ids[kInstWheels + i], ModelHandle(base + kPartWheel));
         SetModelIfChanged(ids[kInstWheelDetails + i], ModelHandle(base + kPartWheelDetail + i));
     }
@@ -276,7 +276,7 @@ void UpdateCarVisual(std::int16_t slot, std::int16_t kind, bool race)
     }
     if (kind == kWreckKind || ViewedInModes(slot, 1, kCockpitView)) {
         HideOne(ids[kInstBrakes]);
-        for (int i = 0; i < kWheels; ++i) {
+        for (int i = 0; i < kWheelCount; ++i) {
             HideOne(ids[kInstWheels + i]);
             HideOne(ids[kInstWheelDetails + i]);
         }
@@ -349,7 +349,7 @@ void InstallCarPartCallbacks(std::int16_t slot)
         BindPart(parts[kPartRecPanels + n], slot, ids[kInstPanels + n],
                  static_cast<std::uint64_t>(n), PanelPartCallback);
     }
-    for (int i = 0; i < kWheels; ++i) {
+    for (int i = 0; i < kWheelCount; ++i) {
         BindPart(parts[kPartRecDetails + i], slot, ids[kInstWheelDetails + i],
                  static_cast<std::uint64_t>(i), DetailPartCallback);
         BindPart(parts[kPartRecWheels + i], slot, ids[kInstWheels + i],
@@ -391,7 +391,7 @@ void RunCarPartCallbacks(std::int16_t slot)
         SpawnTyreParticles(slot, kBodyWheel, false);
     }
     const std::uint64_t frame = gFrameCounter.load(std::memory_order_relaxed) & 3;
-    for (int i = 0; i < kWheels; ++i) {
+    for (int i = 0; i < kWheelCount; ++i) {
         if ((view.state_bits & kWheelSmokeBits[i]) != 0 || car.surface_class[i] == kSplashClass) {
             SpawnTyreParticles(slot, i, frame != kShortLifeFrame[i]);
         }
