@@ -44,7 +44,10 @@ if(CVN_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
     # GCC 12's flow analysis misfires on instrumented code (std::regex, std::function).
     -Wno-maybe-uninitialized)
-  target_link_options(cvn_options INTERFACE -fsanitize=address,undefined)
+  target_link_options(cvn_options INTERFACE -fsanitize=address,undefined
+    # Position-dependent programs: a test program's start-up no longer applies a
+    # million relative relocations, and this tree starts over a thousand of them.
+    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # The checking trees keep line tables only: a sanitizer report still names
