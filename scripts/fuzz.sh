@@ -104,31 +104,27 @@ run_target() {
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
-  local artifacts slow=() artifact
-  artifacts=$(find "$findings" -type f -newer "$started" ! -name 'slow-unit-*' | sort)
   # libFuzzer writes a "slow unit" by the wall clock, which can step (a paused
   # or resynced virtual machine) without the 2 s timeout firing: a real slow
   # input ends the run through that timeout. So a slow unit after a clean run
   # is replayed once, and counts as a finding only if the replay fails.
-  if [ "$status" -eq 0 ]; then
-    while IFS= read -r artifact; do
-      [ -n "$artifact" ] || continue
-      if ! (cd "$findings" && "$build/fuzz/fuzz_$name" -timeout=2 -rss_limit_mb=1024 \
+  local found=() slow=() artifact
+  while IFS= read -r artifact; do
+    if [ "$status" -eq 0 ] && [[ "$(basename "$artifact")" == slow-unit-* ]] &&
+      (cd "$findings" && "$build/fuzz/fuzz_$name" -timeout=2 -rss_limit_mb=1024 \
         "$artifact") >>"$log" 2>&1; then
-        artifacts+=$'\n'"$artifact"
-      else
-        slow+=("$artifact")
-      fi
-    done < <(find "$findings" -type f -newer "$started" -name 'slow-unit-*' | sort)
-  else
-    artifacts=$(find "$findings" -type f -newer "$started" | sort)
-  fi
-  artifacts=$(printf '%s\n' "$artifacts" | sed '/^$/d')
+      slow+=("$artifact")
+    else
+      found+=("$artifact")
+    fi
+  done < <(find "$findings" -type f -newer "$started" | sort)
   printf '%-14s execs %-10s exec/s %-7s cov %-6s ft %-6s' "$name" "${execs:-?}" "${rate:-?}" \
     "${cov:-?}" "${ft:-?}"
-  if [ "$status" -ne 0 ] || [ -n "$artifacts" ]; then
+  if [ "$status" -ne 0 ] || [ "${#found[@]}" -gt 0 ]; then
     printf 'FINDING (exit %s), log %s\n' "$status" "$log"
-    printf '  artifact %s\n' $artifacts
+    for artifact in "${found[@]}"; do
+      printf '  artifact %s\n' "$artifact"
+    done
     return 1
   fi
   printf 'ok\n'
