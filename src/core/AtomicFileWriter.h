@@ -1,0 +1,57 @@
+#pragma once
+// A file replaced whole or not at all. The new contents go to a temporary file
+// beside the target, created new: never opened through a link or over
+// anything already at its name, so a link planted there cannot point the
+// write at another file. Commit renames it over the target, which replaces a
+// link at the target itself and leaves what it pointed to alone. A writer
+// that is not committed removes its temporary file.
+//
+// Failures throw std::system_error with the system's reason, such as
+// "Cannot write "<temporary file>": No space left on device".
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+namespace cvn {
+
+// Whether Commit first forces the contents to the disk: for the player's own
+// files, whose loss a crash must not cause; extracted data can be extracted
+// again.
+enum class CommitSync
+{
+    Flush,
+    NoFlush,
+};
+
+class AtomicFileWriter
+{
+public:
+    // Creates `temp`. Something left at that name by an earlier run (a file, a
+    // link) is removed first; a folder there is not and fails the write.
+    AtomicFileWriter(std::filesystem::path target, std::filesystem::path temp,
+                     CommitSync sync = CommitSync::Flush);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void Write(std::span<const std::uint8_t> bytes);
+    void Write(std::string_view text);
+    // Closes the temporary file and renames it over the target.
+    void Commit();
+
+    const std::filesystem::path& TempPath() const { return temp_; }
+
+private:
+    [[noreturn]] void Fail(const std::filesystem::path& file, int error) const;
+    void Close();
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    CommitSync sync_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+} // namespace cvn
