@@ -18,9 +18,8 @@ constexpr mode_t kFileMode = 0666; // narrowed by the umask, as any new file
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, std::filesystem::path temp,
-                                   CommitSync sync)
-    : target_(std::move(target)), temp_(std::move(temp)), sync_(sync)
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, std::filesystem::path temp)
+    : target_(std::move(target)), temp_(std::move(temp))
 {
     fd_ = ::open(temp_.c_str(), kCreateNew, kFileMode);
     if (fd_ < 0 && errno == EEXIST) {
@@ -83,9 +82,6 @@ void AtomicFileWriter::Write(std::string_view text)
 
 void AtomicFileWriter::Commit()
 {
-    if (sync_ == CommitSync::Flush && ::fsync(fd_) != 0) {
-        Fail(temp_, errno);
-    }
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) {

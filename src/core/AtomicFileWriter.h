@@ -16,22 +16,12 @@
 
 namespace cvn {
 
-// Whether Commit first forces the contents to the disk: for the player's own
-// files, whose loss a crash must not cause; extracted data can be extracted
-// again.
-enum class CommitSync
-{
-    Flush,
-    NoFlush,
-};
-
 class AtomicFileWriter
 {
 public:
     // Creates `temp`. Something left at that name by an earlier run (a file, a
     // link) is removed first; a folder there is not and fails the write.
-    AtomicFileWriter(std::filesystem::path target, std::filesystem::path temp,
-                     CommitSync sync = CommitSync::Flush);
+    AtomicFileWriter(std::filesystem::path target, std::filesystem::path temp);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -49,7 +39,6 @@ private:
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
-    CommitSync sync_;
     int fd_ = -1;
     bool committed_ = false;
 };

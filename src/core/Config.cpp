@@ -1,5 +1,6 @@
 #include "core/Config.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/DamagedFileCopy.h"
 #include "core/GameShared.h"
 #include "core/ProgramInfo.h"
@@ -9,9 +10,8 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include <cerrno>
-#include <fstream>
-#include <system_error>
+#include <sstream>
+
 #include <unistd.h>
 
 namespace cvn {
@@ -46,39 +46,19 @@ void EnsureTable(TomlValue& parent, const std::string& key)
     }
 }
 
-// The file and the system's reason, such as "Permission denied"; a stream that
-// failed without a system error says "Input/output error".
-[[noreturn]] void ThrowWriteError(const fs::path& file, int error)
-{
-    throw std::system_error(error != 0 ? error : EIO, std::generic_category(),
-                            fmt::format("Cannot write \"{}\"", file.string()));
-}
-
 // Writes the document to a fresh file in the same folder and renames it over the
 // target, so the target is either the old file or the whole new one.
 void WriteDocumentAtomically(const TomlValue& document, const fs::path& target)
 {
     fs::path temp = target;
     temp += fmt::format(".{}.tmp", getpid());
-    try {
-        errno = 0;
-        std::ofstream out(temp, std::ios::out | std::ios::trunc);
-        if (!out.is_open()) {
-            ThrowWriteError(temp, errno);
-        }
-        out.width(0);
-        out.precision(kTomlFloatDigits);
-        out << document;
-        out.close();
-        if (out.fail()) {
-            ThrowWriteError(temp, errno);
-        }
-        fs::rename(temp, target);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw;
-    }
+    std::ostringstream text;
+    text.width(0); // the TOML library's line width: no wrapping
+    text.precision(kTomlFloatDigits);
+    text << document;
+    AtomicFileWriter file(target, temp);
+    file.Write(text.view());
+    file.Commit();
 }
 
 // For the saves whose failure must not stop the program.
@@ -189,6 +169,12 @@ void Config::HandleBadFile(const std::exception& error)
     if (copy.empty()) {
         spdlog::error("Failed to move the bad configuration file. It has not been moved. Error: {}",
                       fault);
+        // No copy of it exists, so it must not be rewritten: a valid file with
+        // one bad value would come back with every setting after it reset.
+        keepDamagedFile_ = true;
+        spdlog::error("The configuration file \"{}\" is left as it is and nothing is saved over "
+                      "it in this run; the next start tries again",
+                      file_path.string());
         return;
     }
     // The bad file is safe; the program goes on with the settings as they stand
@@ -241,6 +227,12 @@ TomlValue Config::BuildDocument() const
 
 void Config::Save()
 {
+    if (keepDamagedFile_) {
+        spdlog::error("The settings are not saved: the damaged configuration file \"{}\" could "
+                      "not be moved aside and is kept as it is",
+                      file_path.string());
+        return;
+    }
     WriteDocumentAtomically(BuildDocument(), file_path);
 }
 

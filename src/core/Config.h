@@ -33,7 +33,9 @@ public:
     // Writes the members into the file (through a temporary file beside it, so a
     // failed save leaves the old file whole). Throws the TOML library's syntax
     // error when the existing file does not parse, and std::system_error naming
-    // the file and the system's reason when it cannot be written.
+    // the file and the system's reason when it cannot be written. Writes
+    // nothing, with an error in the log, when the load found the file damaged
+    // and could not move it aside: it is then kept as it is for the whole run.
     void Save();
 
     std::filesystem::path file_path;
@@ -62,6 +64,8 @@ private:
     void LoadDocument();
     void HandleBadFile(const std::exception& error);
     TomlValue BuildDocument() const;
+
+    bool keepDamagedFile_ = false;
 };
 
 } // namespace cvn

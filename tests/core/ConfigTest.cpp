@@ -5,12 +5,14 @@
 #include "core/TomlDocument.h"
 
 #include "support/FakeDisplays.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -185,23 +187,39 @@ TEST_F(ConfigTest, TrackDifficultyReadBeforeAMissingLapCountStands)
     EXPECT_EQ(toml::find<int>(Parsed(), "gameplay", "track-2", "laps"), 3);
 }
 
-TEST_F(ConfigTest, FailedMoveOfTheBadFileKeepsItAndWritesNothing)
+// When no copy can be made the bad file stays as it is for the whole run. A
+// syntax error no save could parse anyway; a valid file with one value of the
+// wrong type would otherwise come back with every setting after it reset.
+TEST_F(ConfigTest, ABadFileThatCannotBeMovedAsideIsNeverSavedOver)
 {
-    WriteFile(File(), "broken = = =");
+    const char* cases[] = {
+        "broken = = =",
+        "[display]\nscreen_width = 800\nscreen_height = 600\nmode = \"windowed\"\n"
+        "[gameplay]\nmetric = \"yes\"\nshow_damage = false\nlanguage = \"japanese\"\n"
+        "[gameplay.track-3]\ndifficulty = 7\nlaps = 9\n",
+    };
     // Every name a copy could take is someone else's.
     for (int copy = 0; copy < kMaxDamagedFileCopies; ++copy) {
         WriteFile(DamagedFileCopyPath(File(), copy) / "blocker", "a folder, not a copy");
     }
-    {
-        Config config(File());
-        EXPECT_TRUE(log.Contains("[E] Failed to move the bad configuration file. It has not been "
-                                 "moved. Error: "));
-        EXPECT_EQ(ReadFile(File()), "broken = = =");
-        EXPECT_EQ(config.display.screen_width, 1920);
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        WriteFile(File(), text);
+        log.Clear();
+        {
+            Config config(File());
+            EXPECT_TRUE(log.Contains("[E] Failed to move the bad configuration file. It has not "
+                                     "been moved. Error: "));
+            EXPECT_EQ(ReadFile(File()), text);
+            EXPECT_NO_THROW(config.Save()); // as the setup wizard does at its end
+            EXPECT_EQ(ReadFile(File()), text);
+        }
+        EXPECT_EQ(ReadFile(File()), text);
+        EXPECT_TRUE(log.Contains("[E] The configuration file \"" + File().string() +
+                                 "\" is left as it is and nothing is saved over it in this run"))
+            << log.Text();
+        EXPECT_FALSE(fs::exists(TempFile()));
     }
-    // The closing save cannot parse the file either: logged, the file untouched.
-    EXPECT_TRUE(log.Contains("[E] Failed to save configuration file"));
-    EXPECT_EQ(ReadFile(File()), "broken = = =");
 }
 
 TEST_F(ConfigTest, UserKeysTablesAndCommentsSurviveASave)
@@ -272,18 +290,21 @@ TEST_F(ConfigTest, FailedSaveLeavesThePreviousFileWhole)
     const std::string before = ReadFile(File());
     config.display.screen_width = 1234;
     // Both hold for root as well: the temporary file's name taken by a folder
-    // (the open fails), and the name taken by a link to a full device (the
-    // write fails).
+    // (the open fails), and a file size limit below the document (the write
+    // fails).
     const fs::path tempFile = TempFile();
     struct Case
     {
         const char* name;
         std::function<void()> block;
+        std::function<void()> unblock;
         const char* reason;
     };
+    std::optional<test::ScopedFileSizeLimit> limit;
     const Case cases[] = {
-        {"open", [&] { fs::create_directories(tempFile); }, "Is a directory"},
-        {"write", [&] { fs::create_symlink("/dev/full", tempFile); }, "No space left on device"},
+        {"open", [&] { fs::create_directories(tempFile); }, [&] { fs::remove_all(tempFile); },
+         "Is a directory"},
+        {"write", [&] { limit.emplace(100); }, [&] { limit.reset(); }, "File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,9 +317,24 @@ TEST_F(ConfigTest, FailedSaveLeavesThePreviousFileWhole)
             EXPECT_EQ(std::string(e.what()),
                       "Cannot write \"" + tempFile.string() + "\": " + c.reason);
         }
+        c.unblock();
         EXPECT_EQ(ReadFile(File()), before);
-        fs::remove_all(tempFile);
+        EXPECT_FALSE(fs::exists(tempFile));
     }
+}
+
+// A link planted at the temporary name is replaced, never written through.
+TEST_F(ConfigTest, ALinkAtTheTemporaryNameLeavesItsTargetAlone)
+{
+    Config config(File());
+    const fs::path outside = temp / "outside.txt";
+    WriteFile(outside, "someone else's file");
+    fs::create_symlink(outside, TempFile());
+    config.display.screen_width = 1234;
+    config.Save();
+    EXPECT_EQ(ReadFile(outside), "someone else's file");
+    EXPECT_EQ(toml::find<int>(Parsed(), "display", "screen_width"), 1234);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(TempFile())));
 }
 
 TEST_F(ConfigTest, AFreshFileThatCannotBeWrittenAfterTheMoveSaysSo)
