@@ -1,6 +1,7 @@
 #include "game/frontend/scores/HighScores.h"
 
 #include "audio/SoundCommands.h"
+#include "core/AtomicFileWriter.h"
 #include "core/DamagedFileCopy.h"
 #include "core/GameClock.h"
 #include "core/GameHost.h"
@@ -53,12 +54,41 @@ constexpr std::int32_t kUnknownTrackPhase = 10;
 constexpr int kPlacesDefaultName = 1;
 constexpr std::uint16_t kNameEntrySound = 0x8042;
 
+constexpr std::size_t kTailPieceBytes = 64 * 1024;
+
 std::filesystem::path gFolder;
-// Set when a damaged file could not be moved aside: it stays in place, and
-// nothing is saved over it for the rest of the run.
-bool gKeepDamagedFile = false;
+// Set when the file found at load could neither be used nor moved aside: it
+// stays in place, and nothing is saved over it for the rest of the run.
+bool gKeepFileAsItIs = false;
+
+std::filesystem::file_status CheckFile(const std::filesystem::path& path, std::error_code& error)
+{
+    return std::filesystem::status(path, error);
+}
+
+HighScoreFileCheck gFileCheck = CheckFile;
 
 using FileBytes = std::vector<std::uint8_t>;
+
+// What is at the file's place. Only "missing" lets a fresh file be made
+// without a copy of what was there; an error that is not "not found" says
+// nothing of the player's file, which may be whole.
+enum class FileState
+{
+    Missing,
+    Usable,
+    Damaged,
+    Unreadable,
+};
+
+struct FileRead
+{
+    FileState state = FileState::Missing;
+    // The table's bytes, the first kHighScoreFileBytes of a usable file.
+    FileBytes head;
+    std::uintmax_t size = 0;
+    std::string fault;
+};
 
 bool ValidTrack(std::int16_t track)
 {
@@ -75,53 +105,73 @@ bool InNameFont(char ch)
                        [ch](const Glyph& glyph) { return glyph.code == ch; });
 }
 
-// The whole file, or nothing with the reason, through a read-only stream.
-bool ReadFile(const std::filesystem::path& path, FileBytes& bytes, std::string& fault)
+// A longer file is used as far as the table goes; its tail stays with it.
+FileRead ReadFile(const std::filesystem::path& path)
 {
+    FileRead read;
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) {
-        fault = error.message();
-        return false;
+    const std::filesystem::file_status status = gFileCheck(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return read;
     }
-    if (size != kHighScoreFileBytes) {
-        fault = fmt::format("{} bytes instead of {}", size, kHighScoreFileBytes);
-        return false;
+    read.state = FileState::Unreadable;
+    if (error) {
+        read.fault = fmt::format("it cannot be checked: {}", error.message());
+        return read;
+    }
+    read.size = std::filesystem::file_size(path, error);
+    if (error) {
+        read.fault = fmt::format("its size cannot be read: {}", error.message());
+        return read;
+    }
+    if (read.size < kHighScoreFileBytes) {
+        read.state = FileState::Damaged;
+        read.fault = fmt::format("{} bytes instead of {}", read.size, kHighScoreFileBytes);
+        return read;
     }
     std::ifstream in(path, std::ios::binary);
-    bytes.assign(kHighScoreFileBytes, 0);
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()),
-                        static_cast<std::streamsize>(bytes.size()))) {
-        fault = "it could not be read";
-        return false;
+    read.head.assign(kHighScoreFileBytes, 0);
+    if (!in || !in.read(reinterpret_cast<char*>(read.head.data()),
+                        static_cast<std::streamsize>(read.head.size()))) {
+        read.head.clear();
+        read.fault = "it could not be read";
+        return read;
     }
-    return true;
+    read.state = FileState::Usable;
+    return read;
 }
 
-bool WriteAtomically(const std::filesystem::path& path, const FileBytes& bytes)
+// The bytes of `path` past the table, a piece at a time, into `file`.
+void CopyTail(const std::filesystem::path& path, AtomicFileWriter& file)
 {
-    const std::filesystem::path temp = path.parent_path() / kTempName;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out ||
-            !out.write(reinterpret_cast<const char*>(bytes.data()),
-                       static_cast<std::streamsize>(bytes.size())) ||
-            !out.flush()) {
-            spdlog::error("Unable to write the high scores to \"{}\"", temp.string());
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(kHighScoreFileBytes));
+    std::vector<std::uint8_t> piece(kTailPieceBytes);
+    while (in) {
+        in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+        file.Write(std::span(piece.data(), static_cast<std::size_t>(in.gcount())));
     }
-    std::error_code error;
-    std::filesystem::rename(temp, path, error);
-    if (error) {
-        spdlog::error("Unable to replace \"{}\": {}", path.string(), error.message());
-        std::filesystem::remove(temp, error);
+    if (in.bad() || !in.eof()) {
+        throw std::system_error(EIO, std::generic_category(),
+                                fmt::format("Cannot read \"{}\"", path.string()));
+    }
+}
+
+// The table's bytes, then (with `keepTail`) the old file's bytes after them.
+bool WriteAtomically(const std::filesystem::path& path, const FileBytes& bytes, bool keepTail)
+{
+    try {
+        AtomicFileWriter file(path, path.parent_path() / kTempName);
+        file.Write(bytes);
+        if (keepTail) {
+            CopyTail(path, file);
+        }
+        file.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        spdlog::error("Unable to save the high scores to \"{}\": {}", path.string(), e.what());
         return false;
     }
-    return true;
 }
 
 bool ReadOnlyFile(const std::filesystem::path& path)
@@ -146,32 +196,50 @@ void EncodeTable(FileBytes& bytes)
     }
 }
 
-// The file's bytes, or the reason they are unusable; a missing or damaged file
-// is replaced by a fresh one of zero bytes (a damaged one kept aside).
+// A damaged file goes aside before anything takes its name; when no copy can
+// be made it stays in place and nothing is saved over it for the rest of the
+// run.
+bool MoveAside(const std::filesystem::path& path, const std::string& fault)
+{
+    std::string copyFault;
+    const std::filesystem::path copy = MoveDamagedFileAside(path, copyFault);
+    if (copy.empty()) {
+        gKeepFileAsItIs = true;
+        spdlog::error("The high-score file \"{}\" is unusable ({}) and {}; it is left as it "
+                      "is and no time is saved over it in this run",
+                      path.string(), fault, copyFault);
+        return false;
+    }
+    spdlog::warn("The high-score file \"{}\" is unusable ({}); it was moved to \"{}\"",
+                 path.string(), fault, copy.string());
+    return true;
+}
+
+// The file's table bytes. Only a missing file, or a damaged one once it is
+// kept aside, is replaced by a fresh one of zero bytes; a file that cannot be
+// checked or read is left as it is and the table starts from zero bytes.
 FileBytes ReadOrRecreate(const std::filesystem::path& path)
 {
-    FileBytes bytes;
-    std::error_code error;
-    const bool exists = std::filesystem::exists(path, error);
-    if (exists) {
-        std::string fault;
-        if (ReadFile(path, bytes, fault)) {
-            return bytes;
-        }
-        std::string copyFault;
-        const std::filesystem::path copy = MoveDamagedFileAside(path, copyFault);
-        if (copy.empty()) {
-            gKeepDamagedFile = true;
-            spdlog::error("The high-score file \"{}\" is unusable ({}) and {}; it is left as it "
-                          "is and no time is saved over it in this run",
-                          path.string(), fault, copyFault);
+    FileRead read = ReadFile(path);
+    switch (read.state) {
+    case FileState::Usable:
+        return std::move(read.head);
+    case FileState::Unreadable:
+        gKeepFileAsItIs = true;
+        spdlog::error("The high-score file \"{}\" is left as it is: {}; the table starts from "
+                      "default rows and no time is saved over the file in this run",
+                      path.string(), read.fault);
+        return FileBytes(kHighScoreFileBytes, 0);
+    case FileState::Damaged:
+        if (!MoveAside(path, read.fault)) {
             return FileBytes(kHighScoreFileBytes, 0);
         }
-        spdlog::warn("The high-score file \"{}\" is unusable ({}); it was moved to \"{}\"",
-                     path.string(), fault, copy.string());
+        break;
+    case FileState::Missing:
+        break;
     }
-    bytes.assign(kHighScoreFileBytes, 0);
-    if (!WriteAtomically(path, bytes)) {
+    FileBytes bytes(kHighScoreFileBytes, 0);
+    if (!WriteAtomically(path, bytes, false)) {
         spdlog::error("The high scores stay in memory only");
     }
     return bytes;
@@ -255,7 +323,7 @@ void RepairHighScoreTrack(HighScoreTrack& rows)
 
 void LoadHighScores()
 {
-    gKeepDamagedFile = false;
+    gKeepFileAsItIs = false;
     const FileBytes bytes = ReadOrRecreate(HighScoreFilePath());
     for (int track = 0; track < kHighScoreTracks; ++track) {
         for (int row = 0; row < kHighScoreRows; ++row) {
@@ -275,9 +343,9 @@ bool SaveHighScoreTrack(std::int16_t track)
         return false;
     }
     const std::filesystem::path path = HighScoreFilePath();
-    if (gKeepDamagedFile) {
-        spdlog::error("The damaged high-score file \"{}\" could not be moved aside and is kept "
-                      "as it is; the new time is kept in memory only",
+    if (gKeepFileAsItIs) {
+        spdlog::error("The high-score file \"{}\" is kept as it is in this run; the new time is "
+                      "kept in memory only",
                       path.string());
         return false;
     }
@@ -287,20 +355,35 @@ bool SaveHighScoreTrack(std::int16_t track)
             path.string());
         return false;
     }
-    FileBytes bytes;
-    std::string fault;
-    if (!ReadFile(path, bytes, fault)) {
-        // No usable file to patch: the whole table stands in for it.
-        EncodeTable(bytes);
+    FileRead read = ReadFile(path);
+    switch (read.state) {
+    case FileState::Unreadable:
+        spdlog::error("The high-score file \"{}\" is left as it is: {}; the new time is kept in "
+                      "memory only",
+                      path.string(), read.fault);
+        return false;
+    case FileState::Damaged:
+        if (!MoveAside(path, read.fault)) {
+            return false;
+        }
+        [[fallthrough]];
+    case FileState::Missing:
+        // No file to patch: the whole table stands in for it.
+        EncodeTable(read.head);
+        break;
+    case FileState::Usable:
+        break;
     }
     const std::size_t start = static_cast<std::size_t>(track) * kHighScoreTrackBytes;
     for (int row = 0; row < kHighScoreRows; ++row) {
         EncodeHighScoreEntry(
             gHighScoreTable[track][row],
-            std::span<std::uint8_t, 16>(
-                bytes.data() + start + static_cast<std::size_t>(row) * kHighScoreEntryBytes, 16));
+            std::span<std::uint8_t, 16>(read.head.data() + start +
+                                            static_cast<std::size_t>(row) * kHighScoreEntryBytes,
+                                        16));
     }
-    return WriteAtomically(path, bytes);
+    const bool keepTail = read.state == FileState::Usable && read.size > kHighScoreFileBytes;
+    return WriteAtomically(path, read.head, keepTail);
 }
 
 std::int16_t FindHighScoreRank(std::uint32_t time_ms, std::int16_t track)
@@ -425,7 +508,13 @@ void ResetHighScores()
     ClearHighScoreHighlights();
     gEntryTime = 0;
     gFolder.clear();
-    gKeepDamagedFile = false;
+    gKeepFileAsItIs = false;
+    gFileCheck = CheckFile;
+}
+
+void SetHighScoreFileCheck(HighScoreFileCheck check)
+{
+    gFileCheck = check != nullptr ? check : CheckFile;
 }
 
 } // namespace cvn

@@ -7,21 +7,26 @@
 // Kept from the arcade: equal times keep the newest first; a time entered
 // twice under the same name is kept once; loading never rewrites the file.
 // Mended: the file is read through a read-only stream and decoded at explicit
-// little-endian offsets; a file of another size or one that cannot be read is
-// moved aside (highscores.bad.bin, then highscores.bad.1.bin, ..., never over
-// an earlier copy) and a fresh one written; when no copy can be made the
-// damaged file stays and nothing is saved over it in that run; an unwritable
-// folder leaves the table in memory. A save writes highscores.bin.tmp and
-// renames it over the file, so a failed save never loses the user's scores; a
-// file the user made read-only is left alone. The repair removes only rows
-// whose own time is out of range and sorts the others, so no valid time is
-// lost; every loaded name is terminated at its ninth byte before it is cleaned.
+// little-endian offsets. Only a missing file is created afresh. A file shorter
+// than the table is moved aside (highscores.bad.bin, then highscores.bad.1.bin,
+// ..., never over an earlier copy) and a fresh one written; a longer one is
+// read as far as the table goes and its tail kept by every save. A file that
+// cannot be checked or read (an I/O error, not "not found"), or a damaged one
+// no copy can be made of, stays as it is: the table starts from default rows
+// and nothing is saved over the file in that run. An unwritable folder leaves
+// the table in memory. A save writes highscores.bin.tmp (created new, never
+// through a link) and renames it over the file, so a failed save never loses
+// the user's scores; a file the user made read-only is left alone. The repair
+// removes only rows whose own time is out of range and sorts the others, so
+// no valid time is lost; every loaded name is terminated at its ninth byte
+// before it is cleaned.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <system_error>
 
 namespace cvn {
 
@@ -93,7 +98,13 @@ void SubmitHighScore(std::int16_t track, std::uint32_t time_ms, std::uint8_t res
 void SetHighScoreFolder(const std::filesystem::path& folder);
 [[nodiscard]] std::filesystem::path HighScoreFilePath();
 
-// Table, highlights and folder back to program start (for tests).
+// Table, highlights, folder and file check back to program start (for tests).
 void ResetHighScores();
+
+// How the file is checked before it is read: std::filesystem::status unless
+// a test puts a failing check in its place (null restores it).
+using HighScoreFileCheck = std::filesystem::file_status (*)(const std::filesystem::path&,
+                                                            std::error_code&);
+void SetHighScoreFileCheck(HighScoreFileCheck check);
 
 } // namespace cvn

@@ -210,6 +210,71 @@ TEST_F(HighScoresTest, ADamagedFileThatCannotBeMovedAsideIsNeverSavedOver)
     EXPECT_TRUE(log.Contains("kept in memory only")) << log.Text();
 }
 
+// Only "not found" makes a fresh file. An error while checking the file (a
+// flaky disk, a network home) says nothing of it: it may hold every time the
+// player set, so it stays as it is and no time is saved over it in that run.
+TEST_F(HighScoresTest, AFileThatCannotBeCheckedIsNeverReplaced)
+{
+    HighScoreFileWriter file;
+    file.Row(2, 0, {.time_ms = 70000, .name = "MINE"});
+    file.Write(File());
+    SetHighScoreFileCheck([](const fs::path&, std::error_code& error) {
+        error = std::make_error_code(std::errc::io_error);
+        return fs::file_status(fs::file_type::none);
+    });
+    test::LogCapture log;
+    LoadHighScores();
+    ExpectSane();
+    EXPECT_EQ(gHighScoreTable[2][0].time_ms, kHighScoreMaxMs) << "default rows in memory";
+    EXPECT_TRUE(log.Contains("[E] The high-score file \"" + File().string() +
+                             "\" is left as it is: it cannot be checked: Input/output error"))
+        << log.Text();
+    // The check works again, but the run keeps its word.
+    SetHighScoreFileCheck(nullptr);
+    Enter("AB", 65000, 2);
+    EXPECT_EQ(gHighScoreTable[2][0].time_ms, 65000u);
+    EXPECT_EQ(fixtures::ReadFileBytes(File()), file.Bytes());
+    EXPECT_FALSE(fs::exists(Bad()));
+    EXPECT_FALSE(fs::exists(Temp()));
+}
+
+// A longer file is read as far as the table goes; a save patches its track
+// and keeps everything after the table.
+TEST_F(HighScoresTest, ALongerFileKeepsItsTimesAndItsTail)
+{
+    HighScoreFileWriter file;
+    file.Row(4, 0, {.time_ms = 70000, .name = "MINE"});
+    const std::string tail = "bytes of a later version" + std::string(100000, '\x7f');
+    std::ofstream(File(), std::ios::binary) << file.Bytes() << tail;
+    LoadHighScores();
+    EXPECT_EQ(gHighScoreTable[4][0].time_ms, 70000u);
+    EXPECT_STREQ(gHighScoreTable[4][0].name, "MINE");
+    EXPECT_FALSE(fs::exists(Bad()));
+    Enter("AB", 65000, 4);
+    const std::string saved = fixtures::ReadFileBytes(File());
+    ASSERT_EQ(saved.size(), kHighScoreFileBytes + tail.size());
+    EXPECT_EQ(saved.substr(kHighScoreFileBytes), tail);
+    EXPECT_EQ(saved.substr(fixtures::HighScoreRowOffset(4, 1), 8),
+              std::string("\x70\x11\x01\x00MINE", 8));
+    LoadHighScores();
+    EXPECT_EQ(Times(4, 2), (std::vector<std::uint32_t>{65000, 70000}));
+}
+
+// The save's temporary file is made new: a link planted at its name is
+// replaced, and the file it points to is left alone.
+TEST_F(HighScoresTest, ALinkAtTheTemporaryNameLeavesItsTargetAlone)
+{
+    LoadHighScores();
+    const fs::path outside = harness.sandbox.Root() / "outside.bin";
+    std::ofstream(outside, std::ios::binary) << "someone else's file";
+    fs::create_symlink(outside, Temp());
+    Enter("AB", 65000, 2);
+    EXPECT_EQ(fixtures::ReadFileBytes(outside), "someone else's file");
+    EXPECT_EQ(fixtures::ReadFileBytes(File()).substr(fixtures::HighScoreRowOffset(2, 0), 4),
+              std::string("\xe8\xfd\x00\x00", 4));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Temp())));
+}
+
 TEST_F(HighScoresTest, ASaveRewritesOnlyItsTracksBytesAtTheirOffsets)
 {
     HighScoreFileWriter file;
