@@ -47,11 +47,25 @@ void ChdDriveImage::Close()
 {
     chd_.reset();
     header_ = nullptr;
+    bufferedHunk_.reset();
 }
 
 uint64_t ChdDriveImage::Size() const
 {
     return header_->logicalBytes;
+}
+
+void ChdDriveImage::LoadHunk(uint32_t hunk)
+{
+    // The file system reads a block at a time, mostly from the hunk it read
+    // last; decoding a large hunk again for each block made a mount take
+    // minutes.
+    if (bufferedHunk_ == hunk) {
+        return;
+    }
+    bufferedHunk_.reset(); // a failed decode leaves the buffer undefined
+    Guarded([&] { chd_->ReadHunk(hunk, hunk_); });
+    bufferedHunk_ = hunk;
 }
 
 void ChdDriveImage::Read(std::span<uint8_t> target, uint64_t offset, uint64_t length)
@@ -70,7 +84,7 @@ void ChdDriveImage::Read(std::span<uint8_t> target, uint64_t offset, uint64_t le
     const uint64_t end = offset + length;
     auto out = target.begin();
     for (uint64_t hunk = offset / hunkBytes; hunk <= (end - 1) / hunkBytes; ++hunk) {
-        Guarded([&] { chd_->ReadHunk(static_cast<uint32_t>(hunk), hunk_); });
+        LoadHunk(static_cast<uint32_t>(hunk));
         uint64_t hunkStart = hunk * hunkBytes;
         uint64_t from = std::max(offset, hunkStart) - hunkStart;
         uint64_t to = std::min(end, hunkStart + hunkBytes) - hunkStart;

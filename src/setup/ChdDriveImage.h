@@ -1,6 +1,7 @@
 #pragma once
 // A drive image in a CHD file. Each read decodes every hunk it touches into
-// the one hunk buffer; nothing else is cached.
+// the one hunk buffer, unless the buffer already holds that hunk; nothing
+// else is cached and nothing is read ahead.
 
 #include "chd/ChdReader.h"
 #include "setup/DriveImage.h"
@@ -30,10 +31,14 @@ private:
     // The reader's refusals leave the drive image as file-system errors.
     [[noreturn]] void Fail(ChdError error) const;
     template <typename Action> void Guarded(Action&& action) const;
+    // Hunk `hunk` into the hunk buffer.
+    void LoadHunk(uint32_t hunk);
 
     std::optional<ChdReader> chd_;
     const ChdHeader* header_ = nullptr;
     std::vector<uint8_t> hunk_;
+    // The hunk the buffer holds, if any.
+    std::optional<uint32_t> bufferedHunk_;
 };
 
 } // namespace cvn

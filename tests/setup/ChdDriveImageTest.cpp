@@ -3,12 +3,14 @@
 #include "chd/ChdCodec.h"
 #include "fixtures/CraftedChd.h"
 #include "fixtures/DriveFixtures.h"
+#include "fixtures/PlainChd.h"
 #include "setup/ArcadeFileSystem.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 
 namespace cvn {
@@ -214,6 +216,40 @@ TEST(ChdDriveImageSizeTest, TheDriveEndsAtTheLogicalSize)
     EXPECT_EQ(target, std::vector<uint8_t>(10, 'z'));
     EXPECT_THROW(image.Read(target, 695, 10), fs::filesystem_error);
     EXPECT_THROW(image.Read(target, 1014, 10), fs::filesystem_error);
+}
+
+// The buffer serves reads in the hunk it holds: the file system reads a
+// block at a time, and decoding a large hunk for each block made a mount
+// take minutes. Seen through the file: a hunk changed on disk after it was
+// read shows only once another hunk has taken the buffer.
+TEST(ChdDriveImageBufferTest, AReadInTheBufferedHunkDoesNotDecodeItAgain)
+{
+    constexpr uint32_t kHunk = 4096;
+    TempDir temp;
+    std::string drive(kHunk, 'a');
+    drive += std::string(kHunk, 'b');
+    const std::string file = fixtures::MakePlainChd(drive, kHunk);
+    const fs::path path = temp / "plain.chd";
+    WriteFile(path, file);
+
+    ChdDriveImage image(path);
+    std::vector<uint8_t> block(512);
+    auto readBlock = [&](uint64_t offset) {
+        image.Read(block, offset, block.size());
+        return static_cast<char>(block[0]);
+    };
+    EXPECT_EQ(readBlock(0), 'a');
+    std::string changed = file;
+    const size_t firstHunk = changed.find(std::string(kHunk, 'a'));
+    ASSERT_NE(firstHunk, std::string::npos);
+    std::fill_n(changed.begin() + static_cast<std::ptrdiff_t>(firstHunk), kHunk, 'c');
+    // In place, so the open image reads the new bytes whenever it decodes.
+    std::fstream(path, std::ios::in | std::ios::out | std::ios::binary)
+        .write(changed.data(), static_cast<std::streamsize>(changed.size()));
+
+    EXPECT_EQ(readBlock(512), 'a') << "the buffered hunk";
+    EXPECT_EQ(readBlock(kHunk), 'b');
+    EXPECT_EQ(readBlock(512), 'c') << "decoded again once another hunk was read";
 }
 
 } // namespace
