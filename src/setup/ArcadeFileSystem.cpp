@@ -12,7 +12,6 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-#include <unordered_set>
 
 namespace cvn {
 namespace {
@@ -29,7 +28,8 @@ constexpr size_t kMaxRecordBytes = kRecordHeaderBytes + kLongRecordLength;
 // hundred files in a few hundred records) and far below what would take
 // long or much memory on a damaged one. The walk's recursion is bounded by
 // the depth; records (files are records too) by their count, which also
-// bounds the headers read; the file table by its path bytes.
+// bounds the headers read and the walks of a directory reached by several
+// routes; the file table by its path bytes.
 constexpr size_t kMaxDirectoryDepth = 64;
 constexpr uint64_t kMaxMountRecords = 1u << 16;
 constexpr uint64_t kMaxDirectoryBytes = 1u << 24;
@@ -74,9 +74,8 @@ struct ArcadeFileSystem::Walk
     uint64_t records = 0;
     uint64_t directoryBytes = 0;
     uint64_t pathBytes = 0;
-    // The directories being walked, the root first, and every directory met.
+    // The directories being walked, the root first.
     std::vector<uint32_t> ancestors;
-    std::unordered_set<uint32_t> visited;
     std::vector<FileEntry> files;
 };
 
@@ -222,7 +221,6 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
     if (walk.ancestors.size() >= kMaxDirectoryDepth) {
         fail(fmt::format("lies more than {} levels deep", kMaxDirectoryDepth));
     }
-    walk.visited.insert(entry);
     const std::vector<uint8_t> contents = ReadDirectory(walk, header, path);
 
     // The record at `at`, or nothing at the end of the directory.
@@ -264,11 +262,6 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
         if (record->name == "." || record->name == "..") {
             continue;
         }
-        // A name must stay one name: it becomes part of a path that may name
-        // a file on this computer.
-        if (record->name.empty() || record->name.find('/') != std::string::npos) {
-            fail(fmt::format("holds the name \"{}\", which cannot be a file name", record->name));
-        }
         if (record->entry >= indexEntryCount_) {
             fail(fmt::format("names index entry {}, but index.sys has {} entries", record->entry,
                              indexEntryCount_));
@@ -285,9 +278,6 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
         } else if (std::find(walk.ancestors.begin(), walk.ancestors.end(), record->entry) !=
                    walk.ancestors.end()) {
             fail(fmt::format("holds \"{}\", which contains it", record->name));
-        } else if (walk.visited.contains(record->entry)) {
-            fail(fmt::format("holds \"{}\", a directory already reached by another path",
-                             record->name));
         } else {
             WalkDirectory(walk, record->entry, child, childPath);
         }

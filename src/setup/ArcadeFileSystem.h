@@ -6,14 +6,17 @@
 // Files are read and extracted extent by extent; an extracted file is its
 // whole extents, so its length is a multiple of 512 and may exceed its size.
 //
-// The drive is untrusted: every index entry, name, extent and size is checked
-// before use; the walk meets each directory once (a directory reached a second
-// time, by a loop or by another route, is refused) and bounds its depth, the
-// records it walks, the directory bytes it reads and the path bytes of the
-// file table. A read past the end of the image fails in the image itself
-// before anything is allocated for it; a size past the extents reads as
-// zeros (ReadFile holds at most 64 MiB). Each failure throws
-// std::runtime_error (or the drive image's own exception) instead.
+// The drive is untrusted: every index entry, extent and size is checked
+// before use. Names are taken as the format allows them (empty, holding "/",
+// any bytes): they only become keys of the path table, never a path on this
+// computer, since extraction writes where its caller says. The walk refuses a
+// directory that contains itself; one reached by several routes is walked
+// once per route, and the walk bounds its depth, the records it walks, the
+// directory bytes it reads and the path bytes of the file table. A read past
+// the end of the image fails in the image itself before anything is
+// allocated for it; a size past the extents reads as zeros (ReadFile holds
+// at most 64 MiB). Each failure throws std::runtime_error (or the drive
+// image's own exception) instead.
 
 #include "setup/ArcadeDriveFormat.h"
 #include "setup/DriveImage.h"

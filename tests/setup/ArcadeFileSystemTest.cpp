@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <set>
 
 namespace cvn {
 namespace {
@@ -212,6 +214,56 @@ TEST_F(ArcadeFileSystemTest, DirectoryRecords)
     EXPECT_THROW(drive.Find("."), fs::filesystem_error);
 }
 
+// Names are keys of the path table, whatever their bytes; a directory named
+// in two folders is walked from each. Only the caller's target is written.
+TEST_F(ArcadeFileSystemTest, EveryNameAndSharedDirectoriesMount)
+{
+    DriveImageWriter writer;
+    uint32_t empty = AddUnnamedFile(writer, "empty");
+    uint32_t slashed = AddUnnamedFile(writer, "slashed");
+    uint32_t climbing = AddUnnamedFile(writer, "climbing");
+    uint32_t odd = AddUnnamedFile(writer, "odd");
+    uint32_t shared = AddUnnamedDirectory(writer);
+    uint32_t inShared = AddUnnamedFile(writer, "shared");
+    writer.AddRecord(kRoot, DriveImageWriter::Record(empty, ""));
+    writer.AddRecord(kRoot, DriveImageWriter::Record(slashed, "a/b"));
+    writer.AddRecord(kRoot, DriveImageWriter::Record(climbing, "../../x"));
+    writer.AddRecord(kRoot, DriveImageWriter::Record(odd, "\x01\xFF\\ *"));
+    writer.AddRecord(shared, DriveImageWriter::Record(inShared, "f"));
+    writer.AddRecord(writer.AddDirectory("A"), DriveImageWriter::Record(shared, "S"));
+    writer.AddRecord(writer.AddDirectory("B/C"), DriveImageWriter::Record(shared, "S"));
+    // The folder a/ with its b comes after the record "a/b": the first stays.
+    writer.AddFile("a/b", "later");
+    ArcadeFileSystem drive = Mount(writer.Build());
+
+    const struct
+    {
+        const char* path;
+        uint32_t entry;
+        const char* contents;
+    } files[] = {
+        {"", empty, "empty"},
+        {"a/b", slashed, "slashed"},
+        {"../../x", climbing, "climbing"},
+        {"\x01\xFF\\ *", odd, "odd"},
+        {"A/S/f", inShared, "shared"},
+        {"B/C/S/f", inShared, "shared"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.path);
+        EXPECT_EQ(drive.Find(file.path).indexEntry, file.entry);
+        EXPECT_EQ(Extract(drive, file.path),
+                  file.contents + std::string(kBlock - std::strlen(file.contents), '\0'));
+    }
+    EXPECT_EQ(drive.Find("B/C/S/f").name, "f");
+    EXPECT_EQ(drive.Find("../../x").name, "../../x");
+    std::set<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(temp_.path())) {
+        written.insert(fs::relative(entry.path(), temp_.path()).generic_string());
+    }
+    EXPECT_EQ(written, (std::set<std::string>{"drive.img", "out"}));
+}
+
 TEST_F(ArcadeFileSystemTest, ExtentsAndSizes)
 {
     DriveImageWriter writer;
@@ -305,15 +357,6 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
              return WithRootRecord([](uint32_t a) { return LittleEndian32(a) + '\x03' + "abc"; });
          },
          "has a name without its terminator"},
-        {"name with a separator",
-         [] {
-             return WithRootRecord(
-                 [](uint32_t a) { return DriveImageWriter::Record(a, "../../x"); });
-         },
-         "holds the name \"../../x\", which cannot be a file name"},
-        {"empty name",
-         [] { return WithRootRecord([](uint32_t a) { return DriveImageWriter::Record(a, ""); }); },
-         "which cannot be a file name"},
         {"record cut off by the directory's size",
          [] {
              DriveImageWriter writer;
@@ -341,7 +384,8 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
          "levels deep"},
         {"folders shared by many records",
          [] {
-             // Each level names the next one twice: 2^20 routes to the last.
+             // Each level names the next one twice: 2^20 routes to the last,
+             // each walked, until the records run out.
              DriveImageWriter writer;
              uint32_t level = kRoot;
              for (int depth = 0; depth < 20; ++depth) {
@@ -352,7 +396,7 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
              }
              return writer.Build();
          },
-         "holds \"b\", a directory already reached by another path"},
+         "takes the drive past 65536 directory records"},
         {"more records than a drive holds",
          [] {
              DriveImageWriter writer;

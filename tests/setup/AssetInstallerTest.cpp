@@ -17,11 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixtures::DriveFixturePath;
+using fixtures::DriveImageWriter;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
 constexpr uint64_t kBlock = 512;
+constexpr uint32_t kRootEntry = fixtures::kDriveFixtureRootEntry;
 
 const std::string kNotChd = "File was not a valid CHD file.";
 const std::string kNoFileSystem = "File did not have the correct file system.";
@@ -165,6 +167,45 @@ TEST_F(AssetInstallerTest, ExtractionKeepsAnExistingFolderAndReplacesItsFile)
               WholeBlocks(fixtures::InstallFileContents("DRONETEST/temp0.rom",
                                                         fixtures::kInstallFixtureFileBytes)));
     EXPECT_EQ(ReadFile(Target() / "DRONETEST/mine.txt"), "kept");
+}
+
+// Records the format allows besides the listed files: names that are empty,
+// hold "/" or climb, one that repeats a listed path later, and a track folder
+// named twice. Only the listed files are written, under the target folder.
+TEST_F(AssetInstallerTest, OddNamesAndSharedFoldersOnTheDriveChangeNoPathWritten)
+{
+    std::vector<std::string> listed = fixtures::MainDriveInstallPaths();
+    std::vector<std::string> stored = listed;
+    std::erase_if(stored,
+                  [](const std::string& path) { return path.starts_with("TRACKS/MIRROR1/"); });
+    DriveImageWriter writer;
+    fixtures::AddInstallFiles(writer, stored, fixtures::kInstallFixtureFileBytes);
+    writer.AddRecord(writer.EntryOf("TRACKS"),
+                     DriveImageWriter::Record(writer.EntryOf("TRACKS/TRACK1"), "MIRROR1"));
+    fixtures::FixtureHeader stray;
+    stray.size = 5;
+    stray.extents = {writer.AddData("stray")};
+    const uint32_t strayEntry = writer.AddEntry(stray);
+    for (const char* name : {"", "../../../../outside", "STATIC/objects.rom", "/tmp/stray"}) {
+        writer.AddRecord(kRootEntry, DriveImageWriter::Record(strayEntry, name));
+    }
+    writer.AddRecord(writer.EntryOf("STATIC"), DriveImageWriter::Record(strayEntry, ""));
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetMainDrive, Write("odd.img", writer.Build()));
+    installer.Extract(AssetMainDrive);
+
+    std::set<std::string> expected = {"odd.img"};
+    for (const std::string& path : listed) {
+        expected.insert("home/Corvane/Data/" + path);
+        std::string source = path;
+        if (source.starts_with("TRACKS/MIRROR1/")) {
+            source.replace(0, std::string("TRACKS/MIRROR1").size(), "TRACKS/TRACK1");
+        }
+        ASSERT_EQ(ReadFile(Target() / path), WholeBlocks(fixtures::InstallFileContents(
+                                                 source, fixtures::kInstallFixtureFileBytes)))
+            << path;
+    }
+    EXPECT_EQ(FilesUnder(temp.path()), expected);
 }
 
 TEST_F(AssetInstallerTest, ListedFileMissingFromTheDriveFailsNamingIt)
