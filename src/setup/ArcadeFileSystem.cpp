@@ -1,5 +1,6 @@
 #include "setup/ArcadeFileSystem.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/LittleEndian.h"
 
 #include <fmt/format.h>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -42,6 +42,8 @@ constexpr uint64_t kPieceBytes = 1u << 20;
 // directories of the arcade's drive are far smaller; a larger size is a
 // damaged header asking for memory.
 constexpr uint64_t kMaxReadFileBytes = uint64_t{64} << 20;
+// An extraction is written under this suffix beside its target, then renamed.
+constexpr const char* kExtractTempSuffix = ".tmp";
 
 struct DirectoryRecord
 {
@@ -62,10 +64,17 @@ std::vector<Extent> LeadingExtents(const FileHeader& header)
     return {header.extents.begin(), end};
 }
 
-[[noreturn]] void FailWrite(const std::filesystem::path& target)
+uint64_t RoundUpToBlocks(uint64_t bytes)
 {
-    throw std::ios_base::failure(fmt::format("Cannot write the extracted file {}", target));
+    return (bytes + kDriveBlockBytes - 1) / kDriveBlockBytes * kDriveBlockBytes;
 }
+
+// Bytes of the image, as an extraction reads them.
+struct ImageRange
+{
+    uint64_t offset = 0;
+    uint64_t bytes = 0;
+};
 
 } // namespace
 
@@ -391,40 +400,35 @@ const FileEntry& ArcadeFileSystem::Find(std::string_view path) const
 
 void ArcadeFileSystem::ExtractEntry(const FileEntry& entry, const std::filesystem::path& target)
 {
-    // Whole extents, in order, until the size is reached or they run out.
-    std::vector<Extent> written;
-    uint64_t bytes = 0;
+    // The extents in order until the size is covered, never past its last
+    // block: an extent may claim far more of the drive than the file holds.
+    const uint64_t limit = RoundUpToBlocks(entry.size);
+    std::vector<ImageRange> ranges;
+    uint64_t written = 0;
     for (const Extent& extent : entry.extents) {
-        if (bytes >= entry.size) {
+        if (written >= entry.size) {
             break;
         }
-        CheckRange(uint64_t{extent.start} * kDriveBlockBytes, extent.Bytes());
-        written.push_back(extent);
-        bytes += extent.Bytes();
+        const ImageRange range{uint64_t{extent.start} * kDriveBlockBytes,
+                               std::min(extent.Bytes(), limit - written)};
+        CheckRange(range.offset, range.bytes);
+        ranges.push_back(range);
+        written += range.bytes;
     }
 
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        FailWrite(target);
+    std::filesystem::path temp = target;
+    temp += kExtractTempSuffix;
+    AtomicFileWriter out(target, temp, CommitSync::NoFlush);
+    for (const ImageRange& range : ranges) {
+        ReadPieces(range.offset, range.bytes,
+                   [&](std::span<const uint8_t> piece) { out.Write(piece); });
     }
-    for (const Extent& extent : written) {
-        ReadPieces(uint64_t{extent.start} * kDriveBlockBytes, extent.Bytes(),
-                   [&](std::span<const uint8_t> piece) {
-                       if (!out.write(reinterpret_cast<const char*>(piece.data()),
-                                      static_cast<std::streamsize>(piece.size()))) {
-                           FailWrite(target);
-                       }
-                   });
-    }
-    out.close();
-    if (!out) {
-        FailWrite(target);
-    }
+    out.Commit();
     // The game's readers judge a short file; the other files still come out.
-    if (bytes < entry.size) {
+    if (written < entry.size) {
         spdlog::warn("{}: \"{}\" is {} bytes long but its extents hold {} bytes; it is extracted "
                      "short",
-                     image_->Path(), entry.path, entry.size, bytes);
+                     image_->Path(), entry.path, entry.size, written);
     }
 }
 

@@ -3,8 +3,9 @@
 // The mount reads the home block (block 0, or block 1 when block 0 is all
 // zero), the header and contents of index.sys, and walks the directory tree
 // from the root (index entry 2) into a table of every plain file by its path.
-// Files are read and extracted extent by extent; an extracted file is its
-// whole extents, so its length is a multiple of 512 and may exceed its size.
+// Files are read and extracted extent by extent; an extracted file is written
+// in whole blocks: its size rounded up to a multiple of 512, or less when its
+// extents hold less.
 //
 // The drive is untrusted: every index entry, extent and size is checked
 // before use. Names are taken as the format allows them (empty, holding "/",
@@ -67,9 +68,12 @@ public:
     // Exact, case-sensitive lookup; a missing path throws
     // std::filesystem::filesystem_error "File not found: <path>".
     const FileEntry& Find(std::string_view path) const;
-    // Writes the entry's extents, whole, to a new file at `target` until at
-    // least its size is written; when they hold fewer bytes than the size the
-    // file is written short and a warning says so.
+    // Writes the entry's extents in order until its size is covered, up to
+    // the size rounded up to whole blocks; when they hold fewer bytes the
+    // file is written short and a warning says so. The file replaces
+    // whatever is at `target` (a link included, never written through) by
+    // way of `target`.tmp beside it. A failed write throws std::system_error
+    // naming the file.
     void ExtractEntry(const FileEntry& entry, const std::filesystem::path& target);
     void ExtractFile(std::string_view path, const std::filesystem::path& target);
 

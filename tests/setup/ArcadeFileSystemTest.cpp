@@ -78,9 +78,13 @@ std::string WithDirectoryField(uint64_t field, uint32_t value)
 class ArcadeFileSystemTest : public testing::Test
 {
 protected:
-    ArcadeFileSystem Mount(const std::string& image)
+    // The image, made `sparseBytes` long with a sparse tail when it is shorter.
+    ArcadeFileSystem Mount(const std::string& image, uint64_t sparseBytes = 0)
     {
         WriteFile(temp_ / "drive.img", image);
+        if (sparseBytes > image.size()) {
+            fs::resize_file(temp_ / "drive.img", sparseBytes);
+        }
         return ArcadeFileSystem(std::make_unique<RawDriveImage>(temp_ / "drive.img"));
     }
 
@@ -320,8 +324,34 @@ TEST_F(ArcadeFileSystemTest, ExtentsAndSizes)
     EXPECT_EQ(Extract(drive, "five"), std::string(kBlock, '1') + std::string(kBlock, '2') +
                                           std::string(kBlock, '3') + std::string(kBlock, '4') +
                                           std::string(kBlock, '5'));
-    EXPECT_EQ(Extract(drive, "early"), std::string(2 * kBlock, 'x') + std::string(2 * kBlock, 'y'));
+    // The extents in order up to the size's last block.
+    EXPECT_EQ(Extract(drive, "early"), std::string(2 * kBlock, 'x') + std::string(kBlock, 'y'));
     EXPECT_EQ(log.Text(), "") << "whole files extract without a warning";
+}
+
+// An extent may claim far more of the drive than its file's size: only the
+// size's blocks are read and written, and only they must lie in the image.
+TEST_F(ArcadeFileSystemTest, ExtractionStopsAtTheSizesLastBlock)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t blocks;
+        uint64_t sparseBytes;
+    } cases[] = {
+        {"64 MiB extent on a sparse image", (64u << 20) / kBlock, uint64_t{80} << 20},
+        {"2 TiB extent past the end of the image", 0xFFFFFFFF, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DriveImageWriter writer;
+        FixtureHeader header;
+        header.size = 1;
+        header.extents = {{writer.AddData("h").start, c.blocks}};
+        writer.AddRecord(kRoot, DriveImageWriter::Record(writer.AddEntry(header), "one"));
+        ArcadeFileSystem drive = Mount(writer.Build(), c.sparseBytes);
+        EXPECT_EQ(Extract(drive, "one"), "h" + std::string(kBlock - 1, '\0'));
+    }
 }
 
 TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
@@ -483,19 +513,24 @@ TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)
 {
     DriveImageWriter writer;
     uint32_t far = writer.AddFile("far", std::string(600, 'f'));
+    uint32_t beyond = writer.AddFile("beyond", "b");
     uint32_t huge = writer.AddFile("huge", "h");
     std::string image = writer.Build();
     PatchU32(image, HeaderField(writer, far, kHeaderExtentsOffset + 4), 0x7FFFFFFF);
+    PatchU32(image, HeaderField(writer, beyond, kHeaderExtentsOffset), 0x7FFFFFFF);
     PatchU32(image, HeaderField(writer, huge, kHeaderSizeOffset), 0xFFFFFF00);
     ArcadeFileSystem drive = Mount(image);
 
-    // An extent past the end of the image: the image's own exception, and no
-    // file is made.
-    EXPECT_THROW(drive.ExtractFile("far", temp_ / "far"), std::ios_base::failure);
-    EXPECT_FALSE(fs::exists(temp_ / "far"));
-    // ReadFile reads only as far as the size.
+    // A file's blocks past the end of the image: the image's own exception,
+    // and no file is made.
+    EXPECT_THROW(drive.ExtractFile("beyond", temp_ / "beyond"), std::ios_base::failure);
+    EXPECT_FALSE(fs::exists(temp_ / "beyond"));
+    EXPECT_FALSE(fs::exists(temp_ / "beyond.tmp"));
+    // An extent that runs past the end after the file's size: reading and
+    // extracting stop at the size.
     EXPECT_EQ(Text(drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(far)}))),
               std::string(600, 'f'));
+    EXPECT_EQ(Extract(drive, "far"), std::string(600, 'f') + std::string(2 * kBlock - 600, '\0'));
     EXPECT_THROW(drive.ReadExtent(0, 0x7FFFFFFF), std::ios_base::failure);
     EXPECT_THROW(drive.ReadBytes(image.size() - 10, 11), std::ios_base::failure);
     EXPECT_EQ(drive.ReadBytes(image.size() - 10, 10).size(), 10u);
@@ -512,17 +547,34 @@ TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)
     EXPECT_EQ(Extract(drive, "huge"), "h" + std::string(kBlock - 1, '\0'));
 }
 
+// A failed write is the system's error naming the file; nothing is left
+// beside the target.
 TEST_F(ArcadeFileSystemTest, UnwritableTargetNamesIt)
 {
     DriveImageWriter writer;
     writer.AddFile("a", "a");
     ArcadeFileSystem drive = Mount(writer.Build());
-    try {
-        drive.ExtractFile("a", temp_ / "no-such-folder" / "a");
-        FAIL() << "extracted into a missing folder";
-    } catch (const std::ios_base::failure& failure) {
-        EXPECT_NE(std::string(failure.what()).find("no-such-folder"), std::string::npos);
+    fs::create_directory(temp_ / "folder-in-the-way");
+    const struct
+    {
+        fs::path target;
+        std::errc error;
+    } cases[] = {
+        {temp_ / "no-such-folder" / "a", std::errc::no_such_file_or_directory},
+        {temp_ / "folder-in-the-way", std::errc::is_a_directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        try {
+            drive.ExtractFile("a", c.target);
+            ADD_FAILURE() << "extracted";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::make_error_code(c.error));
+            EXPECT_NE(std::string(error.what()).find(c.target.string()), std::string::npos)
+                << error.what();
+        }
     }
+    EXPECT_FALSE(fs::exists(temp_ / "folder-in-the-way.tmp"));
 }
 
 } // namespace

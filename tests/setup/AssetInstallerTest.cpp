@@ -208,6 +208,49 @@ TEST_F(AssetInstallerTest, OddNamesAndSharedFoldersOnTheDriveChangeNoPathWritten
     EXPECT_EQ(FilesUnder(temp.path()), expected);
 }
 
+// A link already at a target is replaced, never written through: what it
+// pointed to outside the data folder stays as it was. So does a link left
+// at the temporary name.
+TEST_F(AssetInstallerTest, ExtractionReplacesLinksAtItsTargets)
+{
+    const fs::path outside = temp / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(Target() / "STATIC");
+    const struct
+    {
+        const char* target; // under the data folder
+        const char* linked; // under `outside`
+        bool symbolic;
+    } links[] = {
+        {"STATIC/objects.rom", "symbolic.txt", true},
+        {"STATIC/textures.rom", "hard.txt", false},
+        {"HUD/objects.rom.tmp", "left.txt", true},
+    };
+    for (const auto& link : links) {
+        WriteFile(outside / link.linked, std::string("mine: ") + link.linked);
+        fs::create_directories((Target() / link.target).parent_path());
+        if (link.symbolic) {
+            fs::create_symlink(outside / link.linked, Target() / link.target);
+        } else {
+            fs::create_hard_link(outside / link.linked, Target() / link.target);
+        }
+    }
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetMainDrive, DriveFixturePath("install-main.img"));
+    installer.Extract(AssetMainDrive);
+
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.target);
+        EXPECT_EQ(ReadFile(outside / link.linked), std::string("mine: ") + link.linked);
+        EXPECT_EQ(fs::hard_link_count(outside / link.linked), 1u);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Target() / "HUD/objects.rom.tmp")));
+    ExpectExtracted(fixtures::MainDriveInstallPaths());
+    for (const char* path : {"STATIC/objects.rom", "STATIC/textures.rom"}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Target() / path))) << path;
+    }
+}
+
 TEST_F(AssetInstallerTest, ListedFileMissingFromTheDriveFailsNamingIt)
 {
     std::vector<std::string> paths = fixtures::MainDriveInstallPaths();
