@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 #include <fmt/std.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <array>
@@ -398,7 +397,8 @@ const FileEntry& ArcadeFileSystem::Find(std::string_view path) const
     return found->second;
 }
 
-void ArcadeFileSystem::ExtractEntry(const FileEntry& entry, const std::filesystem::path& target)
+ExtractedFile ArcadeFileSystem::ExtractEntry(const FileEntry& entry,
+                                             const std::filesystem::path& target)
 {
     // The extents in order until the size is covered, never past its last
     // block: an extent may claim far more of the drive than the file holds.
@@ -424,17 +424,13 @@ void ArcadeFileSystem::ExtractEntry(const FileEntry& entry, const std::filesyste
                    [&](std::span<const uint8_t> piece) { out.Write(piece); });
     }
     out.Commit();
-    // The game's readers judge a short file; the other files still come out.
-    if (written < entry.size) {
-        spdlog::warn("{}: \"{}\" is {} bytes long but its extents hold {} bytes; it is extracted "
-                     "short",
-                     image_->Path(), entry.path, entry.size, written);
-    }
+    return {written, entry.size};
 }
 
-void ArcadeFileSystem::ExtractFile(std::string_view path, const std::filesystem::path& target)
+ExtractedFile ArcadeFileSystem::ExtractFile(std::string_view path,
+                                            const std::filesystem::path& target)
 {
-    ExtractEntry(Find(path), target);
+    return ExtractEntry(Find(path), target);
 }
 
 } // namespace cvn

@@ -43,6 +43,16 @@ struct FileEntry
     std::vector<Extent> extents;
 };
 
+// What an extraction wrote: fewer bytes than the size when the extents end
+// first.
+struct ExtractedFile
+{
+    uint64_t written = 0;
+    uint32_t size = 0;
+
+    [[nodiscard]] bool IsShort() const { return written < size; }
+};
+
 class ArcadeFileSystem
 {
 public:
@@ -70,12 +80,13 @@ public:
     const FileEntry& Find(std::string_view path) const;
     // Writes the entry's extents in order until its size is covered, up to
     // the size rounded up to whole blocks; when they hold fewer bytes the
-    // file is written short and a warning says so. The file replaces
-    // whatever is at `target` (a link included, never written through) by
-    // way of `target`.tmp beside it. A failed write throws std::system_error
-    // naming the file.
-    void ExtractEntry(const FileEntry& entry, const std::filesystem::path& target);
-    void ExtractFile(std::string_view path, const std::filesystem::path& target);
+    // file is written short. The file replaces whatever is at `target` (a
+    // link included, never written through) by way of `target`.tmp beside
+    // it. A failed write throws std::system_error naming the file.
+    [[nodiscard]] ExtractedFile ExtractEntry(const FileEntry& entry,
+                                             const std::filesystem::path& target);
+    [[nodiscard]] ExtractedFile ExtractFile(std::string_view path,
+                                            const std::filesystem::path& target);
 
 private:
     struct Walk;

@@ -2,7 +2,6 @@
 
 #include "fixtures/DriveImageWriter.h"
 #include "setup/RawDriveImage.h"
-#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +87,10 @@ protected:
         return ArcadeFileSystem(std::make_unique<RawDriveImage>(temp_ / "drive.img"));
     }
 
+    // The bytes written; extracted_ holds what the extraction reported.
     std::string Extract(ArcadeFileSystem& drive, std::string_view path)
     {
-        drive.ExtractFile(path, temp_ / "out");
+        extracted_ = drive.ExtractFile(path, temp_ / "out");
         return ReadFile(temp_ / "out");
     }
 
@@ -106,6 +106,7 @@ protected:
     }
 
     TempDir temp_;
+    ExtractedFile extracted_;
 };
 
 TEST_F(ArcadeFileSystemTest, MountsNestedFoldersAndFindsFilesByExactPath)
@@ -307,26 +308,31 @@ TEST_F(ArcadeFileSystemTest, ExtentsAndSizes)
         drive.ReadHeader({writer.HeaderBlock(drive.Find("hollow").indexEntry)});
     EXPECT_EQ(Text(drive.ReadFile(hollowHeader)), std::string(100, '\0'));
 
-    // Extents holding fewer bytes than the size come out short, with a warning
-    // naming the file and both sizes; the next file still extracts.
-    test::LogCapture log;
+    // Extents holding fewer bytes than the size come out short, and say so.
     EXPECT_EQ(Extract(drive, "gap"), std::string(kBlock, '0'));
-    EXPECT_TRUE(log.Contains("[W]")) << log.Text();
-    EXPECT_TRUE(log.Contains("\"gap\" is 1024 bytes long but its extents hold 512 bytes"))
-        << log.Text();
-    log.Clear();
+    EXPECT_TRUE(extracted_.IsShort());
+    EXPECT_EQ(extracted_.written, kBlock);
+    EXPECT_EQ(extracted_.size, 2 * kBlock);
     EXPECT_EQ(Extract(drive, "hollow"), "");
-    EXPECT_TRUE(log.Contains("\"hollow\" is 100 bytes long but its extents hold 0 bytes"))
-        << log.Text();
-    log.Clear();
+    EXPECT_TRUE(extracted_.IsShort());
+    EXPECT_EQ(extracted_.written, 0u);
 
-    EXPECT_EQ(Extract(drive, "empty"), "");
-    EXPECT_EQ(Extract(drive, "five"), std::string(kBlock, '1') + std::string(kBlock, '2') +
-                                          std::string(kBlock, '3') + std::string(kBlock, '4') +
-                                          std::string(kBlock, '5'));
-    // The extents in order up to the size's last block.
-    EXPECT_EQ(Extract(drive, "early"), std::string(2 * kBlock, 'x') + std::string(kBlock, 'y'));
-    EXPECT_EQ(log.Text(), "") << "whole files extract without a warning";
+    // Whole files: the extents in order up to the size's last block.
+    const struct
+    {
+        const char* path;
+        std::string contents;
+    } whole[] = {
+        {"empty", ""},
+        {"five", std::string(kBlock, '1') + std::string(kBlock, '2') + std::string(kBlock, '3') +
+                     std::string(kBlock, '4') + std::string(kBlock, '5')},
+        {"early", std::string(2 * kBlock, 'x') + std::string(kBlock, 'y')},
+    };
+    for (const auto& file : whole) {
+        EXPECT_EQ(Extract(drive, file.path), file.contents) << file.path;
+        EXPECT_FALSE(extracted_.IsShort()) << file.path;
+        EXPECT_EQ(extracted_.written, file.contents.size()) << file.path;
+    }
 }
 
 // An extent may claim far more of the drive than its file's size: only the
@@ -351,6 +357,8 @@ TEST_F(ArcadeFileSystemTest, ExtractionStopsAtTheSizesLastBlock)
         writer.AddRecord(kRoot, DriveImageWriter::Record(writer.AddEntry(header), "one"));
         ArcadeFileSystem drive = Mount(writer.Build(), c.sparseBytes);
         EXPECT_EQ(Extract(drive, "one"), "h" + std::string(kBlock - 1, '\0'));
+        EXPECT_EQ(extracted_.written, kBlock);
+        EXPECT_FALSE(extracted_.IsShort());
     }
 }
 
@@ -523,7 +531,7 @@ TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)
 
     // A file's blocks past the end of the image: the image's own exception,
     // and no file is made.
-    EXPECT_THROW(drive.ExtractFile("beyond", temp_ / "beyond"), std::ios_base::failure);
+    EXPECT_THROW((void)drive.ExtractFile("beyond", temp_ / "beyond"), std::ios_base::failure);
     EXPECT_FALSE(fs::exists(temp_ / "beyond"));
     EXPECT_FALSE(fs::exists(temp_ / "beyond.tmp"));
     // An extent that runs past the end after the file's size: reading and
@@ -536,7 +544,7 @@ TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)
     EXPECT_EQ(drive.ReadBytes(image.size() - 10, 10).size(), 10u);
 
     // A size of 4 GiB is more than ReadFile takes in memory; extraction writes
-    // the one block there is.
+    // the one block there is, short.
     try {
         drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(huge)}));
         ADD_FAILURE() << "read a 4 GiB file into memory";
@@ -545,6 +553,7 @@ TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)
             << error.what();
     }
     EXPECT_EQ(Extract(drive, "huge"), "h" + std::string(kBlock - 1, '\0'));
+    EXPECT_TRUE(extracted_.IsShort());
 }
 
 // A failed write is the system's error naming the file; nothing is left
@@ -566,7 +575,7 @@ TEST_F(ArcadeFileSystemTest, UnwritableTargetNamesIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         try {
-            drive.ExtractFile("a", c.target);
+            (void)drive.ExtractFile("a", c.target);
             ADD_FAILURE() << "extracted";
         } catch (const std::system_error& error) {
             EXPECT_EQ(error.code(), std::make_error_code(c.error));

@@ -206,6 +206,7 @@ TEST_F(AssetInstallerTest, OddNamesAndSharedFoldersOnTheDriveChangeNoPathWritten
             << path;
     }
     EXPECT_EQ(FilesUnder(temp.path()), expected);
+    EXPECT_TRUE(installer.ShortFiles().empty());
 }
 
 // A link already at a target is replaced, never written through: what it
@@ -249,6 +250,44 @@ TEST_F(AssetInstallerTest, ExtractionReplacesLinksAtItsTargets)
     for (const char* path : {"STATIC/objects.rom", "STATIC/textures.rom"}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Target() / path))) << path;
     }
+}
+
+// Files whose extents hold less than their size are listed by drive; a
+// drive extracted again starts its list again.
+TEST_F(AssetInstallerTest, ListsTheFilesExtractedShort)
+{
+    auto shortDrive = [&](const std::vector<std::string>& paths,
+                          const std::vector<std::string>& cut, const std::string& name) {
+        DriveImageWriter writer;
+        fixtures::AddInstallFiles(writer, paths, fixtures::kInstallFixtureFileBytes);
+        for (const std::string& path : cut) {
+            writer.Header(writer.EntryOf(path)).size += 3 * kBlock;
+        }
+        return Write(name, writer.Build());
+    };
+    const std::vector<std::string> mainCut = {"TRACKS/TRACK1/dpath.rom", "STATIC/textures.rom"};
+    const std::vector<std::string> earlierCut = {"CARS/DRONES/DRONE3/objects.rom"};
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetMainDrive,
+                        shortDrive(fixtures::MainDriveInstallPaths(), mainCut, "main.img"));
+    installer.AddSource(AssetEarlierDrive, shortDrive(fixtures::EarlierDriveInstallPaths(),
+                                                      earlierCut, "earlier.img"));
+    installer.Extract(AssetEarlierDrive);
+    installer.Extract(AssetMainDrive);
+    installer.Extract(AssetMainDrive);
+
+    std::vector<std::string> paths;
+    for (const ShortFile& file : installer.ShortFiles()) {
+        paths.push_back(file.path);
+        const uint64_t contents =
+            fixtures::InstallFileContents(file.path, fixtures::kInstallFixtureFileBytes).size();
+        EXPECT_EQ(file.extracted.size, contents + 3 * kBlock) << file.path;
+        EXPECT_EQ(file.extracted.written, (contents + kBlock - 1) / kBlock * kBlock) << file.path;
+        EXPECT_EQ(fs::file_size(Target() / file.path), file.extracted.written) << file.path;
+    }
+    // In the order written: the front-end folders come before the tracks.
+    EXPECT_EQ(paths, (std::vector<std::string>{"STATIC/textures.rom", "TRACKS/TRACK1/dpath.rom",
+                                               "CARS/DRONES/DRONE3/objects.rom"}));
 }
 
 TEST_F(AssetInstallerTest, ListedFileMissingFromTheDriveFailsNamingIt)
