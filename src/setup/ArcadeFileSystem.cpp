@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 namespace cvn {
 namespace {
@@ -84,6 +85,15 @@ struct ArcadeFileSystem::Walk
     uint64_t pathBytes = 0;
     // The directories being walked, the root first.
     std::vector<uint32_t> ancestors;
+    // Every directory read, by index entry: one reached again by another
+    // route is walked from what was kept, so each directory's header and
+    // contents are read once.
+    struct KnownDirectory
+    {
+        FileHeader header;
+        std::vector<uint8_t> contents;
+    };
+    std::unordered_map<uint32_t, KnownDirectory> directories;
     std::vector<FileEntry> files;
 };
 
@@ -197,6 +207,29 @@ IndexEntry ArcadeFileSystem::IndexAt(uint32_t entry) const
     return entry < index_.size() ? index_[entry] : IndexEntry{};
 }
 
+void ArcadeFileSystem::CountDirectoryBytes(Walk& walk, uint64_t bytes, const std::string& path)
+{
+    if (bytes > kMaxDirectoryBytes - walk.directoryBytes) {
+        throw std::runtime_error(fmt::format("{}: directory \"{}\" takes the directories past {} "
+                                             "bytes",
+                                             image_->Path(), Shown(path), kMaxDirectoryBytes));
+    }
+    walk.directoryBytes += bytes;
+}
+
+const std::vector<uint8_t>& ArcadeFileSystem::DirectoryContents(Walk& walk, uint32_t entry,
+                                                                const FileHeader& header,
+                                                                const std::string& path)
+{
+    // Every walk of a directory counts, read or kept: the cap bounds the walk.
+    if (auto known = walk.directories.find(entry); known != walk.directories.end()) {
+        CountDirectoryBytes(walk, known->second.contents.size(), path);
+        return known->second.contents;
+    }
+    Walk::KnownDirectory read{header, ReadDirectory(walk, header, path)};
+    return walk.directories.emplace(entry, std::move(read)).first->second.contents;
+}
+
 std::vector<uint8_t> ArcadeFileSystem::ReadDirectory(Walk& walk, const FileHeader& header,
                                                      const std::string& path)
 {
@@ -204,12 +237,7 @@ std::vector<uint8_t> ArcadeFileSystem::ReadDirectory(Walk& walk, const FileHeade
     // Past the stored bytes the contents are zeros, which end the directory;
     // a record that begins among the stored bytes may still reach into them.
     const uint64_t bytes = stored + std::min<uint64_t>(header.size - stored, kMaxRecordBytes);
-    if (bytes > kMaxDirectoryBytes - walk.directoryBytes) {
-        throw std::runtime_error(fmt::format("{}: directory \"{}\" takes the directories past {} "
-                                             "bytes",
-                                             image_->Path(), Shown(path), kMaxDirectoryBytes));
-    }
-    walk.directoryBytes += bytes;
+    CountDirectoryBytes(walk, bytes, path);
     std::vector<uint8_t> contents;
     contents.reserve(bytes);
     ReadStored(header, [&](std::span<const uint8_t> piece) {
@@ -229,7 +257,8 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
     if (walk.ancestors.size() >= kMaxDirectoryDepth) {
         fail(fmt::format("lies more than {} levels deep", kMaxDirectoryDepth));
     }
-    const std::vector<uint8_t> contents = ReadDirectory(walk, header, path);
+    // Kept in the walk, whose table holds its elements in place as it grows.
+    const std::vector<uint8_t>& contents = DirectoryContents(walk, entry, header, path);
 
     // The record at `at`, or nothing at the end of the directory.
     auto nextRecord = [&](size_t at) -> std::optional<DirectoryRecord> {
@@ -274,7 +303,10 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
             fail(fmt::format("names index entry {}, but index.sys has {} entries", record->entry,
                              indexEntryCount_));
         }
-        FileHeader child = ReadHeader(IndexAt(record->entry));
+        const auto known = walk.directories.find(record->entry);
+        const FileHeader child = known != walk.directories.end()
+                                     ? known->second.header
+                                     : ReadHeader(IndexAt(record->entry));
         std::string childPath = path.empty() ? record->name : path + "/" + record->name;
         if (!child.IsDirectory()) {
             walk.pathBytes += childPath.size() + record->name.size();

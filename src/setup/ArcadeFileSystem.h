@@ -11,10 +11,10 @@
 // before use. Names are taken as the format allows them (empty, holding "/",
 // any bytes): they only become keys of the path table, never a path on this
 // computer, since extraction writes where its caller says. The walk refuses a
-// directory that contains itself; one reached by several routes is walked
-// once per route, and the walk bounds its depth, the records it walks, the
-// directory bytes it reads and the path bytes of the file table. A read past
-// the end of the image fails in the image itself before anything is
+// directory that contains itself; one reached by several routes is read once
+// and walked once per route. The walk bounds its depth, the records it walks,
+// the directory bytes it walks and the path bytes of the file table. A read
+// past the end of the image fails in the image itself before anything is
 // allocated for it; a size past the extents reads as zeros (ReadFile holds
 // at most 64 MiB). Each failure throws std::runtime_error (or the drive
 // image's own exception) instead.
@@ -98,6 +98,11 @@ private:
     IndexEntry IndexAt(uint32_t entry) const;
     void WalkDirectory(Walk& walk, uint32_t entry, const FileHeader& header,
                        const std::string& path);
+    // A directory's contents: read the first time, then kept for the walk.
+    const std::vector<uint8_t>& DirectoryContents(Walk& walk, uint32_t entry,
+                                                  const FileHeader& header,
+                                                  const std::string& path);
+    void CountDirectoryBytes(Walk& walk, uint64_t bytes, const std::string& path);
     std::vector<uint8_t> ReadDirectory(Walk& walk, const FileHeader& header,
                                        const std::string& path);
     // A range past the end of the image throws the image's own exception.

@@ -74,6 +74,34 @@ std::string WithDirectoryField(uint64_t field, uint32_t value)
     return image;
 }
 
+// A drive held in memory that counts the reads made of it.
+class CountingImage final : public DriveImage
+{
+public:
+    CountingImage(std::string bytes, size_t& reads)
+        : DriveImage("counting.img"), bytes_(std::move(bytes)), reads_(reads)
+    {
+    }
+
+    void Read(std::span<uint8_t> target, uint64_t offset, uint64_t length) override
+    {
+        CheckTarget(target, length);
+        if (offset > bytes_.size() || length > bytes_.size() - offset) {
+            throw std::ios_base::failure("read past the end");
+        }
+        std::copy_n(bytes_.data() + offset, length, target.data());
+        ++reads_;
+    }
+    uint64_t Size() const override { return bytes_.size(); }
+
+private:
+    void Open() override {}
+    void Close() override {}
+
+    std::string bytes_;
+    size_t& reads_;
+};
+
 class ArcadeFileSystemTest : public testing::Test
 {
 protected:
@@ -267,6 +295,35 @@ TEST_F(ArcadeFileSystemTest, EveryNameAndSharedDirectoriesMount)
         written.insert(fs::relative(entry.path(), temp_.path()).generic_string());
     }
     EXPECT_EQ(written, (std::set<std::string>{"drive.img", "out"}));
+}
+
+// Ten folders that each name the next twice: the last is reached by 1024
+// routes and walked along each, but every folder is read once.
+TEST_F(ArcadeFileSystemTest, ADirectoryReachedByManyRoutesIsReadOnce)
+{
+    constexpr int kLevels = 10;
+    DriveImageWriter writer;
+    uint32_t first = AddUnnamedDirectory(writer);
+    writer.AddRecord(kRoot,
+                     DriveImageWriter::Record(first, "a") + DriveImageWriter::Record(first, "b"));
+    uint32_t file = AddUnnamedFile(writer, "f");
+    writer.AddRecord(first, DriveImageWriter::Record(file, "f"));
+    uint32_t level = first;
+    for (int depth = 1; depth < kLevels; ++depth) {
+        uint32_t next = AddUnnamedDirectory(writer);
+        writer.AddRecord(level,
+                         DriveImageWriter::Record(next, "a") + DriveImageWriter::Record(next, "b"));
+        level = next;
+    }
+    size_t reads = 0;
+    ArcadeFileSystem drive(std::make_unique<CountingImage>(writer.Build(), reads));
+
+    EXPECT_EQ(drive.Find("a/f").indexEntry, file);
+    EXPECT_EQ(drive.Find("b/f").indexEntry, file);
+    // The home block, index.sys, the file's header once per route and each
+    // folder's header and contents once: 26. Reading a folder afresh on
+    // every route takes some 3000.
+    EXPECT_LE(reads, 8u + 2 * (kLevels + 1)) << "reads";
 }
 
 TEST_F(ArcadeFileSystemTest, ExtentsAndSizes)
