@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ArcadeFileSystem files(OpenDriveImage(path));
         for (const std::string_view name : kPaths) {
             try {
-                files.ExtractFile(name, target);
+                (void)files.ExtractFile(name, target);
             } catch (const std::runtime_error&) {
                 // A missing or damaged file; the others may still read.
             }

@@ -1,18 +1,17 @@
 #include "setup/ArcadeFileSystem.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/LittleEndian.h"
 
 #include <fmt/format.h>
 #include <fmt/std.h>
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace cvn {
 namespace {
@@ -29,7 +28,8 @@ constexpr size_t kMaxRecordBytes = kRecordHeaderBytes + kLongRecordLength;
 // hundred files in a few hundred records) and far below what would take
 // long or much memory on a damaged one. The walk's recursion is bounded by
 // the depth; records (files are records too) by their count, which also
-// bounds the headers read; the file table by its path bytes.
+// bounds the headers read and the walks of a directory reached by several
+// routes; the file table by its path bytes.
 constexpr size_t kMaxDirectoryDepth = 64;
 constexpr uint64_t kMaxMountRecords = 1u << 16;
 constexpr uint64_t kMaxDirectoryBytes = 1u << 24;
@@ -42,6 +42,8 @@ constexpr uint64_t kPieceBytes = 1u << 20;
 // directories of the arcade's drive are far smaller; a larger size is a
 // damaged header asking for memory.
 constexpr uint64_t kMaxReadFileBytes = uint64_t{64} << 20;
+// An extraction is written under this suffix beside its target, then renamed.
+constexpr const char* kExtractTempSuffix = ".tmp";
 
 struct DirectoryRecord
 {
@@ -62,10 +64,17 @@ std::vector<Extent> LeadingExtents(const FileHeader& header)
     return {header.extents.begin(), end};
 }
 
-[[noreturn]] void FailWrite(const std::filesystem::path& target)
+uint64_t RoundUpToBlocks(uint64_t bytes)
 {
-    throw std::ios_base::failure(fmt::format("Cannot write the extracted file {}", target));
+    return (bytes + kDriveBlockBytes - 1) / kDriveBlockBytes * kDriveBlockBytes;
 }
+
+// Bytes of the image, as an extraction reads them.
+struct ImageRange
+{
+    uint64_t offset = 0;
+    uint64_t bytes = 0;
+};
 
 } // namespace
 
@@ -74,9 +83,17 @@ struct ArcadeFileSystem::Walk
     uint64_t records = 0;
     uint64_t directoryBytes = 0;
     uint64_t pathBytes = 0;
-    // The directories being walked, the root first, and every directory met.
+    // The directories being walked, the root first.
     std::vector<uint32_t> ancestors;
-    std::unordered_set<uint32_t> visited;
+    // Every directory read, by index entry: one reached again by another
+    // route is walked from what was kept, so each directory's header and
+    // contents are read once.
+    struct KnownDirectory
+    {
+        FileHeader header;
+        std::vector<uint8_t> contents;
+    };
+    std::unordered_map<uint32_t, KnownDirectory> directories;
     std::vector<FileEntry> files;
 };
 
@@ -190,6 +207,29 @@ IndexEntry ArcadeFileSystem::IndexAt(uint32_t entry) const
     return entry < index_.size() ? index_[entry] : IndexEntry{};
 }
 
+void ArcadeFileSystem::CountDirectoryBytes(Walk& walk, uint64_t bytes, const std::string& path)
+{
+    if (bytes > kMaxDirectoryBytes - walk.directoryBytes) {
+        throw std::runtime_error(fmt::format("{}: directory \"{}\" takes the directories past {} "
+                                             "bytes",
+                                             image_->Path(), Shown(path), kMaxDirectoryBytes));
+    }
+    walk.directoryBytes += bytes;
+}
+
+const std::vector<uint8_t>& ArcadeFileSystem::DirectoryContents(Walk& walk, uint32_t entry,
+                                                                const FileHeader& header,
+                                                                const std::string& path)
+{
+    // Every walk of a directory counts, read or kept: the cap bounds the walk.
+    if (auto known = walk.directories.find(entry); known != walk.directories.end()) {
+        CountDirectoryBytes(walk, known->second.contents.size(), path);
+        return known->second.contents;
+    }
+    Walk::KnownDirectory read{header, ReadDirectory(walk, header, path)};
+    return walk.directories.emplace(entry, std::move(read)).first->second.contents;
+}
+
 std::vector<uint8_t> ArcadeFileSystem::ReadDirectory(Walk& walk, const FileHeader& header,
                                                      const std::string& path)
 {
@@ -197,12 +237,7 @@ std::vector<uint8_t> ArcadeFileSystem::ReadDirectory(Walk& walk, const FileHeade
     // Past the stored bytes the contents are zeros, which end the directory;
     // a record that begins among the stored bytes may still reach into them.
     const uint64_t bytes = stored + std::min<uint64_t>(header.size - stored, kMaxRecordBytes);
-    if (bytes > kMaxDirectoryBytes - walk.directoryBytes) {
-        throw std::runtime_error(fmt::format("{}: directory \"{}\" takes the directories past {} "
-                                             "bytes",
-                                             image_->Path(), Shown(path), kMaxDirectoryBytes));
-    }
-    walk.directoryBytes += bytes;
+    CountDirectoryBytes(walk, bytes, path);
     std::vector<uint8_t> contents;
     contents.reserve(bytes);
     ReadStored(header, [&](std::span<const uint8_t> piece) {
@@ -222,8 +257,8 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
     if (walk.ancestors.size() >= kMaxDirectoryDepth) {
         fail(fmt::format("lies more than {} levels deep", kMaxDirectoryDepth));
     }
-    walk.visited.insert(entry);
-    const std::vector<uint8_t> contents = ReadDirectory(walk, header, path);
+    // Kept in the walk, whose table holds its elements in place as it grows.
+    const std::vector<uint8_t>& contents = DirectoryContents(walk, entry, header, path);
 
     // The record at `at`, or nothing at the end of the directory.
     auto nextRecord = [&](size_t at) -> std::optional<DirectoryRecord> {
@@ -264,16 +299,14 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
         if (record->name == "." || record->name == "..") {
             continue;
         }
-        // A name must stay one name: it becomes part of a path that may name
-        // a file on this computer.
-        if (record->name.empty() || record->name.find('/') != std::string::npos) {
-            fail(fmt::format("holds the name \"{}\", which cannot be a file name", record->name));
-        }
         if (record->entry >= indexEntryCount_) {
             fail(fmt::format("names index entry {}, but index.sys has {} entries", record->entry,
                              indexEntryCount_));
         }
-        FileHeader child = ReadHeader(IndexAt(record->entry));
+        const auto known = walk.directories.find(record->entry);
+        const FileHeader child = known != walk.directories.end()
+                                     ? known->second.header
+                                     : ReadHeader(IndexAt(record->entry));
         std::string childPath = path.empty() ? record->name : path + "/" + record->name;
         if (!child.IsDirectory()) {
             walk.pathBytes += childPath.size() + record->name.size();
@@ -285,9 +318,6 @@ void ArcadeFileSystem::WalkDirectory(Walk& walk, uint32_t entry, const FileHeade
         } else if (std::find(walk.ancestors.begin(), walk.ancestors.end(), record->entry) !=
                    walk.ancestors.end()) {
             fail(fmt::format("holds \"{}\", which contains it", record->name));
-        } else if (walk.visited.contains(record->entry)) {
-            fail(fmt::format("holds \"{}\", a directory already reached by another path",
-                             record->name));
         } else {
             WalkDirectory(walk, record->entry, child, childPath);
         }
@@ -399,48 +429,40 @@ const FileEntry& ArcadeFileSystem::Find(std::string_view path) const
     return found->second;
 }
 
-void ArcadeFileSystem::ExtractEntry(const FileEntry& entry, const std::filesystem::path& target)
+ExtractedFile ArcadeFileSystem::ExtractEntry(const FileEntry& entry,
+                                             const std::filesystem::path& target)
 {
-    // Whole extents, in order, until the size is reached or they run out.
-    std::vector<Extent> written;
-    uint64_t bytes = 0;
+    // The extents in order until the size is covered, never past its last
+    // block: an extent may claim far more of the drive than the file holds.
+    const uint64_t limit = RoundUpToBlocks(entry.size);
+    std::vector<ImageRange> ranges;
+    uint64_t written = 0;
     for (const Extent& extent : entry.extents) {
-        if (bytes >= entry.size) {
+        if (written >= entry.size) {
             break;
         }
-        CheckRange(uint64_t{extent.start} * kDriveBlockBytes, extent.Bytes());
-        written.push_back(extent);
-        bytes += extent.Bytes();
+        const ImageRange range{uint64_t{extent.start} * kDriveBlockBytes,
+                               std::min(extent.Bytes(), limit - written)};
+        CheckRange(range.offset, range.bytes);
+        ranges.push_back(range);
+        written += range.bytes;
     }
 
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        FailWrite(target);
+    std::filesystem::path temp = target;
+    temp += kExtractTempSuffix;
+    AtomicFileWriter out(target, temp, CommitSync::NoFlush);
+    for (const ImageRange& range : ranges) {
+        ReadPieces(range.offset, range.bytes,
+                   [&](std::span<const uint8_t> piece) { out.Write(piece); });
     }
-    for (const Extent& extent : written) {
-        ReadPieces(uint64_t{extent.start} * kDriveBlockBytes, extent.Bytes(),
-                   [&](std::span<const uint8_t> piece) {
-                       if (!out.write(reinterpret_cast<const char*>(piece.data()),
-                                      static_cast<std::streamsize>(piece.size()))) {
-                           FailWrite(target);
-                       }
-                   });
-    }
-    out.close();
-    if (!out) {
-        FailWrite(target);
-    }
-    // The game's readers judge a short file; the other files still come out.
-    if (bytes < entry.size) {
-        spdlog::warn("{}: \"{}\" is {} bytes long but its extents hold {} bytes; it is extracted "
-                     "short",
-                     image_->Path(), entry.path, entry.size, bytes);
-    }
+    out.Commit();
+    return {written, entry.size};
 }
 
-void ArcadeFileSystem::ExtractFile(std::string_view path, const std::filesystem::path& target)
+ExtractedFile ArcadeFileSystem::ExtractFile(std::string_view path,
+                                            const std::filesystem::path& target)
 {
-    ExtractEntry(Find(path), target);
+    return ExtractEntry(Find(path), target);
 }
 
 } // namespace cvn

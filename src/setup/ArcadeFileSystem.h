@@ -3,17 +3,21 @@
 // The mount reads the home block (block 0, or block 1 when block 0 is all
 // zero), the header and contents of index.sys, and walks the directory tree
 // from the root (index entry 2) into a table of every plain file by its path.
-// Files are read and extracted extent by extent; an extracted file is its
-// whole extents, so its length is a multiple of 512 and may exceed its size.
+// Files are read and extracted extent by extent; an extracted file is written
+// in whole blocks: its size rounded up to a multiple of 512, or less when its
+// extents hold less.
 //
-// The drive is untrusted: every index entry, name, extent and size is checked
-// before use; the walk meets each directory once (a directory reached a second
-// time, by a loop or by another route, is refused) and bounds its depth, the
-// records it walks, the directory bytes it reads and the path bytes of the
-// file table. A read past the end of the image fails in the image itself
-// before anything is allocated for it; a size past the extents reads as
-// zeros (ReadFile holds at most 64 MiB). Each failure throws
-// std::runtime_error (or the drive image's own exception) instead.
+// The drive is untrusted: every index entry, extent and size is checked
+// before use. Names are taken as the format allows them (empty, holding "/",
+// any bytes): they only become keys of the path table, never a path on this
+// computer, since extraction writes where its caller says. The walk refuses a
+// directory that contains itself; one reached by several routes is read once
+// and walked once per route. The walk bounds its depth, the records it walks,
+// the directory bytes it walks and the path bytes of the file table. A read
+// past the end of the image fails in the image itself before anything is
+// allocated for it; a size past the extents reads as zeros (ReadFile holds
+// at most 64 MiB). Each failure throws std::runtime_error (or the drive
+// image's own exception) instead.
 
 #include "setup/ArcadeDriveFormat.h"
 #include "setup/DriveImage.h"
@@ -37,6 +41,16 @@ struct FileEntry
     std::string name;
     // The header's leading extents, up to the first whose start is 0.
     std::vector<Extent> extents;
+};
+
+// What an extraction wrote: fewer bytes than the size when the extents end
+// first.
+struct ExtractedFile
+{
+    uint64_t written = 0;
+    uint32_t size = 0;
+
+    [[nodiscard]] bool IsShort() const { return written < size; }
 };
 
 class ArcadeFileSystem
@@ -64,11 +78,15 @@ public:
     // Exact, case-sensitive lookup; a missing path throws
     // std::filesystem::filesystem_error "File not found: <path>".
     const FileEntry& Find(std::string_view path) const;
-    // Writes the entry's extents, whole, to a new file at `target` until at
-    // least its size is written; when they hold fewer bytes than the size the
-    // file is written short and a warning says so.
-    void ExtractEntry(const FileEntry& entry, const std::filesystem::path& target);
-    void ExtractFile(std::string_view path, const std::filesystem::path& target);
+    // Writes the entry's extents in order until its size is covered, up to
+    // the size rounded up to whole blocks; when they hold fewer bytes the
+    // file is written short. The file replaces whatever is at `target` (a
+    // link included, never written through) by way of `target`.tmp beside
+    // it. A failed write throws std::system_error naming the file.
+    [[nodiscard]] ExtractedFile ExtractEntry(const FileEntry& entry,
+                                             const std::filesystem::path& target);
+    [[nodiscard]] ExtractedFile ExtractFile(std::string_view path,
+                                            const std::filesystem::path& target);
 
 private:
     struct Walk;
@@ -80,6 +98,11 @@ private:
     IndexEntry IndexAt(uint32_t entry) const;
     void WalkDirectory(Walk& walk, uint32_t entry, const FileHeader& header,
                        const std::string& path);
+    // A directory's contents: read the first time, then kept for the walk.
+    const std::vector<uint8_t>& DirectoryContents(Walk& walk, uint32_t entry,
+                                                  const FileHeader& header,
+                                                  const std::string& path);
+    void CountDirectoryBytes(Walk& walk, uint64_t bytes, const std::string& path);
     std::vector<uint8_t> ReadDirectory(Walk& walk, const FileHeader& header,
                                        const std::string& path);
     // A range past the end of the image throws the image's own exception.

@@ -274,20 +274,31 @@ std::unique_ptr<ArcadeFileSystem> AssetInstaller::OpenDrive(AssetId id)
 
 void AssetInstaller::Extract(AssetId id)
 {
-    switch (id) {
-    case AssetMainDrive:
-        ExtractMainDrive();
-        return;
-    case AssetEarlierDrive:
-        ExtractEarlierDrive();
-        return;
-    default:
+    if (id != AssetMainDrive && id != AssetEarlierDrive) {
         throw std::invalid_argument("Invalid asset for extracting");
+    }
+    // A retry starts the drive's list again.
+    std::vector<ShortFile>& shortFiles = shortFiles_[id];
+    shortFiles.clear();
+    if (id == AssetMainDrive) {
+        ExtractMainDrive(shortFiles);
+    } else {
+        ExtractEarlierDrive(shortFiles);
     }
 }
 
+std::vector<ShortFile> AssetInstaller::ShortFiles() const
+{
+    std::vector<ShortFile> all;
+    for (const auto& [id, files] : shortFiles_) {
+        all.insert(all.end(), files.begin(), files.end());
+    }
+    return all;
+}
+
 void AssetInstaller::ExtractFolders(ArcadeFileSystem& drive, std::span<const std::string> folders,
-                                    std::span<const char* const> files)
+                                    std::span<const char* const> files,
+                                    std::vector<ShortFile>& shortFiles)
 {
     for (const std::string& folder : folders) {
         fs::path folderPath = targetFolder_ / folder;
@@ -295,25 +306,29 @@ void AssetInstaller::ExtractFolders(ArcadeFileSystem& drive, std::span<const std
             fs::create_directories(folderPath);
         }
         for (const char* file : files) {
-            drive.ExtractFile(folder + "/" + file, folderPath / file);
+            std::string path = folder + "/" + file;
+            const ExtractedFile extracted = drive.ExtractFile(path, folderPath / file);
+            if (extracted.IsShort()) {
+                shortFiles.push_back({std::move(path), extracted});
+            }
         }
     }
 }
 
-void AssetInstaller::ExtractMainDrive()
+void AssetInstaller::ExtractMainDrive(std::vector<ShortFile>& shortFiles)
 {
     std::unique_ptr<ArcadeFileSystem> drive = OpenDrive(AssetMainDrive);
-    ExtractFolders(*drive, InstalledFrontEndFolders(), kModelFiles);
-    ExtractFolders(*drive, InstalledTrackFolders(), kTrackFiles);
-    ExtractFolders(*drive, InstalledCarFolders(), kModelFiles);
+    ExtractFolders(*drive, InstalledFrontEndFolders(), kModelFiles, shortFiles);
+    ExtractFolders(*drive, InstalledTrackFolders(), kTrackFiles, shortFiles);
+    ExtractFolders(*drive, InstalledCarFolders(), kModelFiles, shortFiles);
     const std::string droneWeights[] = {kDroneWeightsFolder};
-    ExtractFolders(*drive, droneWeights, kDroneWeightsFiles);
+    ExtractFolders(*drive, droneWeights, kDroneWeightsFiles, shortFiles);
 }
 
-void AssetInstaller::ExtractEarlierDrive()
+void AssetInstaller::ExtractEarlierDrive(std::vector<ShortFile>& shortFiles)
 {
     std::unique_ptr<ArcadeFileSystem> drive = OpenDrive(AssetEarlierDrive);
-    ExtractFolders(*drive, InstalledDroneFolders(), kModelFiles);
+    ExtractFolders(*drive, InstalledDroneFolders(), kModelFiles, shortFiles);
 }
 
 } // namespace cvn

@@ -63,6 +63,14 @@ const char* AudioRomFileName(AssetId id);
 // A path's extension with A-Z lowered: "X.CHD" gives ".chd".
 std::string LowerCaseExtension(const std::filesystem::path& path);
 
+// A listed file whose extents on the drive hold less than its size: it was
+// extracted short, and the game may fail to load it.
+struct ShortFile
+{
+    std::string path; // on the drive, e.g. "TRACKS/TRACK1/dpath.rom"
+    ExtractedFile extracted;
+};
+
 class AssetInstaller
 {
 public:
@@ -92,6 +100,9 @@ public:
     // Another id throws std::invalid_argument; a listed file missing from the
     // drive throws the file system's "File not found" error naming it.
     void Extract(AssetId id);
+    // The files of the drives' latest extractions that came out short, the
+    // main drive's first, each drive's in the order they were written.
+    [[nodiscard]] std::vector<ShortFile> ShortFiles() const;
 
     // The steps of the above, each adding its sentence to the message when
     // the file fails it.
@@ -108,15 +119,17 @@ public:
 private:
     void AppendMessage(std::string_view sentence);
     const std::filesystem::path& Source(AssetId id) const;
-    void ExtractMainDrive();
-    void ExtractEarlierDrive();
+    void ExtractMainDrive(std::vector<ShortFile>& shortFiles);
+    void ExtractEarlierDrive(std::vector<ShortFile>& shortFiles);
     void ExtractFolders(ArcadeFileSystem& drive, std::span<const std::string> folders,
-                        std::span<const char* const> files);
+                        std::span<const char* const> files, std::vector<ShortFile>& shortFiles);
 
     std::filesystem::path targetFolder_;
     AudioRomChecksums checksums_;
     std::unordered_map<AssetId, std::filesystem::path> sources_;
     std::string message_;
+    // By drive, in id order.
+    std::map<AssetId, std::vector<ShortFile>> shortFiles_;
 };
 
 } // namespace cvn

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace cvn {
 namespace {
@@ -64,6 +66,10 @@ const std::array<FileDialogFilter, 1> kAudioRomFilters = {
 constexpr std::array<AssetId, 4> kAudioRoms = {AssetAudioU62, AssetAudioU61, AssetAudioU53,
                                                AssetAudioU49};
 
+// The closing box names this many of the files extracted short; the log
+// names them all.
+constexpr size_t kShortFilesShown = 5;
+
 constexpr const char* kUnknownAudioRom =
     "Unable to determine the specific audio ROM file provided. Please have the file extension "
     "match the associated chip's label.";
@@ -93,6 +99,39 @@ std::string IntroText(const fs::path& targetFolder)
            targetFolder.string() +
            "\n\nIf these are all available, click continue to begin specifying their locations "
            "or cancel to quit the setup process.";
+}
+
+// The closing box's word on files extracted short: a short dpath.rom, say,
+// fails only at race load, far from the setup that wrote it.
+std::string ShortFilesNotice(const std::vector<ShortFile>& files)
+{
+    const bool one = files.size() == 1;
+    std::string text =
+        one ? "\n\n1 file on the drive holds less data than its size says. It was extracted "
+              "short, and the game may fail to load it:\n"
+            : fmt::format("\n\n{} files on the drive hold less data than their size says. They "
+                          "were extracted short, and the game may fail to load them:\n",
+                          files.size());
+    for (size_t i = 0; i < files.size() && i < kShortFilesShown; ++i) {
+        text += "\n" + files[i].path;
+    }
+    if (files.size() > kShortFilesShown) {
+        text +=
+            fmt::format("\nand {} more (the log lists them all)", files.size() - kShortFilesShown);
+    }
+    return text;
+}
+
+void LogShortFiles(const std::vector<ShortFile>& files)
+{
+    std::string list;
+    for (const ShortFile& file : files) {
+        list += fmt::format("{}{} ({} bytes, {} written)", list.empty() ? "" : ", ", file.path,
+                            file.extracted.size, file.extracted.written);
+    }
+    spdlog::warn("Files extracted short, their extents on the drive holding less than their size "
+                 "({}): {}",
+                 files.size(), list);
 }
 
 } // namespace
@@ -327,8 +366,12 @@ bool SetupWizard::Complete()
     config_->assets_path = targetFolder_;
     config_->setup_complete = true;
     config_->Save();
-    ChoiceDialog done(DialogKindInformation, kSetupTitle,
-                      "Setup is complete. The game can now start.", {kCancel, kContinue});
+    std::string text = "Setup is complete. The game can now start.";
+    if (const std::vector<ShortFile> shortFiles = installer_.ShortFiles(); !shortFiles.empty()) {
+        LogShortFiles(shortFiles);
+        text += ShortFilesNotice(shortFiles);
+    }
+    ChoiceDialog done(DialogKindInformation, kSetupTitle, text, {kCancel, kContinue});
     finished_ = done.Show() == ButtonContinue;
     return false;
 }

@@ -2,12 +2,13 @@
 
 #include "fixtures/DriveImageWriter.h"
 #include "setup/RawDriveImage.h"
-#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <set>
 
 namespace cvn {
 namespace {
@@ -73,18 +74,51 @@ std::string WithDirectoryField(uint64_t field, uint32_t value)
     return image;
 }
 
+// A drive held in memory that counts the reads made of it.
+class CountingImage final : public DriveImage
+{
+public:
+    CountingImage(std::string bytes, size_t& reads)
+        : DriveImage("counting.img"), bytes_(std::move(bytes)), reads_(reads)
+    {
+    }
+
+    void Read(std::span<uint8_t> target, uint64_t offset, uint64_t length) override
+    {
+        CheckTarget(target, length);
+        if (offset > bytes_.size() || length > bytes_.size() - offset) {
+            throw std::ios_base::failure("read past the end");
+        }
+        std::copy_n(bytes_.data() + offset, length, target.data());
+        ++reads_;
+    }
+    uint64_t Size() const override { return bytes_.size(); }
+
+private:
+    void Open() override {}
+    void Close() override {}
+
+    std::string bytes_;
+    size_t& reads_;
+};
+
 class ArcadeFileSystemTest : public testing::Test
 {
 protected:
-    ArcadeFileSystem Mount(const std::string& image)
+    // The image, made `sparseBytes` long with a sparse tail when it is shorter.
+    ArcadeFileSystem Mount(const std::string& image, uint64_t sparseBytes = 0)
     {
         WriteFile(temp_ / "drive.img", image);
+        if (sparseBytes > image.size()) {
+            fs::resize_file(temp_ / "drive.img", sparseBytes);
+        }
         return ArcadeFileSystem(std::make_unique<RawDriveImage>(temp_ / "drive.img"));
     }
 
+    // The bytes written; extracted_ holds what the extraction reported.
     std::string Extract(ArcadeFileSystem& drive, std::string_view path)
     {
-        drive.ExtractFile(path, temp_ / "out");
+        extracted_ = drive.ExtractFile(path, temp_ / "out");
         return ReadFile(temp_ / "out");
     }
 
@@ -100,6 +134,7 @@ protected:
     }
 
     TempDir temp_;
+    ExtractedFile extracted_;
 };
 
 TEST_F(ArcadeFileSystemTest, MountsNestedFoldersAndFindsFilesByExactPath)
@@ -212,6 +247,85 @@ TEST_F(ArcadeFileSystemTest, DirectoryRecords)
     EXPECT_THROW(drive.Find("."), fs::filesystem_error);
 }
 
+// Names are keys of the path table, whatever their bytes; a directory named
+// in two folders is walked from each. Only the caller's target is written.
+TEST_F(ArcadeFileSystemTest, EveryNameAndSharedDirectoriesMount)
+{
+    DriveImageWriter writer;
+    uint32_t empty = AddUnnamedFile(writer, "empty");
+    uint32_t slashed = AddUnnamedFile(writer, "slashed");
+    uint32_t climbing = AddUnnamedFile(writer, "climbing");
+    uint32_t odd = AddUnnamedFile(writer, "odd");
+    uint32_t shared = AddUnnamedDirectory(writer);
+    uint32_t inShared = AddUnnamedFile(writer, "shared");
+    writer.AddRecord(kRoot, DriveImageWriter::Record(empty, ""));
+    writer.AddRecord(kRoot, DriveImageWriter::Record(slashed, "a/b"));
+    writer.AddRecord(kRoot, DriveImageWriter::Record(climbing, "../../x"));
+    writer.AddRecord(kRoot, DriveImageWriter::Record(odd, "\x01\xFF\\ *"));
+    writer.AddRecord(shared, DriveImageWriter::Record(inShared, "f"));
+    writer.AddRecord(writer.AddDirectory("A"), DriveImageWriter::Record(shared, "S"));
+    writer.AddRecord(writer.AddDirectory("B/C"), DriveImageWriter::Record(shared, "S"));
+    // The folder a/ with its b comes after the record "a/b": the first stays.
+    writer.AddFile("a/b", "later");
+    ArcadeFileSystem drive = Mount(writer.Build());
+
+    const struct
+    {
+        const char* path;
+        uint32_t entry;
+        const char* contents;
+    } files[] = {
+        {"", empty, "empty"},
+        {"a/b", slashed, "slashed"},
+        {"../../x", climbing, "climbing"},
+        {"\x01\xFF\\ *", odd, "odd"},
+        {"A/S/f", inShared, "shared"},
+        {"B/C/S/f", inShared, "shared"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.path);
+        EXPECT_EQ(drive.Find(file.path).indexEntry, file.entry);
+        EXPECT_EQ(Extract(drive, file.path),
+                  file.contents + std::string(kBlock - std::strlen(file.contents), '\0'));
+    }
+    EXPECT_EQ(drive.Find("B/C/S/f").name, "f");
+    EXPECT_EQ(drive.Find("../../x").name, "../../x");
+    std::set<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(temp_.path())) {
+        written.insert(fs::relative(entry.path(), temp_.path()).generic_string());
+    }
+    EXPECT_EQ(written, (std::set<std::string>{"drive.img", "out"}));
+}
+
+// Ten folders that each name the next twice: the last is reached by 1024
+// routes and walked along each, but every folder is read once.
+TEST_F(ArcadeFileSystemTest, ADirectoryReachedByManyRoutesIsReadOnce)
+{
+    constexpr int kLevels = 10;
+    DriveImageWriter writer;
+    uint32_t first = AddUnnamedDirectory(writer);
+    writer.AddRecord(kRoot,
+                     DriveImageWriter::Record(first, "a") + DriveImageWriter::Record(first, "b"));
+    uint32_t file = AddUnnamedFile(writer, "f");
+    writer.AddRecord(first, DriveImageWriter::Record(file, "f"));
+    uint32_t level = first;
+    for (int depth = 1; depth < kLevels; ++depth) {
+        uint32_t next = AddUnnamedDirectory(writer);
+        writer.AddRecord(level,
+                         DriveImageWriter::Record(next, "a") + DriveImageWriter::Record(next, "b"));
+        level = next;
+    }
+    size_t reads = 0;
+    ArcadeFileSystem drive(std::make_unique<CountingImage>(writer.Build(), reads));
+
+    EXPECT_EQ(drive.Find("a/f").indexEntry, file);
+    EXPECT_EQ(drive.Find("b/f").indexEntry, file);
+    // The home block, index.sys, the file's header once per route and each
+    // folder's header and contents once: 26. Reading a folder afresh on
+    // every route takes some 3000.
+    EXPECT_LE(reads, 8u + 2 * (kLevels + 1)) << "reads";
+}
+
 TEST_F(ArcadeFileSystemTest, ExtentsAndSizes)
 {
     DriveImageWriter writer;
@@ -251,25 +365,58 @@ TEST_F(ArcadeFileSystemTest, ExtentsAndSizes)
         drive.ReadHeader({writer.HeaderBlock(drive.Find("hollow").indexEntry)});
     EXPECT_EQ(Text(drive.ReadFile(hollowHeader)), std::string(100, '\0'));
 
-    // Extents holding fewer bytes than the size come out short, with a warning
-    // naming the file and both sizes; the next file still extracts.
-    test::LogCapture log;
+    // Extents holding fewer bytes than the size come out short, and say so.
     EXPECT_EQ(Extract(drive, "gap"), std::string(kBlock, '0'));
-    EXPECT_TRUE(log.Contains("[W]")) << log.Text();
-    EXPECT_TRUE(log.Contains("\"gap\" is 1024 bytes long but its extents hold 512 bytes"))
-        << log.Text();
-    log.Clear();
+    EXPECT_TRUE(extracted_.IsShort());
+    EXPECT_EQ(extracted_.written, kBlock);
+    EXPECT_EQ(extracted_.size, 2 * kBlock);
     EXPECT_EQ(Extract(drive, "hollow"), "");
-    EXPECT_TRUE(log.Contains("\"hollow\" is 100 bytes long but its extents hold 0 bytes"))
-        << log.Text();
-    log.Clear();
+    EXPECT_TRUE(extracted_.IsShort());
+    EXPECT_EQ(extracted_.written, 0u);
 
-    EXPECT_EQ(Extract(drive, "empty"), "");
-    EXPECT_EQ(Extract(drive, "five"), std::string(kBlock, '1') + std::string(kBlock, '2') +
-                                          std::string(kBlock, '3') + std::string(kBlock, '4') +
-                                          std::string(kBlock, '5'));
-    EXPECT_EQ(Extract(drive, "early"), std::string(2 * kBlock, 'x') + std::string(2 * kBlock, 'y'));
-    EXPECT_EQ(log.Text(), "") << "whole files extract without a warning";
+    // Whole files: the extents in order up to the size's last block.
+    const struct
+    {
+        const char* path;
+        std::string contents;
+    } whole[] = {
+        {"empty", ""},
+        {"five", std::string(kBlock, '1') + std::string(kBlock, '2') + std::string(kBlock, '3') +
+                     std::string(kBlock, '4') + std::string(kBlock, '5')},
+        {"early", std::string(2 * kBlock, 'x') + std::string(kBlock, 'y')},
+    };
+    for (const auto& file : whole) {
+        EXPECT_EQ(Extract(drive, file.path), file.contents) << file.path;
+        EXPECT_FALSE(extracted_.IsShort()) << file.path;
+        EXPECT_EQ(extracted_.written, file.contents.size()) << file.path;
+    }
+}
+
+// An extent may claim far more of the drive than its file's size: only the
+// size's blocks are read and written, and only they must lie in the image.
+TEST_F(ArcadeFileSystemTest, ExtractionStopsAtTheSizesLastBlock)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t blocks;
+        uint64_t sparseBytes;
+    } cases[] = {
+        {"64 MiB extent on a sparse image", (64u << 20) / kBlock, uint64_t{80} << 20},
+        {"2 TiB extent past the end of the image", 0xFFFFFFFF, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DriveImageWriter writer;
+        FixtureHeader header;
+        header.size = 1;
+        header.extents = {{writer.AddData("h").start, c.blocks}};
+        writer.AddRecord(kRoot, DriveImageWriter::Record(writer.AddEntry(header), "one"));
+        ArcadeFileSystem drive = Mount(writer.Build(), c.sparseBytes);
+        EXPECT_EQ(Extract(drive, "one"), "h" + std::string(kBlock - 1, '\0'));
+        EXPECT_EQ(extracted_.written, kBlock);
+        EXPECT_FALSE(extracted_.IsShort());
+    }
 }
 
 TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
@@ -305,15 +452,6 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
              return WithRootRecord([](uint32_t a) { return LittleEndian32(a) + '\x03' + "abc"; });
          },
          "has a name without its terminator"},
-        {"name with a separator",
-         [] {
-             return WithRootRecord(
-                 [](uint32_t a) { return DriveImageWriter::Record(a, "../../x"); });
-         },
-         "holds the name \"../../x\", which cannot be a file name"},
-        {"empty name",
-         [] { return WithRootRecord([](uint32_t a) { return DriveImageWriter::Record(a, ""); }); },
-         "which cannot be a file name"},
         {"record cut off by the directory's size",
          [] {
              DriveImageWriter writer;
@@ -341,7 +479,8 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
          "levels deep"},
         {"folders shared by many records",
          [] {
-             // Each level names the next one twice: 2^20 routes to the last.
+             // Each level names the next one twice: 2^20 routes to the last,
+             // each walked, until the records run out.
              DriveImageWriter writer;
              uint32_t level = kRoot;
              for (int depth = 0; depth < 20; ++depth) {
@@ -352,7 +491,7 @@ TEST_F(ArcadeFileSystemTest, DamageFoundByTheMount)
              }
              return writer.Build();
          },
-         "holds \"b\", a directory already reached by another path"},
+         "takes the drive past 65536 directory records"},
         {"more records than a drive holds",
          [] {
              DriveImageWriter writer;
@@ -439,25 +578,30 @@ TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)
 {
     DriveImageWriter writer;
     uint32_t far = writer.AddFile("far", std::string(600, 'f'));
+    uint32_t beyond = writer.AddFile("beyond", "b");
     uint32_t huge = writer.AddFile("huge", "h");
     std::string image = writer.Build();
     PatchU32(image, HeaderField(writer, far, kHeaderExtentsOffset + 4), 0x7FFFFFFF);
+    PatchU32(image, HeaderField(writer, beyond, kHeaderExtentsOffset), 0x7FFFFFFF);
     PatchU32(image, HeaderField(writer, huge, kHeaderSizeOffset), 0xFFFFFF00);
     ArcadeFileSystem drive = Mount(image);
 
-    // An extent past the end of the image: the image's own exception, and no
-    // file is made.
-    EXPECT_THROW(drive.ExtractFile("far", temp_ / "far"), std::ios_base::failure);
-    EXPECT_FALSE(fs::exists(temp_ / "far"));
-    // ReadFile reads only as far as the size.
+    // A file's blocks past the end of the image: the image's own exception,
+    // and no file is made.
+    EXPECT_THROW((void)drive.ExtractFile("beyond", temp_ / "beyond"), std::ios_base::failure);
+    EXPECT_FALSE(fs::exists(temp_ / "beyond"));
+    EXPECT_FALSE(fs::exists(temp_ / "beyond.tmp"));
+    // An extent that runs past the end after the file's size: reading and
+    // extracting stop at the size.
     EXPECT_EQ(Text(drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(far)}))),
               std::string(600, 'f'));
+    EXPECT_EQ(Extract(drive, "far"), std::string(600, 'f') + std::string(2 * kBlock - 600, '\0'));
     EXPECT_THROW(drive.ReadExtent(0, 0x7FFFFFFF), std::ios_base::failure);
     EXPECT_THROW(drive.ReadBytes(image.size() - 10, 11), std::ios_base::failure);
     EXPECT_EQ(drive.ReadBytes(image.size() - 10, 10).size(), 10u);
 
     // A size of 4 GiB is more than ReadFile takes in memory; extraction writes
-    // the one block there is.
+    // the one block there is, short.
     try {
         drive.ReadFile(drive.ReadHeader({writer.HeaderBlock(huge)}));
         ADD_FAILURE() << "read a 4 GiB file into memory";
@@ -466,19 +610,37 @@ TEST_F(ArcadeFileSystemTest, DamageFoundWhenAFileIsRead)
             << error.what();
     }
     EXPECT_EQ(Extract(drive, "huge"), "h" + std::string(kBlock - 1, '\0'));
+    EXPECT_TRUE(extracted_.IsShort());
 }
 
+// A failed write is the system's error naming the file; nothing is left
+// beside the target.
 TEST_F(ArcadeFileSystemTest, UnwritableTargetNamesIt)
 {
     DriveImageWriter writer;
     writer.AddFile("a", "a");
     ArcadeFileSystem drive = Mount(writer.Build());
-    try {
-        drive.ExtractFile("a", temp_ / "no-such-folder" / "a");
-        FAIL() << "extracted into a missing folder";
-    } catch (const std::ios_base::failure& failure) {
-        EXPECT_NE(std::string(failure.what()).find("no-such-folder"), std::string::npos);
+    fs::create_directory(temp_ / "folder-in-the-way");
+    const struct
+    {
+        fs::path target;
+        std::errc error;
+    } cases[] = {
+        {temp_ / "no-such-folder" / "a", std::errc::no_such_file_or_directory},
+        {temp_ / "folder-in-the-way", std::errc::is_a_directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        try {
+            (void)drive.ExtractFile("a", c.target);
+            ADD_FAILURE() << "extracted";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::make_error_code(c.error));
+            EXPECT_NE(std::string(error.what()).find(c.target.string()), std::string::npos)
+                << error.what();
+        }
     }
+    EXPECT_FALSE(fs::exists(temp_ / "folder-in-the-way.tmp"));
 }
 
 } // namespace

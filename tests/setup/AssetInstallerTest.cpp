@@ -17,11 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixtures::DriveFixturePath;
+using fixtures::DriveImageWriter;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
 constexpr uint64_t kBlock = 512;
+constexpr uint32_t kRootEntry = fixtures::kDriveFixtureRootEntry;
 
 const std::string kNotChd = "File was not a valid CHD file.";
 const std::string kNoFileSystem = "File did not have the correct file system.";
@@ -165,6 +167,127 @@ TEST_F(AssetInstallerTest, ExtractionKeepsAnExistingFolderAndReplacesItsFile)
               WholeBlocks(fixtures::InstallFileContents("DRONETEST/temp0.rom",
                                                         fixtures::kInstallFixtureFileBytes)));
     EXPECT_EQ(ReadFile(Target() / "DRONETEST/mine.txt"), "kept");
+}
+
+// Records the format allows besides the listed files: names that are empty,
+// hold "/" or climb, one that repeats a listed path later, and a track folder
+// named twice. Only the listed files are written, under the target folder.
+TEST_F(AssetInstallerTest, OddNamesAndSharedFoldersOnTheDriveChangeNoPathWritten)
+{
+    std::vector<std::string> listed = fixtures::MainDriveInstallPaths();
+    std::vector<std::string> stored = listed;
+    std::erase_if(stored,
+                  [](const std::string& path) { return path.starts_with("TRACKS/MIRROR1/"); });
+    DriveImageWriter writer;
+    fixtures::AddInstallFiles(writer, stored, fixtures::kInstallFixtureFileBytes);
+    writer.AddRecord(writer.EntryOf("TRACKS"),
+                     DriveImageWriter::Record(writer.EntryOf("TRACKS/TRACK1"), "MIRROR1"));
+    fixtures::FixtureHeader stray;
+    stray.size = 5;
+    stray.extents = {writer.AddData("stray")};
+    const uint32_t strayEntry = writer.AddEntry(stray);
+    for (const char* name : {"", "../../../../outside", "STATIC/objects.rom", "/tmp/stray"}) {
+        writer.AddRecord(kRootEntry, DriveImageWriter::Record(strayEntry, name));
+    }
+    writer.AddRecord(writer.EntryOf("STATIC"), DriveImageWriter::Record(strayEntry, ""));
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetMainDrive, Write("odd.img", writer.Build()));
+    installer.Extract(AssetMainDrive);
+
+    std::set<std::string> expected = {"odd.img"};
+    for (const std::string& path : listed) {
+        expected.insert("home/Corvane/Data/" + path);
+        std::string source = path;
+        if (source.starts_with("TRACKS/MIRROR1/")) {
+            source.replace(0, std::string("TRACKS/MIRROR1").size(), "TRACKS/TRACK1");
+        }
+        ASSERT_EQ(ReadFile(Target() / path), WholeBlocks(fixtures::InstallFileContents(
+                                                 source, fixtures::kInstallFixtureFileBytes)))
+            << path;
+    }
+    EXPECT_EQ(FilesUnder(temp.path()), expected);
+    EXPECT_TRUE(installer.ShortFiles().empty());
+}
+
+// A link already at a target is replaced, never written through: what it
+// pointed to outside the data folder stays as it was. So does a link left
+// at the temporary name.
+TEST_F(AssetInstallerTest, ExtractionReplacesLinksAtItsTargets)
+{
+    const fs::path outside = temp / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(Target() / "STATIC");
+    const struct
+    {
+        const char* target; // under the data folder
+        const char* linked; // under `outside`
+        bool symbolic;
+    } links[] = {
+        {"STATIC/objects.rom", "symbolic.txt", true},
+        {"STATIC/textures.rom", "hard.txt", false},
+        {"HUD/objects.rom.tmp", "left.txt", true},
+    };
+    for (const auto& link : links) {
+        WriteFile(outside / link.linked, std::string("mine: ") + link.linked);
+        fs::create_directories((Target() / link.target).parent_path());
+        if (link.symbolic) {
+            fs::create_symlink(outside / link.linked, Target() / link.target);
+        } else {
+            fs::create_hard_link(outside / link.linked, Target() / link.target);
+        }
+    }
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetMainDrive, DriveFixturePath("install-main.img"));
+    installer.Extract(AssetMainDrive);
+
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.target);
+        EXPECT_EQ(ReadFile(outside / link.linked), std::string("mine: ") + link.linked);
+        EXPECT_EQ(fs::hard_link_count(outside / link.linked), 1u);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Target() / "HUD/objects.rom.tmp")));
+    ExpectExtracted(fixtures::MainDriveInstallPaths());
+    for (const char* path : {"STATIC/objects.rom", "STATIC/textures.rom"}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Target() / path))) << path;
+    }
+}
+
+// Files whose extents hold less than their size are listed by drive; a
+// drive extracted again starts its list again.
+TEST_F(AssetInstallerTest, ListsTheFilesExtractedShort)
+{
+    auto shortDrive = [&](const std::vector<std::string>& paths,
+                          const std::vector<std::string>& cut, const std::string& name) {
+        DriveImageWriter writer;
+        fixtures::AddInstallFiles(writer, paths, fixtures::kInstallFixtureFileBytes);
+        for (const std::string& path : cut) {
+            writer.Header(writer.EntryOf(path)).size += 3 * kBlock;
+        }
+        return Write(name, writer.Build());
+    };
+    const std::vector<std::string> mainCut = {"TRACKS/TRACK1/dpath.rom", "STATIC/textures.rom"};
+    const std::vector<std::string> earlierCut = {"CARS/DRONES/DRONE3/objects.rom"};
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetMainDrive,
+                        shortDrive(fixtures::MainDriveInstallPaths(), mainCut, "main.img"));
+    installer.AddSource(AssetEarlierDrive, shortDrive(fixtures::EarlierDriveInstallPaths(),
+                                                      earlierCut, "earlier.img"));
+    installer.Extract(AssetEarlierDrive);
+    installer.Extract(AssetMainDrive);
+    installer.Extract(AssetMainDrive);
+
+    std::vector<std::string> paths;
+    for (const ShortFile& file : installer.ShortFiles()) {
+        paths.push_back(file.path);
+        const uint64_t contents =
+            fixtures::InstallFileContents(file.path, fixtures::kInstallFixtureFileBytes).size();
+        EXPECT_EQ(file.extracted.size, contents + 3 * kBlock) << file.path;
+        EXPECT_EQ(file.extracted.written, (contents + kBlock - 1) / kBlock * kBlock) << file.path;
+        EXPECT_EQ(fs::file_size(Target() / file.path), file.extracted.written) << file.path;
+    }
+    // In the order written: the front-end folders come before the tracks.
+    EXPECT_EQ(paths, (std::vector<std::string>{"STATIC/textures.rom", "TRACKS/TRACK1/dpath.rom",
+                                               "CARS/DRONES/DRONE3/objects.rom"}));
 }
 
 TEST_F(AssetInstallerTest, ListedFileMissingFromTheDriveFailsNamingIt)

@@ -111,11 +111,13 @@ TEST_P(ChdFixtureTest, MountsAndExtractsEveryFile)
     for (const auto& [path, contents] : source_.files) {
         const FileEntry& entry = drive.Find(path);
         EXPECT_EQ(entry.size, contents.size());
-        drive.ExtractEntry(entry, temp / "out");
+        const ExtractedFile extracted = drive.ExtractEntry(entry, temp / "out");
         std::string written = ReadFile(temp / "out");
         ASSERT_GE(written.size(), contents.size()) << path;
         EXPECT_EQ(written.substr(0, contents.size()), contents) << path;
         EXPECT_EQ(written.size() % 512, 0u) << path;
+        EXPECT_EQ(extracted.written, written.size()) << path;
+        EXPECT_FALSE(extracted.IsShort()) << path;
     }
 }
 

@@ -139,7 +139,7 @@ protected:
             for (const auto& [file, contents] : source_.files) {
                 try {
                     fs::remove(temp_ / "out");
-                    drive.ExtractFile(file, temp_ / "out");
+                    (void)drive.ExtractFile(file, temp_ / "out");
                 } catch (const std::runtime_error&) {
                 }
             }

@@ -3,6 +3,7 @@
 
 #include "core/UserFolders.h"
 #include "fixtures/DriveFixtures.h"
+#include "fixtures/DriveImageWriter.h"
 #include "support/FakeDialogBackend.h"
 #include "support/FakeFileDialogBackend.h"
 #include "support/LogCapture.h"
@@ -263,6 +264,63 @@ TEST_F(SetupWizardTest, CompletesWithAndWithoutTheEarlierDrive)
         Config saved(home / "corvane.toml");
         EXPECT_EQ(saved.assets_path, Data());
         EXPECT_TRUE(saved.setup_complete);
+    }
+}
+
+// Files whose extents on the drive hold less than their size are named in
+// the closing box, five at most, and all in one warning of the log: a short
+// file fails only when the game loads it, far from the setup.
+TEST_F(SetupWizardTest, ClosingBoxNamesTheFilesExtractedShort)
+{
+    const std::vector<std::string> cut = {"STATIC/objects.rom",        "HUD/textures.rom",
+                                          "TRACKS/TRACK1/dpath.rom",   "TRACKS/MIRROR1/dpath.rom",
+                                          "TRACKS/TRACK2/roaddat.rom", "CARS/CAR1/COL1/objects.rom",
+                                          "DRONETEST/temp0.rom"};
+    const uint32_t claimedBytes = 384000;
+    const struct
+    {
+        size_t count;
+        std::string notice;
+    } cases[] = {
+        {1, "\n\n1 file on the drive holds less data than its size says. It was extracted short, "
+            "and the game may fail to load it:\n\nSTATIC/objects.rom"},
+        {7, "\n\n7 files on the drive hold less data than their size says. They were extracted "
+            "short, and the game may fail to load them:\n\nSTATIC/objects.rom\nHUD/textures.rom"
+            "\nTRACKS/TRACK1/dpath.rom\nTRACKS/MIRROR1/dpath.rom\nTRACKS/TRACK2/roaddat.rom\nand "
+            "2 more (the log lists them all)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        fixtures::DriveImageWriter writer;
+        fixtures::AddInstallFiles(writer, fixtures::MainDriveInstallPaths(),
+                                  fixtures::kInstallFixtureFileBytes);
+        for (size_t i = 0; i < c.count; ++i) {
+            writer.Header(writer.EntryOf(cut[i])).size = claimedBytes;
+        }
+        const fs::path drive = home / "chosen" / "short.img";
+        WriteFile(drive, writer.Build());
+        fs::remove_all(Data());
+        boxes.shown.clear();
+        log.Clear();
+        config->setup_complete = false;
+        boxes.answers = {kContinue, kNo, kContinue};
+        files.answers = {Chosen({drive}), AllRoms()};
+        ASSERT_TRUE(Run()) << log.Text();
+
+        EXPECT_EQ(boxes.shown.back().text, "Setup is complete. The game can now start." + c.notice);
+        const std::string warning =
+            fmt::format("[W] Files extracted short, their extents on the drive holding less "
+                        "than their size ({}): ",
+                        c.count);
+        EXPECT_TRUE(log.Contains(warning)) << log.Text();
+        const std::string logged = log.Text();
+        EXPECT_EQ(logged.find("[W]"), logged.rfind("[W]")) << "one warning";
+        for (size_t i = 0; i < c.count; ++i) {
+            EXPECT_TRUE(log.Contains(fmt::format("{} ({} bytes, ", cut[i], claimedBytes)))
+                << cut[i] << "\n"
+                << logged;
+        }
+        ExpectData(291, true);
     }
 }
 
