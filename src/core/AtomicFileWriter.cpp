@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@ namespace {
 // says so for links outright.
 constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t kFileMode = 0666; // narrowed by the umask, as any new file
+constexpr std::size_t kCopyPieceBytes = 1 << 20;
 
 } // namespace
 
@@ -80,6 +83,19 @@ void AtomicFileWriter::Write(std::string_view text)
     Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+void AtomicFileWriter::WriteRest(std::istream& in, const std::filesystem::path& from)
+{
+    std::vector<std::uint8_t> piece(kCopyPieceBytes);
+    while (in) {
+        in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+        Write(std::span(piece.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    if (in.bad() || !in.eof()) {
+        throw std::system_error(EIO, std::generic_category(),
+                                fmt::format("Cannot read \"{}\"", from.string()));
+    }
+}
+
 void AtomicFileWriter::Commit()
 {
     const int closed = ::close(fd_);
@@ -93,6 +109,21 @@ void AtomicFileWriter::Commit()
                                 fmt::format("Cannot replace \"{}\"", target_.string()));
     }
     committed_ = true;
+}
+
+void CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                        const std::filesystem::path& temp)
+{
+    errno = 0;
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        throw std::filesystem::filesystem_error(
+            "copy_file", source, target,
+            std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+    }
+    AtomicFileWriter out(target, temp);
+    out.WriteRest(in, source);
+    out.Commit();
 }
 
 } // namespace cvn

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <span>
 #include <string_view>
 
@@ -28,6 +29,9 @@ public:
 
     void Write(std::span<const std::uint8_t> bytes);
     void Write(std::string_view text);
+    // The rest of `in`, to its end; a read that fails first throws
+    // std::system_error "Cannot read "<from>"".
+    void WriteRest(std::istream& in, const std::filesystem::path& from);
     // Closes the temporary file and renames it over the target.
     void Commit();
 
@@ -42,5 +46,11 @@ private:
     int fd_ = -1;
     bool committed_ = false;
 };
+
+// Copies `source` over `target` by way of `temp` and an AtomicFileWriter, so
+// a link at the target is replaced, not written through. A source that
+// cannot be read throws std::filesystem::filesystem_error of "copy_file".
+void CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                        const std::filesystem::path& temp);
 
 } // namespace cvn

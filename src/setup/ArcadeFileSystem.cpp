@@ -450,7 +450,7 @@ ExtractedFile ArcadeFileSystem::ExtractEntry(const FileEntry& entry,
 
     std::filesystem::path temp = target;
     temp += kExtractTempSuffix;
-    AtomicFileWriter out(target, temp, CommitSync::NoFlush);
+    AtomicFileWriter out(target, temp);
     for (const ImageRange& range : ranges) {
         ReadPieces(range.offset, range.bytes,
                    [&](std::span<const uint8_t> piece) { out.Write(piece); });

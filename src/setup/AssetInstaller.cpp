@@ -2,6 +2,7 @@
 
 #include "assets/AssetFileNames.h"
 #include "assets/AssetPaths.h"
+#include "core/AtomicFileWriter.h"
 #include "setup/ChdDriveImage.h"
 #include "setup/OpenDriveImage.h"
 
@@ -20,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kCrcBufferBytes = 65536;
+constexpr const char* kCopyTempSuffix = ".tmp";
 constexpr uint32_t kCarCount = 12;
 constexpr uint32_t kColourCount = 8;
 constexpr uint32_t kDroneCount = 8;
@@ -264,7 +266,11 @@ void AssetInstaller::CopyAudioRom(AssetId id)
         spdlog::info("{} is already in place", target.string());
         return;
     }
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    // A new file renamed over the target: a link there is replaced, never
+    // written through.
+    fs::path temp = target;
+    temp += kCopyTempSuffix;
+    CopyFileAtomically(source, target, temp);
 }
 
 std::unique_ptr<ArcadeFileSystem> AssetInstaller::OpenDrive(AssetId id)

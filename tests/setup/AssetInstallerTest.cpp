@@ -432,10 +432,15 @@ TEST_F(AssetInstallerTest, CopiesAudioRomsUnderTheirChipNames)
     installer.CreateTargetFolder();
     installer.CreateTargetFolder();
     WriteFile(Target() / "audio.u49", "old");
+    // A link at a chip's name is replaced, not written through.
+    WriteFile(temp / "someone-else", "not a ROM");
+    fs::create_symlink(temp / "someone-else", Target() / "audio.u62");
     installer.CopyAudioRom(AssetAudioU62);
     installer.CopyAudioRom(AssetAudioU49);
     EXPECT_EQ(ReadFile(Target() / "audio.u62"), Rom('1')) << "the first source stays";
     EXPECT_EQ(ReadFile(Target() / "audio.u49"), Rom('4'));
+    EXPECT_EQ(ReadFile(temp / "someone-else"), "not a ROM");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Target() / "audio.u62")));
 }
 
 TEST_F(AssetInstallerTest, RomThatIsItsOwnTargetIsLeftInPlace)

@@ -54,8 +54,6 @@ constexpr std::int32_t kUnknownTrackPhase = 10;
 constexpr int kPlacesDefaultName = 1;
 constexpr std::uint16_t kNameEntrySound = 0x8042;
 
-constexpr std::size_t kTailPieceBytes = 64 * 1024;
-
 std::filesystem::path gFolder;
 // Set when the file found at load could neither be used nor moved aside: it
 // stays in place, and nothing is saved over it for the rest of the run.
@@ -141,22 +139,6 @@ FileRead ReadFile(const std::filesystem::path& path)
     return read;
 }
 
-// The bytes of `path` past the table, a piece at a time, into `file`.
-void CopyTail(const std::filesystem::path& path, AtomicFileWriter& file)
-{
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(kHighScoreFileBytes));
-    std::vector<std::uint8_t> piece(kTailPieceBytes);
-    while (in) {
-        in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
-        file.Write(std::span(piece.data(), static_cast<std::size_t>(in.gcount())));
-    }
-    if (in.bad() || !in.eof()) {
-        throw std::system_error(EIO, std::generic_category(),
-                                fmt::format("Cannot read \"{}\"", path.string()));
-    }
-}
-
 // The table's bytes, then (with `keepTail`) the old file's bytes after them.
 bool WriteAtomically(const std::filesystem::path& path, const FileBytes& bytes, bool keepTail)
 {
@@ -164,7 +146,9 @@ bool WriteAtomically(const std::filesystem::path& path, const FileBytes& bytes, 
         AtomicFileWriter file(path, path.parent_path() / kTempName);
         file.Write(bytes);
         if (keepTail) {
-            CopyTail(path, file);
+            std::ifstream old(path, std::ios::binary);
+            old.seekg(static_cast<std::streamoff>(kHighScoreFileBytes));
+            file.WriteRest(old, path);
         }
         file.Commit();
         return true;
