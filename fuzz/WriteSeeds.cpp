@@ -42,6 +42,8 @@ namespace fs = std::filesystem;
 
 // Bytes of each path that a dpath.rom seed keeps (42 records).
 constexpr std::size_t kDronePathPiece = 1008;
+// Leader points past last_point in the seed that reaches wrap_points.
+constexpr std::size_t kPointsPastLoop = 2;
 
 class Corpus
 {
@@ -150,6 +152,13 @@ void TrackSeeds(const Corpus& corpus, const fs::path& synth)
     oval.leaf_capacity = 3;
     corpus.Add("road_data", "oval.rom", oval.RoadData());
     corpus.Add("drone_paths", "oval.rom",
+               fuzz::CompactDronePaths(oval.DronePaths(), kDronePathPiece));
+    // The leader path's last two points come after its loop: a drone reset
+    // there is taken back by wrap_points, the most the loader allows.
+    fixtures::TrackPath& leader = oval.Paths()[0];
+    leader.last_point = static_cast<std::int16_t>(leader.points.size() - kPointsPastLoop - 1);
+    leader.wrap_points = static_cast<std::int16_t>(leader.last_point + 1);
+    corpus.Add("drone_paths", "oval-wrap.rom",
                fuzz::CompactDronePaths(oval.DronePaths(), kDronePathPiece));
     corpus.Add("drone_paths", "synth-track2.rom",
                fuzz::CompactDronePaths(test::ReadFile(synth / "TRACKS/TRACK2/dpath.rom"),

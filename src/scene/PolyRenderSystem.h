@@ -35,6 +35,12 @@ public:
     void Update(std::uint32_t frameIndex, PolyRenderInfo info);
     void Render(const FrameInfo& frame, PolyRenderInfo info);
 
+    // The slot's mapped blocks, for tests that check which slot Update wrote.
+    [[nodiscard]] const VkeBuffer& Buffer(std::uint32_t frameIndex) const
+    {
+        return *program_.buffers.at(frameIndex);
+    }
+
 private:
     [[nodiscard]] vk::DescriptorImageInfo ImageOf(const PolyInstance& record) const;
 

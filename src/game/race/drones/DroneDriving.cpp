@@ -15,6 +15,7 @@
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
 #include "core/GameVector.h"
+#include "core/Saturate.h"
 #include "game/race/car/Tyres.h"
 #include "game/race/drones/DronePathFile.h"
 #include "game/race/progress/Checkpoints.h"
@@ -498,8 +499,9 @@ void DroneSpeedControl(CarState& car, float speed)
         if (e < 0.0) {
             e /= 2.0;
         }
+        // A speed from damaged paths may be NaN: it leaves the pedals off.
         const double raw = std::clamp(kControlGain * e + control.throttle_level, -1.0e9, 1.0e9);
-        const auto x = static_cast<std::int32_t>(raw);
+        const std::int32_t x = SaturateToInt32(raw);
         if (x < kBrakeFrom) {
             control.brake = std::clamp(control.brake + (-x + kBrakeFrom) / 4, 0, kControlFull);
             control.throttle_level = 0;
@@ -525,7 +527,8 @@ void DroneSteer(CarState& car, Vec3& aim)
     const float raw = std::clamp(static_cast<float>(kControlFull) - kSteerGain * a,
                                  -static_cast<float>(kControlFull) * 2.0f,
                                  static_cast<float>(kControlFull) * 2.0f);
-    const auto steer = static_cast<std::int32_t>(raw);
+    // An aim from damaged paths may be NaN: it steers straight ahead.
+    const std::int32_t steer = SaturateToInt32(raw);
     gDroneControl[car.slot].steer = steer;
     car.ctl_steer = static_cast<std::int16_t>(steer);
 }

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <ios>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,29 @@ TEST_F(DroneDrivingTest, SteeringWord)
     Vec3 aim{10, 5, 0};
     DroneSteer(car, aim);
     EXPECT_FLOAT_EQ(aim.y, 9.0f); // the follower's own aim is scaled
+}
+
+// A damaged path (a NaN in a point's position) makes the speed aimed for or
+// the aim NaN: the pedals are then let go and the wheel held straight, where
+// a plain cast to the control words would be undefined.
+TEST_F(DroneDrivingTest, ANaNSpeedOrAimLeavesTheControlsAtRest)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    CarState& car = Drone(100);
+    for (const std::int32_t brake : {0, 300}) {
+        gDroneControl[1] = DroneControl{};
+        gDroneControl[1].throttle_level = 2000;
+        gDroneControl[1].brake = brake;
+        DroneSpeedControl(car, kNaN);
+        EXPECT_EQ(gDroneControl[1].throttle_level, 0) << brake;
+        EXPECT_EQ(gDroneControl[1].brake, 0) << brake;
+        EXPECT_EQ(car.ctl_brake, 0) << brake;
+        EXPECT_FLOAT_EQ(car.accelerator, 0.0f) << brake;
+    }
+    Vec3 aim{kNaN, 1, 0};
+    DroneSteer(car, aim);
+    EXPECT_EQ(gDroneControl[1].steer, 0);
+    EXPECT_EQ(car.ctl_steer, 0);
 }
 
 TEST_F(DroneDrivingTest, PathSteppingWraps)
