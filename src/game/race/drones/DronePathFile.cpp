@@ -24,7 +24,8 @@ const std::uint8_t* Record(const std::uint8_t* paths, int path, int record)
 }
 
 // A path's loop must stay inside its points and its links inside the paths
-// they name: the drone code steps and jumps along them unchecked. Only the
+// they name, as the drone rules want; refused here, a damaged file is named
+// at race load instead of drones driving odd paths. Only the
 // leader path's wrap is ever read: a reset follower at a leader point past
 // last_point (up to point_count - 1) moves back by it and must stay on the path.
 std::string FindPathFault(const std::uint8_t* paths, int path, std::int32_t leaderPoints)
