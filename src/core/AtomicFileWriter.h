@@ -35,8 +35,6 @@ public:
     // Closes the temporary file and renames it over the target.
     void Commit();
 
-    const std::filesystem::path& TempPath() const { return temp_; }
-
 private:
     [[noreturn]] void Fail(const std::filesystem::path& file, int error) const;
     void Close();
