@@ -1,64 +1,218 @@
 #include "core/AtomicFileWriter.h"
 
+#include "core/FileCalls.h"
+#include "core/RegularFile.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <fstream>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cvn {
 namespace {
 
+namespace fs = std::filesystem;
+
 // O_EXCL refuses any name that is taken, a dangling link included; O_NOFOLLOW
 // says so for links outright.
 constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kOpenLeftover = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr mode_t kFileMode = 0666; // narrowed by the umask, as any new file
+constexpr mode_t kPermissionBits = 07777;
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr std::size_t kCopyPieceBytes = 1 << 20;
+// A chain of links longer than this is taken for a loop, as the system does.
+constexpr int kMaxLinkHops = 40;
+// Claims of the temporary name lost to a concurrent save's clean-up.
+constexpr int kClaimAttempts = 8;
+
+std::system_error SystemError(int error, std::string what)
+{
+    // A call that failed without a system error says so plainly.
+    return std::system_error(error != 0 ? error : EIO, std::generic_category(), std::move(what));
+}
+
+// The file a link at `path` leads to, through any chain of links; `path`
+// itself when it is no link.
+fs::path FollowLinks(fs::path path)
+{
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) {
+            return path;
+        }
+        const fs::path to = fs::read_symlink(path, error);
+        if (error) {
+            throw SystemError(error.value(), fmt::format("Cannot follow \"{}\"", path.string()));
+        }
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    throw SystemError(ELOOP, fmt::format("Cannot follow \"{}\"", path.string()));
+}
+
+bool SameFileAtName(int fd, const fs::path& name)
+{
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// What the writer must keep of the file it replaces: its mode, when there is
+// a file. Throws when nothing may replace what is there.
+std::optional<mode_t> CheckReplaced(const fs::path& destination, ReplacedFile kind)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(destination.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        throw SystemError(errno, fmt::format("Cannot replace \"{}\"", destination.string()));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throw SystemError(EISDIR, fmt::format("Cannot replace \"{}\"", destination.string()));
+    }
+    if (kind == ReplacedFile::ProgramCopy) {
+        return S_ISREG(info.st_mode) ? std::optional(info.st_mode & kPermissionBits) : std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw std::runtime_error(
+            fmt::format("Cannot replace \"{}\": it is not a regular file", destination.string()));
+    }
+    // The mode bits decide for root as well, for whom access() always agrees.
+    if ((info.st_mode & kAnyWriteBit) == 0 || ::access(destination.c_str(), W_OK) != 0) {
+        throw SystemError(EACCES, fmt::format("Cannot replace \"{}\"", destination.string()));
+    }
+    return info.st_mode & kPermissionBits;
+}
+
+// Flushes the folder's entries, so a rename in it survives a power cut.
+void FlushFolder(const fs::path& folder)
+{
+    const fs::path name = folder.empty() ? fs::path(".") : folder;
+    const int fd = ::open(name.c_str(), kOpenFolder);
+    if (fd < 0) {
+        throw SystemError(errno, fmt::format("Cannot flush the folder \"{}\"", name.string()));
+    }
+    const int flushed = CurrentFileCalls().fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder; their renames are as safe as
+    // they get.
+    if (flushed != 0 && error != EINVAL) {
+        throw SystemError(error, fmt::format("Cannot flush the folder \"{}\"", name.string()));
+    }
+}
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, std::filesystem::path temp)
-    : target_(std::move(target)), temp_(std::move(temp))
+AtomicFileWriter::AtomicFileWriter(const fs::path& target, ReplacedFile kind)
+    : destination_(kind == ReplacedFile::PlayerFile ? FollowLinks(target) : target)
 {
-    fd_ = ::open(temp_.c_str(), kCreateNew, kFileMode);
-    if (fd_ < 0 && errno == EEXIST) {
-        // Left by a run that ended before its rename. Removing the name
-        // removes a link, never what it points to.
-        if (::unlink(temp_.c_str()) != 0) {
-            Fail(temp_, errno);
-        }
-        fd_ = ::open(temp_.c_str(), kCreateNew, kFileMode);
-    }
-    if (fd_ < 0) {
-        Fail(temp_, errno);
-    }
+    temp_ = destination_;
+    temp_ += kTemporaryFileSuffix;
+    keptMode_ = CheckReplaced(destination_, kind);
+    ClaimTemporaryName();
 }
 
 AtomicFileWriter::~AtomicFileWriter()
 {
-    if (!committed_) {
-        Close();
-        ::unlink(temp_.c_str());
-    }
-}
-
-void AtomicFileWriter::Fail(const std::filesystem::path& file, int error) const
-{
-    // A stream or call that failed without a system error says so plainly.
-    throw std::system_error(error != 0 ? error : EIO, std::generic_category(),
-                            fmt::format("Cannot write \"{}\"", file.string()));
-}
-
-void AtomicFileWriter::Close()
-{
     if (fd_ >= 0) {
+        // Still locked, so the name is still this writer's file.
+        ::unlink(temp_.c_str());
         ::close(fd_);
-        fd_ = -1;
     }
+}
+
+void AtomicFileWriter::Fail(const fs::path& file, int error) const
+{
+    throw SystemError(error, fmt::format("Cannot write \"{}\"", file.string()));
+}
+
+void AtomicFileWriter::ClaimTemporaryName()
+{
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+        fd_ = ::open(temp_.c_str(), kCreateNew, kFileMode);
+        if (fd_ >= 0) {
+            // A file system without locks still gets its saves.
+            const bool locked = ::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+            if (locked && SameFileAtName(fd_, temp_)) {
+                return;
+            }
+            // Another save took the new file for a leftover before it was
+            // locked; it is gone or going.
+            ::close(fd_);
+            fd_ = -1;
+            continue;
+        }
+        if (errno != EEXIST) {
+            Fail(temp_, errno);
+        }
+        if (!RemoveLeftover()) {
+            throw SystemError(EBUSY, fmt::format("Cannot write \"{}\": another save of \"{}\" is "
+                                                 "under way",
+                                                 temp_.string(), destination_.string()));
+        }
+    }
+    Fail(temp_, EAGAIN);
+}
+
+bool AtomicFileWriter::RemoveLeftover()
+{
+    struct stat info
+    {
+    };
+    if (::lstat(temp_.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        Fail(temp_, errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        Fail(temp_, EISDIR);
+    }
+    if (S_ISREG(info.st_mode)) {
+        // A save under way holds the lock on its file; one that ended early
+        // left it unlocked.
+        const int fd = ::open(temp_.c_str(), kOpenLeftover);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ELOOP) {
+                return true; // changed meanwhile: look again
+            }
+            Fail(temp_, errno);
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            return false;
+        }
+        if (SameFileAtName(fd, temp_) && ::unlink(temp_.c_str()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            ::close(fd);
+            Fail(temp_, error);
+        }
+        ::close(fd);
+        return true;
+    }
+    // A link, FIFO, socket or device node is never opened: removing the name
+    // removes a link, never what it points to.
+    if (::unlink(temp_.c_str()) != 0 && errno != ENOENT) {
+        Fail(temp_, errno);
+    }
+    return true;
 }
 
 void AtomicFileWriter::Write(std::span<const std::uint8_t> bytes)
@@ -83,46 +237,49 @@ void AtomicFileWriter::Write(std::string_view text)
     Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-void AtomicFileWriter::WriteRest(std::istream& in, const std::filesystem::path& from)
+void AtomicFileWriter::WriteRest(RegularFile& from)
 {
     std::vector<std::uint8_t> piece(kCopyPieceBytes);
-    while (in) {
-        in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
-        Write(std::span(piece.data(), static_cast<std::size_t>(in.gcount())));
-    }
-    if (in.bad() || !in.eof()) {
-        throw std::system_error(EIO, std::generic_category(),
-                                fmt::format("Cannot read \"{}\"", from.string()));
+    for (;;) {
+        const std::size_t got = from.Read(piece);
+        Write(std::span(piece.data(), got));
+        if (got < piece.size()) {
+            return;
+        }
     }
 }
 
 void AtomicFileWriter::Commit()
 {
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0) {
+    if (keptMode_ && ::fchmod(fd_, *keptMode_) != 0) {
         Fail(temp_, errno);
     }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
-        throw std::system_error(error, std::generic_category(),
-                                fmt::format("Cannot replace \"{}\"", target_.string()));
+    if (CurrentFileCalls().fsync(fd_) != 0) {
+        Fail(temp_, errno);
     }
-    committed_ = true;
+    // Renamed while still locked: until then no other save may take the name.
+    if (::rename(temp_.c_str(), destination_.c_str()) != 0) {
+        throw SystemError(errno, fmt::format("Cannot replace \"{}\"", destination_.string()));
+    }
+    // The data is on the disk, so closing has nothing left to report.
+    ::close(fd_);
+    fd_ = -1;
+    FlushFolder(destination_.parent_path());
 }
 
-void CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
-                        const std::filesystem::path& temp)
+void CopyFileAtomically(const fs::path& source, const fs::path& target, ReplacedFile kind)
 {
-    errno = 0;
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        throw std::filesystem::filesystem_error(
-            "copy_file", source, target,
-            std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
+    std::optional<RegularFile> in;
+    try {
+        in.emplace(source);
+    } catch (const std::system_error& e) {
+        throw fs::filesystem_error("copy_file", source, target, e.code());
+    } catch (const std::exception&) {
+        throw fs::filesystem_error("copy_file", source, target,
+                                   std::make_error_code(std::errc::invalid_argument));
     }
-    AtomicFileWriter out(target, temp);
-    out.WriteRest(in, source);
+    AtomicFileWriter out(target, kind);
+    out.WriteRest(*in);
     out.Commit();
 }
 

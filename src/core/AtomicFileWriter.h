@@ -1,54 +1,81 @@
 #pragma once
-// A file replaced whole or not at all. The new contents go to a temporary file
-// beside the target, created new: never opened through a link or over
-// anything already at its name, so a link planted there cannot point the
-// write at another file. Commit renames it over the target, which replaces a
-// link at the target itself and leaves what it pointed to alone. A writer
-// that is not committed removes its temporary file.
+// A file replaced whole or not at all, and durably. The new contents go to a
+// temporary file beside the file they replace, named for it ("<name>.tmp"),
+// created new: never opened through a link or over anything already at its
+// name. Commit flushes it to the disk, renames it over the file and flushes
+// the folder, so after a power cut the name holds the old file or the whole
+// new one. A writer that is not committed removes its temporary file.
+//
+// The temporary file is locked while its writer lives. A second writer of the
+// same file finds the lock and fails, so it can never take away or publish a
+// file that another is still writing; a temporary file left by a run that
+// ended early carries no lock and is removed by the next save.
 //
 // Failures throw std::system_error with the system's reason, such as
-// "Cannot write "<temporary file>": No space left on device".
+// "Cannot write "<temporary file>": No space left on device", or
+// std::runtime_error when a player's file is not a regular file.
 
 #include <cstdint>
 #include <filesystem>
-#include <iosfwd>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include <sys/types.h>
+
 namespace cvn {
+
+class RegularFile;
+
+// What the replaced file is to the player.
+enum class ReplacedFile
+{
+    // The player's own file (the settings, the high scores). A link at its
+    // name stays: the save goes to the file it points to, or, for a link that
+    // points nowhere, to the name it points to. A file the player cannot
+    // write is not replaced.
+    PlayerFile,
+    // A copy the program makes (the extracted game files, the audio ROMs). A
+    // link at its name is replaced itself; what it pointed to is left alone.
+    ProgramCopy,
+};
+
+inline constexpr const char* kTemporaryFileSuffix = ".tmp";
 
 class AtomicFileWriter
 {
 public:
-    // Creates `temp`. Something left at that name by an earlier run (a file, a
-    // link) is removed first; a folder there is not and fails the write.
-    AtomicFileWriter(std::filesystem::path target, std::filesystem::path temp);
+    AtomicFileWriter(const std::filesystem::path& target, ReplacedFile kind);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+    // The file Commit replaces: the target, or the file a link there points to.
+    const std::filesystem::path& Destination() const { return destination_; }
+
     void Write(std::span<const std::uint8_t> bytes);
     void Write(std::string_view text);
-    // The rest of `in`, to its end; a read that fails first throws
-    // std::system_error "Cannot read "<from>"".
-    void WriteRest(std::istream& in, const std::filesystem::path& from);
-    // Closes the temporary file and renames it over the target.
+    // The rest of `from`, to its end.
+    void WriteRest(RegularFile& from);
+    // Flushes the temporary file, renames it over the destination and
+    // flushes the folder.
     void Commit();
 
 private:
     [[noreturn]] void Fail(const std::filesystem::path& file, int error) const;
-    void Close();
+    void ClaimTemporaryName();
+    bool RemoveLeftover();
 
-    std::filesystem::path target_;
+    std::filesystem::path destination_;
     std::filesystem::path temp_;
+    // The replaced file's mode, given to the new one.
+    std::optional<mode_t> keptMode_;
     int fd_ = -1;
-    bool committed_ = false;
 };
 
-// Copies `source` over `target` by way of `temp` and an AtomicFileWriter, so
-// a link at the target is replaced, not written through. A source that
-// cannot be read throws std::filesystem::filesystem_error of "copy_file".
+// Copies `source` over `target` by way of an AtomicFileWriter. A source that
+// cannot be opened throws std::filesystem::filesystem_error of "copy_file".
 void CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
-                        const std::filesystem::path& temp);
+                        ReplacedFile kind);
 
 } // namespace cvn

@@ -12,8 +12,6 @@
 
 #include <sstream>
 
-#include <unistd.h>
-
 namespace cvn {
 namespace {
 
@@ -46,30 +44,15 @@ void EnsureTable(TomlValue& parent, const std::string& key)
     }
 }
 
-// Writes the document to a fresh file in the same folder and renames it over the
-// target, so the target is either the old file or the whole new one.
 void WriteDocumentAtomically(const TomlValue& document, const fs::path& target)
 {
-    fs::path temp = target;
-    temp += fmt::format(".{}.tmp", getpid());
     std::ostringstream text;
     text.width(0); // the TOML library's line width: no wrapping
     text.precision(kTomlFloatDigits);
     text << document;
-    AtomicFileWriter file(target, temp);
+    AtomicFileWriter file(target, ReplacedFile::PlayerFile);
     file.Write(text.view());
     file.Commit();
-}
-
-// For the saves whose failure must not stop the program.
-void SaveOrLogFailure(Config& config)
-{
-    try {
-        config.Save();
-    } catch (const std::exception& e) {
-        spdlog::error("Failed to save configuration file \"{}\". Error: {}",
-                      config.file_path.string(), e.what());
-    }
 }
 
 } // namespace
@@ -91,7 +74,7 @@ Config::Config(fs::path filePath) : file_path(std::move(filePath))
 Config::~Config()
 {
     gConfigInstance = nullptr;
-    SaveOrLogFailure(*this);
+    static_cast<void>(TrySave());
 }
 
 fs::path Config::GetFilePath()
@@ -107,7 +90,8 @@ Config* Config::Get()
 void Config::Load()
 {
     if (!fs::exists(file_path)) {
-        Save();
+        // Only a damaged file kept in place writes nothing, and there is none.
+        static_cast<void>(Save());
     } else {
         spdlog::info("Loading configuration file from \"{}\"", file_path.string());
         try {
@@ -162,11 +146,8 @@ void Config::HandleBadFile(const std::exception& error)
 {
     std::string fault;
     const fs::path copy = MoveDamagedFileAside(file_path, fault);
-    const fs::path shown = copy.empty() ? DamagedFileCopyPath(file_path, 0) : copy;
-    spdlog::warn("Failed to parse game configuration file. Renaming bad configuration to \"{}\". "
-                 "Error: {}",
-                 shown.filename().string(), error.what());
     if (copy.empty()) {
+        spdlog::error("Failed to parse game configuration file. Error: {}", error.what());
         spdlog::error("Failed to move the bad configuration file. It has not been moved. Error: {}",
                       fault);
         // No copy of it exists, so it must not be rewritten: a valid file with
@@ -177,9 +158,12 @@ void Config::HandleBadFile(const std::exception& error)
                       file_path.string());
         return;
     }
+    spdlog::warn("Failed to parse game configuration file. Renaming bad configuration to \"{}\". "
+                 "Error: {}",
+                 copy.filename().string(), error.what());
     // The bad file is safe; the program goes on with the settings as they stand
     // even when the fresh file cannot be written.
-    SaveOrLogFailure(*this);
+    static_cast<void>(TrySave());
 }
 
 TomlValue Config::BuildDocument() const
@@ -225,15 +209,30 @@ TomlValue Config::BuildDocument() const
     return document;
 }
 
-void Config::Save()
+bool Config::Save()
 {
     if (keepDamagedFile_) {
         spdlog::error("The settings are not saved: the damaged configuration file \"{}\" could "
                       "not be moved aside and is kept as it is",
                       file_path.string());
-        return;
+        return false;
     }
     WriteDocumentAtomically(BuildDocument(), file_path);
+    return true;
+}
+
+std::optional<std::string> Config::TrySave()
+{
+    try {
+        if (!Save()) {
+            return "the damaged configuration file could not be moved aside and is kept as it is";
+        }
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to save configuration file \"{}\". Error: {}", file_path.string(),
+                      e.what());
+        return e.what();
+    }
 }
 
 } // namespace cvn

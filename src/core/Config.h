@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace cvn {
@@ -31,12 +32,17 @@ public:
     static Config* Get();
 
     // Writes the members into the file (through a temporary file beside it, so a
-    // failed save leaves the old file whole). Throws the TOML library's syntax
-    // error when the existing file does not parse, and std::system_error naming
-    // the file and the system's reason when it cannot be written. Writes
-    // nothing, with an error in the log, when the load found the file damaged
-    // and could not move it aside: it is then kept as it is for the whole run.
-    void Save();
+    // failed save leaves the old file whole; a link at the file's name stays and
+    // the file it points to is replaced). Throws the TOML library's syntax error
+    // when the existing file does not parse, and std::system_error naming the
+    // file and the system's reason when it cannot be read to its end, is
+    // read-only or cannot be written. Returns false, writing nothing, with an
+    // error in the log, when the load found the file damaged and could not move
+    // it aside: it is then kept as it is for the whole run.
+    [[nodiscard]] bool Save();
+    // Save for the callers that go on whatever happens: a failure is logged at
+    // error level and its reason returned; nothing when the file was written.
+    [[nodiscard]] std::optional<std::string> TrySave();
 
     std::filesystem::path file_path;
     std::filesystem::path assets_path;

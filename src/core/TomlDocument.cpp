@@ -1,11 +1,11 @@
 #include "core/TomlDocument.h"
 
+#include "core/RegularFile.h"
 #include "core/Utf8.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,22 +13,14 @@ namespace cvn {
 
 TomlValue ParseTomlFile(const std::filesystem::path& path)
 {
-    std::ifstream stream(path, std::ios_base::binary);
-    if (!stream.good()) {
-        throw std::runtime_error("toml::parse: file open error -> " + path.string());
-    }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    if (stream.bad()) {
-        throw std::runtime_error(fmt::format("{}: the file could not be read", path.string()));
-    }
+    const std::string text = ReadRegularFile(path, kMaxTomlFileBytes);
     // TOML is UTF-8, and the parser reads past its buffer on some invalid
     // sequences; such a file is refused as a whole before it is parsed.
-    if (const std::optional<std::size_t> bad = FindInvalidUtf8(text.view())) {
+    if (const std::optional<std::size_t> bad = FindInvalidUtf8(text)) {
         throw std::runtime_error(
             fmt::format("{}: byte {} is not valid UTF-8", path.string(), *bad));
     }
-    std::istringstream parsed(std::move(text).str());
+    std::istringstream parsed(text);
     return toml::parse<toml::preserve_comments, std::map, std::vector>(parsed, path.string());
 }
 

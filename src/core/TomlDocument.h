@@ -21,8 +21,13 @@ using TomlTable = TomlValue::table_type;
 // Enough digits for every float to read back as the same value.
 inline constexpr int kTomlFloatDigits = 17;
 
-// Raises std::runtime_error for a file that cannot be read or is not valid
-// UTF-8 (naming the file and the byte), and the parser's error otherwise.
+// corvane.toml holds a few KiB even with many devices mapped; a file past
+// this is no configuration, and is not read into memory.
+inline constexpr std::uint64_t kMaxTomlFileBytes = 4 << 20;
+
+// Raises for a file that is not a regular file, cannot be read to its end, is
+// larger than kMaxTomlFileBytes or is not valid UTF-8 (naming the file and the
+// byte): std::system_error or std::runtime_error; the parser's error otherwise.
 TomlValue ParseTomlFile(const std::filesystem::path& path);
 
 // The table value under key, or an empty table when the key is missing or holds

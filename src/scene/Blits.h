@@ -8,7 +8,7 @@
 //
 // Kept from the arcade: source rows count from the texture's bottom edge, and
 // the render copy's y is measured upwards from the 4:3 layout's bottom.
-// Mended: a blit whose texture is not found keeps an invalid handle and is
+// Unlike the arcade: a blit whose texture is not found keeps an invalid handle and is
 // drawn with the missing texture; texel coordinates divide by at least 1.
 
 #include "assets/ObjectHandle.h"

@@ -2,7 +2,7 @@
 // The asset folders each phase of the game loads synchronously on the main
 // thread (attract, high scores, HUD, select screens, language, movies), and
 // the current 2D bank, which only keeps the same bank from loading twice in
-// a row. Mended: a bank folder that cannot be loaded is logged and gives -1,
+// a row. Unlike the arcade: a bank folder that cannot be loaded is logged and gives -1,
 // as the game's callers expect; the phases' own folders still raise.
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 // Kept from the arcade: freed slots queue at the back (a freed index is
 // reused only after every index freed before it), roots with 0x20000 go to
 // the head of their lists, and reparenting a child of slot 0 to slot 0 does
-// nothing. Mended: a full table, a bogus or free parent and a parent inside
+// nothing. Unlike the arcade: a full table, a bogus or free parent and a parent inside
 // the object's own subtree raise std::runtime_error before anything changes;
 // removing or reparenting a free slot warns and changes nothing.
 //

@@ -7,7 +7,7 @@
 //
 // Kept from the arcade: a culled object still walks its children and keeps
 // last frame's block; flag 0x10000 mixes rows 0 and 2 with the same sign in
-// both. Mended: an object without levels, or whose object cannot be read,
+// both. Unlike the arcade: an object without levels, or whose object cannot be read,
 // draws nothing but its children are walked; the lists and the block span are
 // never written past their ends.
 

@@ -42,8 +42,6 @@ constexpr uint64_t kPieceBytes = 1u << 20;
 // directories of the arcade's drive are far smaller; a larger size is a
 // damaged header asking for memory.
 constexpr uint64_t kMaxReadFileBytes = uint64_t{64} << 20;
-// An extraction is written under this suffix beside its target, then renamed.
-constexpr const char* kExtractTempSuffix = ".tmp";
 
 struct DirectoryRecord
 {
@@ -69,14 +67,14 @@ uint64_t RoundUpToBlocks(uint64_t bytes)
     return (bytes + kDriveBlockBytes - 1) / kDriveBlockBytes * kDriveBlockBytes;
 }
 
+} // namespace
+
 // Bytes of the image, as an extraction reads them.
-struct ImageRange
+struct ArcadeFileSystem::ImageRange
 {
     uint64_t offset = 0;
     uint64_t bytes = 0;
 };
-
-} // namespace
 
 struct ArcadeFileSystem::Walk
 {
@@ -418,42 +416,62 @@ std::vector<uint8_t> ArcadeFileSystem::ReadFile(const FileHeader& header)
     return contents;
 }
 
-const FileEntry& ArcadeFileSystem::Find(std::string_view path) const
+const FileEntry* ArcadeFileSystem::Lookup(std::string_view path) const
 {
     auto found = files_.find(std::string(path));
-    if (found == files_.end()) {
+    return found == files_.end() ? nullptr : &found->second;
+}
+
+const FileEntry& ArcadeFileSystem::Find(std::string_view path) const
+{
+    const FileEntry* entry = Lookup(path);
+    if (entry == nullptr) {
         throw std::filesystem::filesystem_error(
             "File not found: " + std::string(path),
             std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    return found->second;
+    return *entry;
 }
 
-ExtractedFile ArcadeFileSystem::ExtractEntry(const FileEntry& entry,
-                                             const std::filesystem::path& target)
+std::vector<ArcadeFileSystem::ImageRange> ArcadeFileSystem::ExtractionRanges(const FileEntry& entry)
 {
     // The extents in order until the size is covered, never past its last
     // block: an extent may claim far more of the drive than the file holds.
     const uint64_t limit = RoundUpToBlocks(entry.size);
     std::vector<ImageRange> ranges;
-    uint64_t written = 0;
+    uint64_t covered = 0;
     for (const Extent& extent : entry.extents) {
-        if (written >= entry.size) {
+        if (covered >= entry.size) {
             break;
         }
         const ImageRange range{uint64_t{extent.start} * kDriveBlockBytes,
-                               std::min(extent.Bytes(), limit - written)};
+                               std::min(extent.Bytes(), limit - covered)};
         CheckRange(range.offset, range.bytes);
         ranges.push_back(range);
-        written += range.bytes;
+        covered += range.bytes;
     }
+    return ranges;
+}
 
-    std::filesystem::path temp = target;
-    temp += kExtractTempSuffix;
-    AtomicFileWriter out(target, temp);
+uint64_t ArcadeFileSystem::ExtractedBytes(const FileEntry& entry)
+{
+    uint64_t bytes = 0;
+    for (const ImageRange& range : ExtractionRanges(entry)) {
+        bytes += range.bytes;
+    }
+    return bytes;
+}
+
+ExtractedFile ArcadeFileSystem::ExtractEntry(const FileEntry& entry,
+                                             const std::filesystem::path& target)
+{
+    const std::vector<ImageRange> ranges = ExtractionRanges(entry);
+    uint64_t written = 0;
+    AtomicFileWriter out(target, ReplacedFile::ProgramCopy);
     for (const ImageRange& range : ranges) {
         ReadPieces(range.offset, range.bytes,
                    [&](std::span<const uint8_t> piece) { out.Write(piece); });
+        written += range.bytes;
     }
     out.Commit();
     return {written, entry.size};

@@ -78,18 +78,25 @@ public:
     // Exact, case-sensitive lookup; a missing path throws
     // std::filesystem::filesystem_error "File not found: <path>".
     const FileEntry& Find(std::string_view path) const;
+    // The same lookup; null for a missing path.
+    [[nodiscard]] const FileEntry* Lookup(std::string_view path) const;
     // Writes the entry's extents in order until its size is covered, up to
     // the size rounded up to whole blocks; when they hold fewer bytes the
     // file is written short. The file replaces whatever is at `target` (a
-    // link included, never written through) by way of `target`.tmp beside
-    // it. A failed write throws std::system_error naming the file.
+    // link included, never written through) by way of an AtomicFileWriter,
+    // flushed to the disk before it takes the name. A failed write throws
+    // std::system_error naming the file.
     [[nodiscard]] ExtractedFile ExtractEntry(const FileEntry& entry,
                                              const std::filesystem::path& target);
     [[nodiscard]] ExtractedFile ExtractFile(std::string_view path,
                                             const std::filesystem::path& target);
+    // The bytes ExtractEntry writes for the entry; throws as it would for an
+    // extent past the end of the image.
+    [[nodiscard]] uint64_t ExtractedBytes(const FileEntry& entry);
 
 private:
     struct Walk;
+    struct ImageRange;
     using PieceSink = std::function<void(std::span<const uint8_t>)>;
 
     FileHeader ReadHeaderAt(uint32_t block);
@@ -105,6 +112,8 @@ private:
     void CountDirectoryBytes(Walk& walk, uint64_t bytes, const std::string& path);
     std::vector<uint8_t> ReadDirectory(Walk& walk, const FileHeader& header,
                                        const std::string& path);
+    // What ExtractEntry reads of the image for the entry, in order.
+    std::vector<ImageRange> ExtractionRanges(const FileEntry& entry);
     // A range past the end of the image throws the image's own exception.
     void CheckRange(uint64_t offset, uint64_t length);
     // The bytes of the header's non-empty extents, at most its size; the

@@ -4,6 +4,7 @@
 #include "assets/AssetPaths.h"
 #include "core/AtomicFileWriter.h"
 #include "setup/ChdDriveImage.h"
+#include "setup/FreeSpace.h"
 #include "setup/OpenDriveImage.h"
 
 #include <boost/crc.hpp>
@@ -21,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kCrcBufferBytes = 65536;
-constexpr const char* kCopyTempSuffix = ".tmp";
 constexpr uint32_t kCarCount = 12;
 constexpr uint32_t kColourCount = 8;
 constexpr uint32_t kDroneCount = 8;
@@ -44,8 +44,7 @@ constexpr std::array<const char*, 2> kModelFiles = {kObjectsFileName, kTexturesF
 constexpr std::array<const char*, 5> kTrackFiles = {kObjectsFileName, kTexturesFileName,
                                                     "roaddat.rom", "dpath.rom", "worlds.rom"};
 constexpr uint32_t kTrackCount = 7;
-constexpr const char* kDroneWeightsFolder = "DRONETEST";
-constexpr std::array<const char*, 1> kDroneWeightsFiles = {"temp0.rom"};
+constexpr const char* kDroneWeightsFile = "DRONETEST/temp0.rom";
 
 bool IsAudioRom(AssetId id)
 {
@@ -99,6 +98,28 @@ std::vector<std::string> InstalledDroneFolders()
         folders.push_back(GetDronePath(drone));
     }
     return folders;
+}
+
+std::vector<std::string> InstalledFiles(AssetId drive)
+{
+    std::vector<std::string> files;
+    const auto add = [&](const std::vector<std::string>& folders,
+                         std::span<const char* const> names) {
+        for (const std::string& folder : folders) {
+            for (const char* name : names) {
+                files.push_back(folder + "/" + name);
+            }
+        }
+    };
+    if (drive == AssetMainDrive) {
+        add(InstalledFrontEndFolders(), kModelFiles);
+        add(InstalledTrackFolders(), kTrackFiles);
+        add(InstalledCarFolders(), kModelFiles);
+        files.emplace_back(kDroneWeightsFile);
+    } else if (drive == AssetEarlierDrive) {
+        add(InstalledDroneFolders(), kModelFiles);
+    }
+    return files;
 }
 
 AudioRomChecksums ShippedAudioRomChecksums()
@@ -268,9 +289,7 @@ void AssetInstaller::CopyAudioRom(AssetId id)
     }
     // A new file renamed over the target: a link there is replaced, never
     // written through.
-    fs::path temp = target;
-    temp += kCopyTempSuffix;
-    CopyFileAtomically(source, target, temp);
+    CopyFileAtomically(source, target, ReplacedFile::ProgramCopy);
 }
 
 std::unique_ptr<ArcadeFileSystem> AssetInstaller::OpenDrive(AssetId id)
@@ -286,11 +305,7 @@ void AssetInstaller::Extract(AssetId id)
     // A retry starts the drive's list again.
     std::vector<ShortFile>& shortFiles = shortFiles_[id];
     shortFiles.clear();
-    if (id == AssetMainDrive) {
-        ExtractMainDrive(shortFiles);
-    } else {
-        ExtractEarlierDrive(shortFiles);
-    }
+    ExtractFiles(id, shortFiles);
 }
 
 std::vector<ShortFile> AssetInstaller::ShortFiles() const
@@ -302,39 +317,53 @@ std::vector<ShortFile> AssetInstaller::ShortFiles() const
     return all;
 }
 
-void AssetInstaller::ExtractFolders(ArcadeFileSystem& drive, std::span<const std::string> folders,
-                                    std::span<const char* const> files,
-                                    std::vector<ShortFile>& shortFiles)
+void AssetInstaller::ExtractFiles(AssetId id, std::vector<ShortFile>& shortFiles)
 {
-    for (const std::string& folder : folders) {
-        fs::path folderPath = targetFolder_ / folder;
-        if (!fs::exists(folderPath)) {
-            fs::create_directories(folderPath);
-        }
-        for (const char* file : files) {
-            std::string path = folder + "/" + file;
-            const ExtractedFile extracted = drive.ExtractFile(path, folderPath / file);
-            if (extracted.IsShort()) {
-                shortFiles.push_back({std::move(path), extracted});
+    std::unique_ptr<ArcadeFileSystem> drive = OpenDrive(id);
+    fs::path madeFolder;
+    for (std::string& path : InstalledFiles(id)) {
+        const fs::path target = targetFolder_ / path;
+        if (target.parent_path() != madeFolder) {
+            madeFolder = target.parent_path();
+            if (!fs::exists(madeFolder)) {
+                fs::create_directories(madeFolder);
             }
+        }
+        const ExtractedFile extracted = drive->ExtractFile(path, target);
+        if (extracted.IsShort()) {
+            shortFiles.push_back({std::move(path), extracted});
         }
     }
 }
 
-void AssetInstaller::ExtractMainDrive(std::vector<ShortFile>& shortFiles)
+void AssetInstaller::CheckRoom()
 {
-    std::unique_ptr<ArcadeFileSystem> drive = OpenDrive(AssetMainDrive);
-    ExtractFolders(*drive, InstalledFrontEndFolders(), kModelFiles, shortFiles);
-    ExtractFolders(*drive, InstalledTrackFolders(), kTrackFiles, shortFiles);
-    ExtractFolders(*drive, InstalledCarFolders(), kModelFiles, shortFiles);
-    const std::string droneWeights[] = {kDroneWeightsFolder};
-    ExtractFolders(*drive, droneWeights, kDroneWeightsFiles, shortFiles);
-}
-
-void AssetInstaller::ExtractEarlierDrive(std::vector<ShortFile>& shortFiles)
-{
-    std::unique_ptr<ArcadeFileSystem> drive = OpenDrive(AssetEarlierDrive);
-    ExtractFolders(*drive, InstalledDroneFolders(), kModelFiles, shortFiles);
+    const FolderSpace space = ReadFolderSpace(targetFolder_);
+    std::vector<ReplacedBytes> writes;
+    for (AssetId id : {AssetAudioU62, AssetAudioU61, AssetAudioU53, AssetAudioU49}) {
+        if (HasSource(id)) {
+            writes.push_back({fs::file_size(Source(id)), targetFolder_ / AudioRomFileName(id)});
+        }
+    }
+    for (AssetId id : {AssetMainDrive, AssetEarlierDrive}) {
+        if (!HasSource(id)) {
+            continue;
+        }
+        std::unique_ptr<ArcadeFileSystem> drive = OpenDrive(id);
+        // A listed file missing from the drive writes nothing; the
+        // extraction names it.
+        for (const std::string& path : InstalledFiles(id)) {
+            if (const FileEntry* entry = drive->Lookup(path)) {
+                writes.push_back({drive->ExtractedBytes(*entry), targetFolder_ / path});
+            }
+        }
+    }
+    const uint64_t needed = PeakBytesNeeded(writes, space.blockBytes);
+    if (needed > space.freeBytes) {
+        throw std::runtime_error(
+            fmt::format("The game's files need {} of free space in \"{}\", and {} is free.",
+                        FormatSize(needed), targetFolder_.string(), FormatSize(space.freeBytes)));
+    }
 }
 
 } // namespace cvn

@@ -57,6 +57,11 @@ AudioRomChecksums ShippedAudioRomChecksums();
 [[nodiscard]] std::vector<std::string> InstalledCarFolders();
 [[nodiscard]] std::vector<std::string> InstalledDroneFolders();
 
+// The files extraction writes from a drive (AssetMainDrive: 291 files,
+// AssetEarlierDrive: 16), in the order it writes them, as paths on the drive
+// and under the target folder alike ("TRACKS/TRACK1/dpath.rom").
+[[nodiscard]] std::vector<std::string> InstalledFiles(AssetId drive);
+
 // "audio.u62" for AssetAudioU62 .. "audio.u49" for AssetAudioU49.
 const char* AudioRomFileName(AssetId id);
 
@@ -95,6 +100,11 @@ public:
     // name. Another id throws std::invalid_argument; an id without a file
     // throws std::runtime_error naming it.
     void CopyAudioRom(AssetId id);
+    // Throws std::runtime_error saying how much is needed and how much is
+    // free when the target folder's file system lacks the room for the audio
+    // ROM copies and the drives' files (each as many bytes as its extraction
+    // writes, less the files they replace). Writes nothing.
+    void CheckRoom();
     // Extracts the main drive (id 0: 291 files) or the earlier drive (id 5:
     // the drone cars, 16 files), overwriting what an earlier attempt wrote.
     // Another id throws std::invalid_argument; a listed file missing from the
@@ -119,10 +129,7 @@ public:
 private:
     void AppendMessage(std::string_view sentence);
     const std::filesystem::path& Source(AssetId id) const;
-    void ExtractMainDrive(std::vector<ShortFile>& shortFiles);
-    void ExtractEarlierDrive(std::vector<ShortFile>& shortFiles);
-    void ExtractFolders(ArcadeFileSystem& drive, std::span<const std::string> folders,
-                        std::span<const char* const> files, std::vector<ShortFile>& shortFiles);
+    void ExtractFiles(AssetId id, std::vector<ShortFile>& shortFiles);
 
     std::filesystem::path targetFolder_;
     AudioRomChecksums checksums_;

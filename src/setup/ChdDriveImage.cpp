@@ -58,8 +58,8 @@ uint64_t ChdDriveImage::Size() const
 void ChdDriveImage::LoadHunk(uint32_t hunk)
 {
     // The file system reads a block at a time, mostly from the hunk it read
-    // last; decoding a large hunk again for each block made a mount take
-    // minutes.
+    // last, so that hunk stays decoded: a 16 MiB hunk is decoded once, not
+    // once per 512-byte block.
     if (bufferedHunk_ == hunk) {
         return;
     }

@@ -329,6 +329,12 @@ bool SetupWizard::CopyAndExtract()
         std::function<void()> work;
     };
     const Group groups[] = {
+        // Before anything is written: a disk that fills half-way would leave
+        // a mix of old and new files behind.
+        {"Failed to find room for the game's files in user directory:\n\n",
+         [&] {
+             installer_.CheckRoom();
+         }},
         {"Failed to create target folder in user directory:\n\n",
          [&] {
              installer_.CreateTargetFolder();
@@ -362,13 +368,21 @@ bool SetupWizard::CopyAndExtract()
 
 bool SetupWizard::Complete()
 {
+    // Logged first: the save below may fail.
+    const std::vector<ShortFile> shortFiles = installer_.ShortFiles();
+    if (!shortFiles.empty()) {
+        LogShortFiles(shortFiles);
+    }
     // Saved before the box: the setup is complete whatever the answer.
     config_->assets_path = targetFolder_;
     config_->setup_complete = true;
-    config_->Save();
     std::string text = "Setup is complete. The game can now start.";
-    if (const std::vector<ShortFile> shortFiles = installer_.ShortFiles(); !shortFiles.empty()) {
-        LogShortFiles(shortFiles);
+    if (const std::optional<std::string> fault = config_->TrySave()) {
+        text += fmt::format("\n\nThe settings could not be saved ({}), so the next start will "
+                            "run the setup again.",
+                            *fault);
+    }
+    if (!shortFiles.empty()) {
         text += ShortFilesNotice(shortFiles);
     }
     ChoiceDialog done(DialogKindInformation, kSetupTitle, text, {kCancel, kContinue});

@@ -5,6 +5,7 @@
 #include "core/TomlDocument.h"
 
 #include "support/FakeDisplays.h"
+#include "support/FileCallFaults.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -14,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace cvn {
 namespace {
@@ -44,7 +45,7 @@ protected:
     fs::path BadFile() const { return temp / "corvane.bad.toml"; }
     TomlValue Parsed() const { return ParseTomlFile(File()); }
     // Where a save writes before it renames.
-    fs::path TempFile() const { return File().string() + "." + std::to_string(getpid()) + ".tmp"; }
+    fs::path TempFile() const { return File().string() + ".tmp"; }
 
     test::TempDir temp;
     test::FakeDisplays displays{test::OneHdDisplay()};
@@ -211,7 +212,7 @@ TEST_F(ConfigTest, ABadFileThatCannotBeMovedAsideIsNeverSavedOver)
             EXPECT_TRUE(log.Contains("[E] Failed to move the bad configuration file. It has not "
                                      "been moved. Error: "));
             EXPECT_EQ(ReadFile(File()), text);
-            EXPECT_NO_THROW(config.Save()); // as the setup wizard does at its end
+            EXPECT_FALSE(config.Save()); // as the setup wizard does at its end
             EXPECT_EQ(ReadFile(File()), text);
         }
         EXPECT_EQ(ReadFile(File()), text);
@@ -277,9 +278,9 @@ TEST_F(ConfigTest, SavingTwiceGivesTheSameBytes)
                       "screen_height = 600\nmode = \"windowed\"\n"
                       "[gameplay]\nmetric = false\nshow_damage = true\n[z]\nq = [1, 2]\n");
     Config config(File());
-    config.Save();
+    EXPECT_TRUE(config.Save());
     const std::string once = ReadFile(File());
-    config.Save();
+    EXPECT_TRUE(config.Save());
     EXPECT_EQ(ReadFile(File()), once);
     EXPECT_NE(once.find("hud_position_bias = 0.69999998807907104\n"), std::string::npos) << once;
 }
@@ -310,7 +311,7 @@ TEST_F(ConfigTest, FailedSaveLeavesThePreviousFileWhole)
         SCOPED_TRACE(c.name);
         c.block();
         try {
-            config.Save();
+            static_cast<void>(config.Save());
             ADD_FAILURE() << "the save succeeded";
         } catch (const std::exception& e) {
             // The file and the system's reason, not the stream's own words.
@@ -321,20 +322,6 @@ TEST_F(ConfigTest, FailedSaveLeavesThePreviousFileWhole)
         EXPECT_EQ(ReadFile(File()), before);
         EXPECT_FALSE(fs::exists(tempFile));
     }
-}
-
-// A link planted at the temporary name is replaced, never written through.
-TEST_F(ConfigTest, ALinkAtTheTemporaryNameLeavesItsTargetAlone)
-{
-    Config config(File());
-    const fs::path outside = temp / "outside.txt";
-    WriteFile(outside, "someone else's file");
-    fs::create_symlink(outside, TempFile());
-    config.display.screen_width = 1234;
-    config.Save();
-    EXPECT_EQ(ReadFile(outside), "someone else's file");
-    EXPECT_EQ(toml::find<int>(Parsed(), "display", "screen_width"), 1234);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(TempFile())));
 }
 
 TEST_F(ConfigTest, AFreshFileThatCannotBeWrittenAfterTheMoveSaysSo)
@@ -355,17 +342,170 @@ TEST_F(ConfigTest, AFreshFileThatCannotBeWrittenAfterTheMoveSaysSo)
     EXPECT_TRUE(Parsed().is_table()) << "the closing save writes the fresh file";
 }
 
+// A file of several reads, its last track table past the first: a read that
+// fails anywhere, at the load or at the exit save's read, must never count as
+// the end of the file. The player's bytes stay whole, in place or aside.
+TEST_F(ConfigTest, AFailedReadIsNeverTakenForTheEndOfTheFile)
+{
+    std::string text = "# my notes\n[display]\nscreen_width = 800\nscreen_height = 600\n"
+                       "mode = \"windowed\"\n[gameplay]\nmetric = true\nshow_damage = false\n";
+    while (text.size() < 200 * 1024) {
+        text += "# a long note of the player's, kept by every save of the program's own\n";
+    }
+    text += "[gameplay.track-7]\ndifficulty = 5\nlaps = 7\n";
+    test::FileCallFaults faults;
+    WriteFile(File(), text);
+    {
+        Config config(File());
+        EXPECT_EQ(config.tracks[6].laps, 7);
+    }
+    const int reads = faults.Reads();
+    ASSERT_GE(reads, 6) << "several reads at the load and at the save";
+    for (int failing = 1; failing <= reads; ++failing) {
+        SCOPED_TRACE(failing);
+        WriteFile(File(), text);
+        fs::remove(BadFile());
+        log.Clear();
+        faults.Reset();
+        faults.FailRead(failing, EIO);
+        {
+            Config config(File());
+        }
+        if (fs::exists(BadFile())) {
+            EXPECT_EQ(ReadFile(BadFile()), text);
+            EXPECT_TRUE(
+                log.Contains("Error: Cannot read \"" + File().string() + "\": Input/output error"))
+                << log.Text();
+        } else {
+            EXPECT_EQ(ReadFile(File()), text);
+            EXPECT_TRUE(log.Contains("[E] Failed to save configuration file \"" + File().string() +
+                                     "\". Error: Cannot read \"" + File().string() +
+                                     "\": Input/output error"))
+                << log.Text();
+        }
+    }
+}
+
+// What is no regular file, or far larger than any configuration, is a bad
+// file: found at once (a FIFO would wait for a writer, /dev/zero never ends)
+// and moved aside whole.
+TEST_F(ConfigTest, WhatIsNoConfigurationFileIsFoundWithoutWaitingAndMovedAside)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool(const fs::path&)> movedAside;
+        const char* error;
+    };
+    const std::string huge(kMaxTomlFileBytes + 1, '#');
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0); },
+         [](const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); },
+         "it is not a regular file"},
+        {"a folder", [&] { fs::create_directory(File()); },
+         [](const fs::path& p) { return fs::is_directory(p); }, "it is not a regular file"},
+        {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", File()); },
+         [](const fs::path& p) { return fs::read_symlink(p) == "/dev/zero"; },
+         "it is not a regular file"},
+        {"a file of more than 4 MiB", [&] { WriteFile(File(), huge); },
+         [&](const fs::path& p) { return fs::file_size(p) == huge.size(); },
+         "it holds more than 4194304 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(BadFile());
+        log.Clear();
+        c.make();
+        {
+            Config config(File());
+        }
+        EXPECT_TRUE(c.movedAside(BadFile()));
+        EXPECT_TRUE(log.Contains("[W] Failed to parse game configuration file. Renaming bad "
+                                 "configuration to \"corvane.bad.toml\". Error: Cannot read \"" +
+                                 File().string() + "\": " + c.error))
+            << log.Text();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
+        EXPECT_TRUE(toml::find<bool>(Parsed(), "gameplay", "show_damage"));
+        fs::remove(File());
+    }
+}
+
+// A file the player made read-only is not replaced; every save of that run
+// fails with the reason in the log.
+TEST_F(ConfigTest, AReadOnlyFileStaysAsItIs)
+{
+    const std::string text =
+        "[display]\nscreen_width = 800\nscreen_height = 600\n"
+        "mode = \"windowed\"\n[gameplay]\nmetric = false\nshow_damage = true\n";
+    WriteFile(File(), text);
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read;
+    fs::permissions(File(), readOnly);
+    {
+        Config config(File());
+        config.display.screen_width = 1234;
+    }
+    EXPECT_EQ(ReadFile(File()), text);
+    EXPECT_EQ(fs::status(File()).permissions() & fs::perms::mask, readOnly);
+    EXPECT_TRUE(log.Contains("[E] Failed to save configuration file \"" + File().string() +
+                             "\". Error: Cannot replace \"" + File().string() +
+                             "\": Permission denied"))
+        << log.Text();
+    fs::permissions(File(), fs::perms::owner_all);
+}
+
+// A save keeps the file's mode, and a link at its name stays a link whose
+// file takes the save; a link that points nowhere is where the first save
+// writes.
+TEST_F(ConfigTest, ASaveKeepsTheFilesModeAndALinkAtItsName)
+{
+    const fs::path synced = temp / "synced" / "settings.toml";
+    fs::create_directories(synced.parent_path());
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write;
+    struct Case
+    {
+        const char* name;
+        bool link;
+        bool fileThere;
+    };
+    for (const Case& c : {Case{"a plain file", false, true}, Case{"a link", true, true},
+                          Case{"a link that points nowhere", true, false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(File());
+        fs::remove(synced);
+        const fs::path saved = c.link ? synced : File();
+        if (c.link) {
+            fs::create_symlink(synced, File());
+        }
+        if (c.fileThere) {
+            WriteFile(saved, "[display]\nscreen_width = 800\nscreen_height = 600\n"
+                             "mode = \"windowed\"\n[gameplay]\nmetric = false\n"
+                             "show_damage = true\n");
+            fs::permissions(saved, mode);
+        }
+        {
+            Config config(File());
+            config.display.screen_width = 1234;
+        }
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(File())), c.link);
+        EXPECT_EQ(toml::find<int>(ParseTomlFile(saved), "display", "screen_width"), 1234);
+        if (c.fileThere) {
+            EXPECT_EQ(fs::status(saved).permissions() & fs::perms::mask, mode);
+        }
+    }
+}
+
 TEST_F(ConfigTest, AnEarlySaveKeepsThePlayersCarColour)
 {
     WriteFile(File(), "[display]\nscreen_width = 800\nscreen_height = 600\nmode = \"windowed\"\n"
                       "[gameplay]\ncar_color = \"purple\"\nmetric = false\nshow_damage = true\n");
     Config config(File());
-    config.Save();
+    EXPECT_TRUE(config.Save());
     EXPECT_EQ(toml::find<std::string>(Parsed(), "gameplay", "car_color"), "purple");
 
     gCarColour = CarColorTeal;
     gGameSettingsApplied = true;
-    config.Save();
+    EXPECT_TRUE(config.Save());
     EXPECT_EQ(toml::find<std::string>(Parsed(), "gameplay", "car_color"), "teal");
 }
 

@@ -302,9 +302,9 @@ TEST_F(InputConfigTest, SavesKeepTheFilesKeysAndGiveTheSameBytesTwice)
         config.GetJoystickMapping("GENERIC", "New Stick", true);
         config.GetGamepadMapping("5555-6666", "New Pad");
         EXPECT_EQ(config.GetJoystickMapping("1234-ABCD", "Ignored", false).name, "");
-        config.Save();
+        EXPECT_TRUE(config.Save());
         const std::string once = ReadFile(File());
-        config.Save();
+        EXPECT_TRUE(config.Save());
         EXPECT_EQ(ReadFile(File()), once);
         EXPECT_NE(once.find("linearity = 1.0\n"), std::string::npos) << once;
     }

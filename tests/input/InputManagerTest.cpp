@@ -343,7 +343,7 @@ TEST_F(InputManagerTest, APadIsAddedOnceAndRemovedOnce)
     Send(JoyButton(pad.Id(), 0, true));
     EXPECT_EQ(manager.Gear(), 1);
 
-    config.Save();
+    EXPECT_TRUE(config.Save());
     const TomlValue saved = ParseTomlFile(temp / "corvane.toml");
     const TomlValue& entry = toml::find(saved, "input", "gamepads", "0F0D-00C1");
     EXPECT_EQ(entry.comments()[0], " Virtual Pad");

@@ -53,7 +53,7 @@ TEST_F(SamplerCacheTest, ConfiguredAnisotropyIsClampedAndWrittenBack)
             // A sampler with the setting is valid on the device.
             EXPECT_TRUE(cache.GetSampler(info)->sampler);
         }
-        config->Save();
+        EXPECT_TRUE(config->Save());
         EXPECT_NE(test::ReadFile(temp / "corvane.toml").find(c.saved), std::string::npos);
         TearDown();
     }

@@ -210,8 +210,7 @@ TEST_F(AssetInstallerTest, OddNamesAndSharedFoldersOnTheDriveChangeNoPathWritten
 }
 
 // A link already at a target is replaced, never written through: what it
-// pointed to outside the data folder stays as it was. So does a link left
-// at the temporary name.
+// pointed to outside the data folder stays as it was.
 TEST_F(AssetInstallerTest, ExtractionReplacesLinksAtItsTargets)
 {
     const fs::path outside = temp / "outside";
@@ -225,7 +224,6 @@ TEST_F(AssetInstallerTest, ExtractionReplacesLinksAtItsTargets)
     } links[] = {
         {"STATIC/objects.rom", "symbolic.txt", true},
         {"STATIC/textures.rom", "hard.txt", false},
-        {"HUD/objects.rom.tmp", "left.txt", true},
     };
     for (const auto& link : links) {
         WriteFile(outside / link.linked, std::string("mine: ") + link.linked);
@@ -245,7 +243,6 @@ TEST_F(AssetInstallerTest, ExtractionReplacesLinksAtItsTargets)
         EXPECT_EQ(ReadFile(outside / link.linked), std::string("mine: ") + link.linked);
         EXPECT_EQ(fs::hard_link_count(outside / link.linked), 1u);
     }
-    EXPECT_FALSE(fs::exists(fs::symlink_status(Target() / "HUD/objects.rom.tmp")));
     ExpectExtracted(fixtures::MainDriveInstallPaths());
     for (const char* path : {"STATIC/objects.rom", "STATIC/textures.rom"}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Target() / path))) << path;

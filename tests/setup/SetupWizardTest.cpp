@@ -1,11 +1,13 @@
 // The setup wizard on answered boxes and scripted file dialogs.
 #include "setup/SetupWizard.h"
 
+#include "core/DamagedFileCopy.h"
 #include "core/UserFolders.h"
 #include "fixtures/DriveFixtures.h"
 #include "fixtures/DriveImageWriter.h"
 #include "support/FakeDialogBackend.h"
 #include "support/FakeFileDialogBackend.h"
+#include "support/FileCallFaults.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -321,6 +323,82 @@ TEST_F(SetupWizardTest, ClosingBoxNamesTheFilesExtractedShort)
                 << logged;
         }
         ExpectData(291, true);
+    }
+}
+
+// A disk that would fill half-way through is found before anything is
+// written: the box says how much is needed and how much is free.
+TEST_F(SetupWizardTest, ADiskWithoutRoomIsRefusedBeforeAnythingIsWritten)
+{
+    test::FileCallFaults faults;
+    faults.SetFreeSpace(4096, 4096);
+    boxes.answers = {kContinue, kNo, kCancel};
+    files.answers = {MainDrive(), AllRoms()};
+    EXPECT_FALSE(Run());
+    const std::string text = Box("Corvane Setup Error").text;
+    const std::string start = "There was an error while copying or extracting files to the "
+                              "target directory:\n\nFailed to find room for the game's files in "
+                              "user directory:\n\nThe game's files need ";
+    EXPECT_EQ(text.substr(0, start.size()), start) << text;
+    EXPECT_NE(text.find(" MiB of free space in \"" + Data().string() + "\", and 4.0 KiB is free."),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(fs::exists(Data())) << "nothing written";
+    EXPECT_FALSE(config->setup_complete);
+}
+
+// When the settings cannot be saved the closing box says so: the next start
+// runs the setup again. The files extracted short are in the log all the same.
+TEST_F(SetupWizardTest, ClosingBoxSaysWhenTheSettingsWereNotSaved)
+{
+    fixtures::DriveImageWriter writer;
+    fixtures::AddInstallFiles(writer, fixtures::MainDriveInstallPaths(),
+                              fixtures::kInstallFixtureFileBytes);
+    writer.Header(writer.EntryOf("HUD/textures.rom")).size = 384000;
+    const fs::path drive = home / "chosen" / "short.img";
+    WriteFile(drive, writer.Build());
+    const fs::path file = home / "corvane.toml";
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a read-only file", [&] { fs::permissions(file, fs::perms::owner_read); },
+         "Cannot replace \"" + file.string() + "\": Permission denied"},
+        {"a damaged file kept in place",
+         [&] {
+             for (int copy = 0; copy < kMaxDamagedFileCopies; ++copy) {
+                 fs::create_directories(DamagedFileCopyPath(file, copy));
+             }
+             WriteFile(file, "broken = = =");
+             config.reset();
+             config = std::make_unique<Config>(file);
+         },
+         "the damaged configuration file could not be moved aside and is kept as it is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const std::string before = ReadFile(file);
+        boxes.shown.clear();
+        log.Clear();
+        boxes.answers = {kContinue, kNo, kContinue};
+        files.answers = {Chosen({drive}), AllRoms()};
+        ASSERT_TRUE(Run()) << log.Text();
+        EXPECT_TRUE(boxes.shown.back().text.starts_with(
+            "Setup is complete. The game can now start.\n\nThe settings could not be saved (" +
+            c.reason + "), so the next start will run the setup again.\n\n1 file on the drive"))
+            << boxes.shown.back().text;
+        EXPECT_EQ(ReadFile(file), before);
+        const std::string logged = log.Text();
+        const size_t warned = logged.find("[W] Files extracted short");
+        const size_t failed = logged.find("[E]");
+        ASSERT_NE(warned, std::string::npos) << logged;
+        ASSERT_NE(failed, std::string::npos) << logged;
+        EXPECT_LT(warned, failed) << "the short files are logged before the save";
+        fs::permissions(file, fs::perms::owner_all);
     }
 }
 

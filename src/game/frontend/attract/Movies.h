@@ -8,7 +8,7 @@
 // Kept from the arcade: a frame is never skipped (after a hitch the next call
 // shows only the next frame, and the interval counts from that call); cues of
 // one frame play in list order.
-// Mended: a folder with fewer textures than frames ends the movie at its last
+// Unlike the arcade: a folder with fewer textures than frames ends the movie at its last
 // texture; a folder that cannot be read shows nothing (logged).
 
 #include "assets/ObjectHandle.h"

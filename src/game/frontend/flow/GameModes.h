@@ -9,7 +9,7 @@
 //
 // Kept from the arcade: mode 10 (idle) is valid and runs only the shared
 // services; the radio station steps as an unsigned byte (255, 0, 1, .., 7, 0).
-// Mended: a mode above 10 throws std::runtime_error("Invalid game mode") and
+// Unlike the arcade: a mode above 10 throws std::runtime_error("Invalid game mode") and
 // skips the shared services of that frame.
 
 #include "core/GameMode.h"

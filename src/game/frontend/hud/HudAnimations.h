@@ -7,7 +7,7 @@
 // Kept from the arcade: the map's y offset uses the x scale and the map
 // tables are matched to that; the countdown digits each send their own tick;
 // the checkpoint time fades over its last second, the bonus over a third of
-// its opacity. Mended: the manual shifter shows neutral for a gear outside its
+// its opacity. Unlike the arcade: the manual shifter shows neutral for a gear outside its
 // sheet; other human cars enter the dot list only while it has room; float to
 // integer conversions clamp first.
 

@@ -5,7 +5,7 @@
 // Kept from the arcade: each remaining-time digit sends its own tick; a run-out
 // timer is lengthened so the digits stay at zero; the checkpoint time fades
 // over its last second while the bonus picture drops to a third of its
-// opacity and fades over three. Mended: the manual shifter shows neutral for a
+// opacity and fades over three. Unlike the arcade: the manual shifter shows neutral for a
 // gear outside its sheet.
 
 #include "audio/SoundCommands.h"

@@ -5,7 +5,7 @@
 // the number of calls, so a frame hitch skips steps.
 //
 // Kept from the arcade: sizes use integer division; the step rounds halves
-// away from zero. Mended: a shrink count of 0 is taken as 1, like the grow count.
+// away from zero. Unlike the arcade: a shrink count of 0 is taken as 1, like the grow count.
 
 #include "scene/Blits.h"
 

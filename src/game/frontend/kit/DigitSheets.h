@@ -5,7 +5,7 @@
 // (bits 0-3) and the low four bits of the value shown (bits 4-7), so showing
 // the same value again changes nothing. Main thread only.
 //
-// Mended: a sheet number 10-15 in the user word shows nothing (false).
+// Unlike the arcade: a sheet number 10-15 in the user word shows nothing (false).
 
 #include "assets/ObjectHandle.h"
 #include "scene/Blits.h"

@@ -8,7 +8,7 @@
 //
 // Kept from the arcade: the minimum time runs on the fractional clock
 // gClockNowMs; the end is an abort release, not a press.
-// Mended: a failed load job registers none of its folders; colour folders
+// Unlike the arcade: a failed load job registers none of its folders; colour folders
 // past car 11 are ignored.
 
 #include "scene/Blits.h"

@@ -4,7 +4,7 @@
 // big 3-2-1 picture before a race. (The lamp blinker is input/LampBlink.h,
 // the solo-practice test core/GameShared.h.)
 //
-// Mended: WaitTenMs gives up after 200 ms of steady time when the clock
+// Unlike the arcade: WaitTenMs gives up after 200 ms of steady time when the clock
 // thread has stopped, so a frame that holds the simulation mutex never hangs.
 
 #include "game/frontend/kit/Countdown.h"

@@ -7,7 +7,7 @@
 // Kept from the arcade: glyph rows count from the sheet's bottom; placement
 // truncates, but a newline at a given y adds its half in double precision;
 // FormatTime 'c' writes no terminating zero; 'h' caps at "9:99.99".
-// Mended: DrawText before any SelectFont raises std::logic_error; a character
+// Unlike the arcade: DrawText before any SelectFont raises std::logic_error; a character
 // missing from its font is logged as a warning (still drawn as the first glyph).
 
 #include "game/frontend/kit/BlitChains.h"

@@ -8,7 +8,7 @@
 // computes each frame; text placement truncates while the layout lists round;
 // place 100 of the table is never on the page (a time below the table shows
 // as "??" instead); the wheel's repeat quickens the farther it is turned.
-// Mended: while no frame time has been measured yet the fly-in amplitude takes
+// Unlike the arcade: while no frame time has been measured yet the fly-in amplitude takes
 // a 30 Hz frame, so it is never infinite and no position is NaN; an amplitude
 // that stops shrinking (the smallest denormal) counts as 0, so every fly-in ends.
 

@@ -8,6 +8,7 @@
 #include "core/GameRandom.h"
 #include "core/GameShared.h"
 #include "core/GameTimer.h"
+#include "core/RegularFile.h"
 #include "core/UserFolders.h"
 #include "game/frontend/kit/AttractState.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
@@ -42,7 +43,6 @@ const std::array<const char*, kDefaultNameCount> DefaultHighScoreNames{
 namespace {
 
 constexpr const char* kFileName = "highscores.bin";
-constexpr const char* kTempName = "highscores.bin.tmp";
 constexpr std::size_t kOffsetTime = 0;
 constexpr std::size_t kOffsetName = 4;
 constexpr std::size_t kOffsetReserved = 13;
@@ -103,36 +103,46 @@ bool InNameFont(char ch)
                        [ch](const Glyph& glyph) { return glyph.code == ch; });
 }
 
-// A longer file is used as far as the table goes; its tail stays with it.
-FileRead ReadFile(const std::filesystem::path& path)
+// What is at the file's place, and the table's bytes when it is usable. A
+// longer file is used as far as the table goes; its tail stays with it. A
+// link that points nowhere is not a missing file: the player's file behind it
+// may only be out of reach for now.
+FileRead ClassifyFile(const std::filesystem::path& path)
 {
     FileRead read;
     std::error_code error;
     const std::filesystem::file_status status = gFileCheck(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
+    if (status.type() == std::filesystem::file_type::not_found &&
+        !std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
         return read;
     }
     read.state = FileState::Unreadable;
+    if (status.type() == std::filesystem::file_type::not_found) {
+        read.fault = "it is a link to a file that does not exist";
+        return read;
+    }
     if (error) {
         read.fault = fmt::format("it cannot be checked: {}", error.message());
         return read;
     }
-    read.size = std::filesystem::file_size(path, error);
-    if (error) {
-        read.fault = fmt::format("its size cannot be read: {}", error.message());
-        return read;
-    }
-    if (read.size < kHighScoreFileBytes) {
-        read.state = FileState::Damaged;
-        read.fault = fmt::format("{} bytes instead of {}", read.size, kHighScoreFileBytes);
-        return read;
-    }
-    std::ifstream in(path, std::ios::binary);
-    read.head.assign(kHighScoreFileBytes, 0);
-    if (!in || !in.read(reinterpret_cast<char*>(read.head.data()),
-                        static_cast<std::streamsize>(read.head.size()))) {
+    try {
+        RegularFile file(path);
+        read.size = file.Size();
+        if (read.size < kHighScoreFileBytes) {
+            read.state = FileState::Damaged;
+            read.fault = fmt::format("{} bytes instead of {}", read.size, kHighScoreFileBytes);
+            return read;
+        }
+        read.head.assign(kHighScoreFileBytes, 0);
+        if (file.Read(read.head) < kHighScoreFileBytes) {
+            read.head.clear();
+            read.state = FileState::Damaged;
+            read.fault = "it ended before the table did";
+            return read;
+        }
+    } catch (const std::exception& e) {
         read.head.clear();
-        read.fault = "it could not be read";
+        read.fault = e.what();
         return read;
     }
     read.state = FileState::Usable;
@@ -143,12 +153,12 @@ FileRead ReadFile(const std::filesystem::path& path)
 bool WriteAtomically(const std::filesystem::path& path, const FileBytes& bytes, bool keepTail)
 {
     try {
-        AtomicFileWriter file(path, path.parent_path() / kTempName);
+        AtomicFileWriter file(path, ReplacedFile::PlayerFile);
         file.Write(bytes);
         if (keepTail) {
-            std::ifstream old(path, std::ios::binary);
-            old.seekg(static_cast<std::streamoff>(kHighScoreFileBytes));
-            file.WriteRest(old, path);
+            RegularFile old(file.Destination());
+            old.Seek(kHighScoreFileBytes);
+            file.WriteRest(old);
         }
         file.Commit();
         return true;
@@ -156,15 +166,6 @@ bool WriteAtomically(const std::filesystem::path& path, const FileBytes& bytes, 
         spdlog::error("Unable to save the high scores to \"{}\": {}", path.string(), e.what());
         return false;
     }
-}
-
-bool ReadOnlyFile(const std::filesystem::path& path)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    return !error && std::filesystem::exists(status) &&
-           (status.permissions() & std::filesystem::perms::owner_write) ==
-               std::filesystem::perms::none;
 }
 
 void EncodeTable(FileBytes& bytes)
@@ -204,7 +205,7 @@ bool MoveAside(const std::filesystem::path& path, const std::string& fault)
 // checked or read is left as it is and the table starts from zero bytes.
 FileBytes ReadOrRecreate(const std::filesystem::path& path)
 {
-    FileRead read = ReadFile(path);
+    FileRead read = ClassifyFile(path);
     switch (read.state) {
     case FileState::Usable:
         return std::move(read.head);
@@ -333,13 +334,7 @@ bool SaveHighScoreTrack(std::int16_t track)
                       path.string());
         return false;
     }
-    if (ReadOnlyFile(path)) {
-        spdlog::error(
-            "The high-score file \"{}\" is read-only; the new time is kept in memory only",
-            path.string());
-        return false;
-    }
-    FileRead read = ReadFile(path);
+    FileRead read = ClassifyFile(path);
     switch (read.state) {
     case FileState::Unreadable:
         spdlog::error("The high-score file \"{}\" is left as it is: {}; the new time is kept in "

@@ -6,20 +6,21 @@
 //
 // Kept from the arcade: equal times keep the newest first; a time entered
 // twice under the same name is kept once; loading never rewrites the file.
-// Mended: the file is read through a read-only stream and decoded at explicit
-// little-endian offsets. Only a missing file is created afresh. A file shorter
-// than the table is moved aside (highscores.bad.bin, then highscores.bad.1.bin,
-// ..., never over an earlier copy) and a fresh one written; a longer one is
-// read as far as the table goes and its tail kept by every save. A file that
-// cannot be checked or read (an I/O error, not "not found"), or a damaged one
+//
+// The file is the player's, so no error loses it. It is read through a
+// read-only descriptor and decoded at explicit little-endian offsets. Only a
+// missing file is created afresh. A file shorter than the table is moved aside
+// (highscores.bad.bin, then highscores.bad.1.bin, ..., never over an earlier
+// copy) and a fresh one written; a longer one is read as far as the table goes
+// and its tail kept by every save. A file that cannot be checked or read (an
+// I/O error, not "not found", or a link that points nowhere), or a damaged one
 // no copy can be made of, stays as it is: the table starts from default rows
-// and nothing is saved over the file in that run. An unwritable folder leaves
-// the table in memory. A save writes highscores.bin.tmp (created new, never
-// through a link) and renames it over the file, so a failed save never loses
-// the user's scores; a file the user made read-only is left alone. The repair
-// removes only rows whose own time is out of range and sorts the others, so
-// no valid time is lost; every loaded name is terminated at its ninth byte
-// before it is cleaned.
+// and nothing is saved over the file in that run. An unwritable folder or a
+// read-only file leaves the new times in memory. Saves go through an
+// AtomicFileWriter: durable, whole or not at all, keeping the file's mode and
+// a link at its name. The repair removes only rows whose own time is out of
+// range and sorts the others, so no valid time is lost; every loaded name is
+// terminated at its ninth byte before it is cleaned.
 
 #include <array>
 #include <cstddef>

@@ -7,7 +7,7 @@
 // Kept from the arcade: a confirm counts only 1001 ms after the screen came up
 // (the transmission's 334 ms after the car's); view3 with the radio button held
 // changes the colour and the feedback level together.
-// Mended: a car without a texture set for a colour (a failed or short load
+// Unlike the arcade: a car without a texture set for a colour (a failed or short load
 // job) paints with its own textures (-1) and says so once in the log; the
 // lookup never adds an entry and never reads past a list.
 

@@ -8,7 +8,7 @@
 // leave sounds leave gJoinCount as it was; the radio button's TrackChoice
 // carries the remaining time less 1000 ms; hurry voices play only outside
 // track select. Clock differences are taken in unsigned 32 bits.
-// Mended: the first hurry voice's random index is capped at 6 (a draw of
+// Unlike the arcade: the first hurry voice's random index is capped at 6 (a draw of
 // 32767 would give 7 and read past the table).
 
 #include "scene/Blits.h"

@@ -10,7 +10,7 @@
 //
 // Kept from the arcade: a group's radius is its largest half-extent along one
 // axis, not the diagonal of its box; a trigger keys on the last member that
-// is not a trigger. Mended: crowds choose their base by parameter mod 3, as
+// is not a trigger. Unlike the arcade: crowds choose their base by parameter mod 3, as
 // flags do; an object hit acts only for an item below the count and a live
 // car below 8, since both arrive in a message.
 

@@ -7,7 +7,7 @@
 // Kept from the arcade: both side sparks sit by the rear right wheel, the
 // viewed car's body bounce is stepped by every wheel's callback, and the
 // wheel details' callbacks switch the environment maps as the car's road
-// flags byte (its reflection state) changes. Mended: every damage panel
+// flags byte (its reflection state) changes. Unlike the arcade: every damage panel
 // variant is clamped to 0..2 and the cockpit index to 0, 2 or 4 (a roll-over
 // would otherwise name the next car's parts), every model table index is
 // checked, and a 13th finish object is not registered (logged once).

@@ -5,7 +5,7 @@
 // to the pool.
 //
 // Kept from the arcade: the walk saves each node's successor before its
-// callback, so a callback may release its own node. Mended: releasing a node
+// callback, so a callback may release its own node. Unlike the arcade: releasing a node
 // that is already free does nothing (no second entry in the free list).
 
 #include "game/race/records/EffectNode.h"

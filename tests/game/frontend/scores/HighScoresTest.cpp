@@ -260,21 +260,6 @@ TEST_F(HighScoresTest, ALongerFileKeepsItsTimesAndItsTail)
     EXPECT_EQ(Times(4, 2), (std::vector<std::uint32_t>{65000, 70000}));
 }
 
-// The save's temporary file is made new: a link planted at its name is
-// replaced, and the file it points to is left alone.
-TEST_F(HighScoresTest, ALinkAtTheTemporaryNameLeavesItsTargetAlone)
-{
-    LoadHighScores();
-    const fs::path outside = harness.sandbox.Root() / "outside.bin";
-    std::ofstream(outside, std::ios::binary) << "someone else's file";
-    fs::create_symlink(outside, Temp());
-    Enter("AB", 65000, 2);
-    EXPECT_EQ(fixtures::ReadFileBytes(outside), "someone else's file");
-    EXPECT_EQ(fixtures::ReadFileBytes(File()).substr(fixtures::HighScoreRowOffset(2, 0), 4),
-              std::string("\xe8\xfd\x00\x00", 4));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(Temp())));
-}
-
 TEST_F(HighScoresTest, ASaveRewritesOnlyItsTracksBytesAtTheirOffsets)
 {
     HighScoreFileWriter file;
@@ -306,13 +291,64 @@ TEST_F(HighScoresTest, ASaveRewritesOnlyItsTracksBytesAtTheirOffsets)
 TEST_F(HighScoresTest, AReadOnlyFileIsLeftAloneAndTheTableKeepsTheTime)
 {
     LoadHighScores();
-    fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read);
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read;
+    fs::permissions(File(), readOnly);
     test::LogCapture log;
     Enter("AB", 65000, 2);
     EXPECT_EQ(fixtures::ReadFileBytes(File()), std::string(kHighScoreFileBytes, '\0'));
+    EXPECT_EQ(fs::status(File()).permissions() & fs::perms::mask, readOnly);
     EXPECT_EQ(gHighScoreTable[2][0].time_ms, 65000u);
-    EXPECT_TRUE(log.Contains("[E]") && log.Contains("read-only")) << log.Text();
+    EXPECT_TRUE(log.Contains("[E] Unable to save the high scores to \"" + File().string() +
+                             "\": Cannot replace \"" + File().string() + "\": Permission denied"))
+        << log.Text();
     fs::permissions(File(), fs::perms::owner_all);
+}
+
+// The file keeps what the player gave it: its mode, and a link at its name
+// (into a synced folder, say), whose file takes the save.
+TEST_F(HighScoresTest, ASaveKeepsTheFilesModeAndALinkAtItsName)
+{
+    const fs::path synced = harness.sandbox.Root() / "synced" / "scores.bin";
+    fs::create_directories(synced.parent_path());
+    struct Case
+    {
+        const char* name;
+        fs::path saved; // where the times land
+    };
+    for (const Case& c : {Case{"a plain file", File()}, Case{"a link", synced}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(File());
+        HighScoreFileWriter().Write(c.saved);
+        if (c.saved != File()) {
+            fs::create_symlink(c.saved, File());
+        }
+        const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write;
+        fs::permissions(c.saved, mode);
+        LoadHighScores();
+        Enter("AB", 65000, 2);
+        EXPECT_EQ(fixtures::ReadFileBytes(c.saved).substr(fixtures::HighScoreRowOffset(2, 0), 4),
+                  std::string("\xe8\xfd\x00\x00", 4));
+        EXPECT_EQ(fs::status(c.saved).permissions() & fs::perms::mask, mode);
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(File())), c.saved != File());
+    }
+}
+
+// A link whose file is out of reach (a folder not mounted) is no missing
+// file: no fresh table takes its place, and no time is saved over it.
+TEST_F(HighScoresTest, ALinkThatPointsNowhereStays)
+{
+    const fs::path unmounted = harness.sandbox.Root() / "unmounted" / "scores.bin";
+    fs::create_symlink(unmounted, File());
+    test::LogCapture log;
+    LoadHighScores();
+    ExpectSane();
+    EXPECT_TRUE(log.Contains("[E] The high-score file \"" + File().string() +
+                             "\" is left as it is: it is a link to a file that does not exist"))
+        << log.Text();
+    Enter("AB", 65000, 2);
+    EXPECT_EQ(gHighScoreTable[2][0].time_ms, 65000u);
+    EXPECT_EQ(fs::read_symlink(File()), unmounted);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(unmounted.parent_path())));
 }
 
 TEST_F(HighScoresTest, AFailedSaveKeepsTheFileAndTheTable)
