@@ -4,8 +4,10 @@
 #include "app/CommandLine.h"
 #include "app/VulkanLoader.h"
 #include "core/Config.h"
+#include "core/InstanceLock.h"
 #include "core/Logging.h"
 #include "core/MessageDialog.h"
+#include "core/UserFolders.h"
 #include "platform/Console.h"
 #include "setup/SetupWizard.h"
 
@@ -17,6 +19,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace cvn {
 namespace {
@@ -30,10 +33,41 @@ void ShutDown()
     ShutdownLogging();
 }
 
-// Everything main guards; objects made here are gone before the handler runs.
-int RunGuarded()
+// Written to the terminal as well as shown: a box may be hidden behind the
+// running game's full-screen window.
+void ReportAlreadyRunning(const std::filesystem::path& userFolder)
 {
+    const std::string text =
+        fmt::format("Corvane is already running on the user folder \"{}\". Only one game at a "
+                    "time can use it: close the other one first.",
+                    userFolder.string());
+    std::fprintf(stderr, "%s\n", text.c_str());
+    MessageDialog box{DialogKindError, "Corvane Error", text};
+    box.Show();
+}
+
+// Everything main guards; objects made here are gone before the handler runs,
+// except the lock, which `instance` keeps until the process ends.
+int RunGuarded(std::optional<InstanceLock>& instance)
+{
+    // Taken before the log is rotated or the configuration read, so that a
+    // second start writes nothing beside the running game.
+    const std::filesystem::path& userFolder = GetUserFolder();
+    const std::filesystem::path lockFile = userFolder / kInstanceLockName;
+    instance.emplace(lockFile);
+    if (instance->State() == InstanceLockState::HeldElsewhere) {
+        ReportAlreadyRunning(userFolder);
+        return kExitFailure;
+    }
+
     InitLogging();
+    if (instance->State() == InstanceLockState::Unavailable) {
+        // Nothing is known to run beside: a folder or file system that cannot
+        // hold the lock still plays, as it did before there was one.
+        spdlog::warn("Cannot lock \"{}\" ({}): a second start on this user folder will not "
+                     "be refused.",
+                     lockFile.string(), instance->Reason());
+    }
 
     if (int result = SDL_Init(kSdlSubsystems); result != 0) {
         spdlog::error("SDL: Failed to initialize SDL. Error({:d}): {}", result, SDL_GetError());
@@ -86,8 +120,9 @@ int RunCorvane(int argc, char** argv)
     if (!ParseCommandLine(argc, argv)) {
         HideConsoleWindow();
     }
+    std::optional<InstanceLock> instance;
     try {
-        return RunGuarded();
+        return RunGuarded(instance);
     } catch (const std::exception& e) {
         ReportFatalException(e.what());
         ShutDown();

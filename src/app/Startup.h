@@ -1,7 +1,8 @@
 #pragma once
-// The process's frame: options, logging, SDL, configuration, first-run setup,
-// the Vulkan loader and the Application, in that order, and the handler of last
-// resort that turns an escaped exception into the crash box.
+// The process's frame: options, the user folder's lock, logging, SDL,
+// configuration, first-run setup, the Vulkan loader and the Application, in
+// that order, and the handler of last resort that turns an escaped exception
+// into the crash box.
 
 namespace cvn {
 

@@ -1,5 +1,6 @@
 #pragma once
-// Modal message boxes without a parent window: the crash box and the setup
+// Modal message boxes without a parent window: the crash box, the box of a
+// start refused because a game runs on the user folder, and the setup
 // wizard's boxes, shown before the game window exists or after it is gone.
 
 #include <cstdint>

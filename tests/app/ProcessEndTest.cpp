@@ -3,11 +3,13 @@
 // layer of tests/support/FaultLayer.cpp).
 #include "WindowedConfig.h"
 #include "core/ProgramInfo.h"
+#include "support/FileLock.h"
 #include "support/ProcessRunner.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -54,15 +56,19 @@ protected:
 
 // Nothing is flushed at exit after a kill: the lines must already be in the
 // file. Every start-up line is written before the main loop starts its
-// simulation thread; the kill comes two seconds after that.
-TEST_F(ProcessEnd, AKilledRunKeepsItsLog)
+// simulation thread; the kill comes two seconds after that. The user folder's
+// lock is held while the game runs, and the kill releases it.
+TEST_F(ProcessEnd, AKilledRunKeepsItsLogAndReleasesItsLock)
 {
     std::optional<Clock::time_point> loopSeen;
+    int lockWhileRunning = 0;
     options.env["CORVANE_DIALOG_ANSWER"] = "0";
     options.terminateSignal = SIGKILL;
     options.terminateWhen = [&](int pid) {
         if (!loopSeen && ThreadNames(pid).count("cvn-simulation") == 1) {
             loopSeen = Clock::now();
+            test::FileLock probe(user / "corvane.lock");
+            lockWhileRunning = probe.TryLock();
         }
         return loopSeen && Clock::now() - *loopSeen > std::chrono::seconds(2);
     };
@@ -72,6 +78,9 @@ TEST_F(ProcessEnd, AKilledRunKeepsItsLog)
     EXPECT_NE(log.find("Vulkan API version detected"), std::string::npos) << log;
     EXPECT_NE(log.find("Suitable Vulkan device found"), std::string::npos) << log;
     EXPECT_NE(log.find("Present mode: V-Sync (FIFO)"), std::string::npos) << log;
+    EXPECT_EQ(lockWhileRunning, EWOULDBLOCK) << "the running game did not hold its lock";
+    test::FileLock afterKill(user / "corvane.lock");
+    EXPECT_EQ(afterKill.TryLock(), 0);
 }
 
 TEST_F(ProcessEnd, AMissingVulkanLoaderShowsTheCrashBoxAndExits1)

@@ -1,9 +1,15 @@
-// The corvane program as a whole: options, exit codes, the crash box.
+// The corvane program as a whole: options, exit codes, the crash box, one
+// game per user folder.
 #include "core/ProgramInfo.h"
+#include "support/FileLock.h"
 #include "support/ProcessRunner.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <utility>
 
 namespace cvn {
 namespace {
@@ -13,6 +19,30 @@ using test::CorvaneProgram;
 using test::ProcessOptions;
 using test::ProcessResult;
 using test::TempDir;
+
+// Every entry under a folder by its "/" path: its bytes (none for a folder)
+// and its last write time's ticks.
+using FolderEntries = std::map<std::string, std::pair<std::string, int64_t>>;
+
+FolderEntries FolderSnapshot(const fs::path& root)
+{
+    FolderEntries entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        entries.emplace(entry.path().lexically_relative(root).generic_string(),
+                        std::pair(entry.is_regular_file() ? test::ReadFile(entry.path()) : "",
+                                  entry.last_write_time().time_since_epoch().count()));
+    }
+    return entries;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 class StartupProcess : public testing::Test
 {
@@ -83,6 +113,30 @@ TEST_F(StartupProcess, ExceptionBeforeLoggingGoesToStandardErrorAndTheCrashBox)
                          "end.\n\nException: "),
               std::string::npos)
         << r.err;
+}
+
+// The first game is the test, holding the lock as the program does. The
+// second start leaves the folder as it was: no log rotated or begun, no
+// configuration or scores written, the lock file untouched.
+TEST_F(StartupProcess, ASecondStartOnTheSameUserFolderWritesNothingAndExits1)
+{
+    const fs::path user = home / "Corvane";
+    test::WriteFile(user / "corvane.toml", "[assets]\nsetup_complete = false\n");
+    test::WriteFile(user / "highscores.bin", std::string(64, 'S'));
+    test::WriteFile(Logs() / "corvane.log", "the running game's log\n");
+    test::WriteFile(Logs() / "corvane-20260101-120000.log", "an earlier run's log\n");
+    test::FileLock firstGame(user / "corvane.lock");
+    ASSERT_EQ(firstGame.TryLock(), 0);
+    const auto before = FolderSnapshot(user);
+
+    ProcessResult r = Run({});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    const std::string message = "Corvane is already running on the user folder \"" +
+                                (user / "").string() + "\". Only one game at a time can use it";
+    EXPECT_NE(r.err.find("[dialog] Corvane Error: " + message), std::string::npos) << r.err;
+    EXPECT_EQ(Occurrences(r.err, message), 2u) << "on the terminal as well as in the box\n"
+                                               << r.err;
+    EXPECT_EQ(FolderSnapshot(user), before);
 }
 
 TEST_F(StartupProcess, SdlFailureIsLoggedAndExits1)
