@@ -72,8 +72,10 @@ TEST_F(AudioThreadOnKit, StartsReadyAndStops)
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_FALSE(control->NotEmpty()) << "the control handler drained its queue";
+    EXPECT_TRUE(audio.WithEngine([](AudioEngine&) {}));
     audio.Stop();
     EXPECT_FALSE(audio.IsRunning());
+    EXPECT_FALSE(audio.WithEngine([](AudioEngine&) { FAIL() << "the engine is gone"; }));
     audio.Stop();
     // The audio thread logs too; its log is read once it has been joined.
     EXPECT_TRUE(log.Contains("[I] Initializing audio..."));
