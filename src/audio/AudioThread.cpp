@@ -27,6 +27,16 @@ AudioThread::~AudioThread()
     Stop();
 }
 
+bool AudioThread::WithEngine(const std::function<void(AudioEngine&)>& inspect)
+{
+    std::lock_guard lock(mutex_);
+    if (engine_ == nullptr) {
+        return false;
+    }
+    inspect(*engine_);
+    return true;
+}
+
 void AudioThread::ThreadLoop(std::stop_token stop)
 {
     std::unique_ptr<AudioEngine> engine;
@@ -35,10 +45,11 @@ void AudioThread::ThreadLoop(std::stop_token stop)
         ThreadClock& clock = options_.clock != nullptr ? *options_.clock : SystemThreadClock();
         engine = std::make_unique<AudioEngine>(assets_, dispatcher_, AudioWakeSignal{mutex_, wake_},
                                                clock);
+        std::lock_guard lock(mutex_);
         if (options_.onReady) {
-            std::lock_guard lock(mutex_);
             options_.onReady(*engine);
         }
+        engine_ = engine.get();
     } catch (...) {
         engine.reset();
         startupFailure_ = std::current_exception();
@@ -48,6 +59,10 @@ void AudioThread::ThreadLoop(std::stop_token stop)
     ready_.store(true, std::memory_order_release);
     spdlog::info("Audio initialized!");
     RunHandlers(*engine, stop);
+    {
+        std::lock_guard lock(mutex_);
+        engine_ = nullptr;
+    }
     // The loop holds no lock here: stopping the output and the tick timer
     // waits for their callbacks, which take the mutex.
     engine.reset();

@@ -42,6 +42,10 @@ public:
     // Ends the loop, stops the engine and joins; nothing when not running.
     void Stop() { thread_.Stop(); }
     bool IsRunning() const { return thread_.IsRunning(); }
+    // Calls inspect on the caller's thread under the audio mutex, so between
+    // two handler runs; false, without calling it, when no engine runs. Tests
+    // wait here for what the engine has done rather than for the clock.
+    bool WithEngine(const std::function<void(AudioEngine&)>& inspect);
 
 private:
     void ThreadLoop(std::stop_token stop);
@@ -55,6 +59,8 @@ private:
     std::mutex mutex_;
     // Also woken by a stop request.
     std::condition_variable_any wake_;
+    // Under mutex_: the running engine, null before it is ready and once it stops.
+    AudioEngine* engine_ = nullptr;
     std::atomic<bool> ready_{false};
     std::atomic<bool> failed_{false};
     // Written by the audio thread before it sets failed_.

@@ -72,8 +72,10 @@ TEST_F(AudioThreadOnKit, StartsReadyAndStops)
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_FALSE(control->NotEmpty()) << "the control handler drained its queue";
+    EXPECT_TRUE(audio.WithEngine([](AudioEngine&) {}));
     audio.Stop();
     EXPECT_FALSE(audio.IsRunning());
+    EXPECT_FALSE(audio.WithEngine([](AudioEngine&) { FAIL() << "the engine is gone"; }));
     audio.Stop();
     // The audio thread logs too; its log is read once it has been joined.
     EXPECT_TRUE(log.Contains("[I] Initializing audio..."));
@@ -274,19 +276,21 @@ TEST_F(DiskOutput, ALoopedSineSevenSemitonesUpPlaysAt660Hz)
     EXPECT_NEAR(hz, 660.8, 6.6);
 }
 
+// A tenth of a second of the disk driver's file, in frames.
+constexpr std::size_t kWindowFrames = kAudioSampleRate / 10;
+
 // The frequency of each sounding tenth of a second of the channel, from the
 // median spacing of its upward zero crossings (a gap the output thread leaves
 // on a busy machine stretches one spacing, not the median); 0 for a window
 // without sound.
 std::vector<double> WindowFrequencies(const std::vector<float>& samples)
 {
-    constexpr std::size_t kWindow = 2205;
     constexpr std::size_t kMinimumSpacings = 10;
     std::vector<double> found;
-    for (std::size_t start = 0; start + kWindow <= samples.size(); start += kWindow) {
+    for (std::size_t start = 0; start + kWindowFrames <= samples.size(); start += kWindowFrames) {
         std::vector<std::size_t> spacings;
         std::size_t last = 0;
-        for (std::size_t i = start + 1; i < start + kWindow; ++i) {
+        for (std::size_t i = start + 1; i < start + kWindowFrames; ++i) {
             if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
                 if (last != 0) {
                     spacings.push_back(i - last);
@@ -303,6 +307,44 @@ std::vector<double> WindowFrequencies(const std::vector<float>& samples)
         found.push_back(static_cast<double>(kAudioSampleRate) / static_cast<double>(*middle));
     }
     return found;
+}
+
+// How many of the pitches the windows hold in order, each in a later window
+// than the one before and within 8 % (a spacing is whole samples: 50 at
+// 882 Hz is 2 % off).
+std::size_t PitchesInOrder(const std::vector<double>& windows, const std::vector<double>& pitches)
+{
+    constexpr double kTolerance = 0.08;
+    std::size_t window = 0;
+    std::size_t found = 0;
+    for (double pitch : pitches) {
+        while (window < windows.size() && std::fabs(windows[window] - pitch) > pitch * kTolerance) {
+            ++window;
+        }
+        if (window == windows.size()) {
+            break;
+        }
+        ++found;
+        ++window;
+    }
+    return found;
+}
+
+// The waits below poll what they wait for; the bound only ends a run whose
+// engine never gets there.
+constexpr auto kPatience = 30s;
+constexpr auto kPollPeriod = 20ms;
+
+template <typename Condition> bool PollUntil(Condition done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kPollPeriod);
+    }
+    return true;
 }
 
 TEST_F(DiskOutput, MusicAndEffectWordsPlayTheirPitchesAndResetFallsSilent)
@@ -324,36 +366,63 @@ TEST_F(DiskOutput, MusicAndEffectWordsPlayTheirPitchesAndResetFallsSilent)
     placer.Place(0xEFA12B, fixtures::SoundProgram().End());
     placer.Place(0xEFA1BD, fixtures::SoundProgram().End());
     fixtures::WriteAudioRoms(sandbox.Root(), image);
+    // 441 Hz at note 60; then 7 and 12 semitones up; then the effect at its
+    // base note.
+    const std::vector<double> expected = {441.0, 660.8, 882.0, 441.0};
+    const std::filesystem::path file = output / "out.raw";
+    const auto fileWindows = [&] {
+        return WindowFrequencies(ReadChannel(file, 0));
+    };
     {
         SdlAudio sdl;
         ASSERT_TRUE(sdl.Ok()) << SDL_GetError();
         AudioThread audio(sandbox.Folder(), dispatcher);
+        // Whether the handler has handled every word sent to it: it pops and
+        // handles them in one run, under the audio mutex.
+        const auto handledAll = [&](uint8_t handler) {
+            return !dispatcher.FindBuffer(handler)->NotEmpty();
+        };
+        // Notes last audio ticks, which a busy machine loses: the phrase may
+        // play well past its 0.96 s. The effect waits for its end, or the two
+        // would sound together and no window would hold either pitch alone.
         dispatcher.Send(0x8052);
-        std::this_thread::sleep_for(1200ms);
+        ASSERT_TRUE(PollUntil([&] {
+            bool ended = false;
+            audio.WithEngine([&](AudioEngine& engine) {
+                ended = handledAll(kMusicHandlerId) &&
+                        engine.musicHandler.Sequencer().FreeTracks() == kMusicTrackCount;
+            });
+            return ended;
+        })) << "the phrase ended";
+        // The disk driver's file lags the output, and the reset drops what the
+        // device still holds: it waits until the effect is in the file.
         dispatcher.Send(0x80FD);
-        std::this_thread::sleep_for(400ms);
+        ASSERT_TRUE(PollUntil([&] {
+            return PitchesInOrder(fileWindows(), expected) == expected.size();
+        })) << ::testing::PrintToString(fileWindows());
         dispatcher.Send(0x8000);
-        std::this_thread::sleep_for(400ms);
+        ASSERT_TRUE(PollUntil([&] {
+            bool handled = false;
+            audio.WithEngine([&](AudioEngine&) { handled = handledAll(kAudioControlHandlerId); });
+            return handled;
+        })) << "the reset ran";
+        // What the device and the file's buffer held before the reset may
+        // still come; two windows more leave a whole one of the reset's own
+        // output at the end.
+        const std::uintmax_t resetAt = std::filesystem::file_size(file);
+        constexpr std::uintmax_t kSettleBytes = 2 * kWindowFrames * kStereoChannels * sizeof(float);
+        ASSERT_TRUE(PollUntil([&] {
+            return std::filesystem::file_size(file) >= resetAt + kSettleBytes;
+        })) << "the device kept writing";
         audio.Stop();
     }
-    const std::vector<float> left = ReadChannel(output / "out.raw", 0);
+    const std::vector<float> left = ReadChannel(file, 0);
     const std::vector<double> windows = WindowFrequencies(left);
-    // 441 Hz at note 60; then 7 and 12 semitones up; then the effect at its
-    // base note, each looked for in order and within 8 % (a spacing is whole
-    // samples: 50 at 882 Hz is 2 % off).
-    const std::vector<double> expected = {441.0, 660.8, 882.0, 441.0};
-    std::size_t window = 0;
-    for (double pitch : expected) {
-        while (window < windows.size() && std::fabs(windows[window] - pitch) > pitch * 0.08) {
-            ++window;
-        }
-        ASSERT_LT(window, windows.size())
-            << pitch << " Hz in " << ::testing::PrintToString(windows);
-        ++window;
-    }
+    ASSERT_EQ(PitchesInOrder(windows, expected), expected.size())
+        << ::testing::PrintToString(windows);
     // After the reset: the last tenth of a second is silent.
-    ASSERT_GT(left.size(), 2205u);
-    for (std::size_t i = left.size() - 2205; i < left.size(); ++i) {
+    ASSERT_GT(left.size(), kWindowFrames);
+    for (std::size_t i = left.size() - kWindowFrames; i < left.size(); ++i) {
         ASSERT_EQ(left[i], 0.0f) << i;
     }
 }
