@@ -63,7 +63,7 @@ int RunGuarded(std::optional<InstanceLock>& instance)
     InitLogging();
     if (instance->State() == InstanceLockState::Unavailable) {
         // Nothing is known to run beside: a folder or file system that cannot
-        // hold the lock still plays, as it did before there was one.
+        // hold the lock still plays.
         spdlog::warn("Cannot lock \"{}\" ({}): a second start on this user folder will not "
                      "be refused.",
                      lockFile.string(), instance->Reason());

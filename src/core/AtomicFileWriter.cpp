@@ -100,24 +100,6 @@ std::optional<mode_t> CheckReplaced(const fs::path& destination, ReplacedFile ki
     return info.st_mode & kPermissionBits;
 }
 
-// Flushes the folder's entries, so a rename in it survives a power cut.
-void FlushFolder(const fs::path& folder)
-{
-    const fs::path name = folder.empty() ? fs::path(".") : folder;
-    const int fd = ::open(name.c_str(), kOpenFolder);
-    if (fd < 0) {
-        throw SystemError(errno, fmt::format("Cannot flush the folder \"{}\"", name.string()));
-    }
-    const int flushed = CurrentFileCalls().fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    // Some file systems cannot flush a folder; their renames are as safe as
-    // they get.
-    if (flushed != 0 && error != EINVAL) {
-        throw SystemError(error, fmt::format("Cannot flush the folder \"{}\"", name.string()));
-    }
-}
-
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(const fs::path& target, ReplacedFile kind)
@@ -265,6 +247,23 @@ void AtomicFileWriter::Commit()
     ::close(fd_);
     fd_ = -1;
     FlushFolder(destination_.parent_path());
+}
+
+void FlushFolder(const fs::path& folder)
+{
+    const fs::path name = folder.empty() ? fs::path(".") : folder;
+    const int fd = ::open(name.c_str(), kOpenFolder);
+    if (fd < 0) {
+        throw SystemError(errno, fmt::format("Cannot flush the folder \"{}\"", name.string()));
+    }
+    const int flushed = CurrentFileCalls().fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder; their renames are as safe as
+    // they get.
+    if (flushed != 0 && error != EINVAL) {
+        throw SystemError(error, fmt::format("Cannot flush the folder \"{}\"", name.string()));
+    }
 }
 
 void CopyFileAtomically(const fs::path& source, const fs::path& target, ReplacedFile kind)

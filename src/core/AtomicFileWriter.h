@@ -73,6 +73,11 @@ private:
     int fd_ = -1;
 };
 
+// Flushes a folder's entries to the disk, so that a file renamed or a folder
+// made in it survives a power cut. A file system that cannot flush folders is
+// no error; another failure throws std::system_error naming the folder.
+void FlushFolder(const std::filesystem::path& folder);
+
 // Copies `source` over `target` by way of an AtomicFileWriter. A source that
 // cannot be opened throws std::filesystem::filesystem_error of "copy_file".
 void CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,

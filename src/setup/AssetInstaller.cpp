@@ -13,6 +13,7 @@
 
 #include <array>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -333,6 +334,24 @@ void AssetInstaller::ExtractFiles(AssetId id, std::vector<ShortFile>& shortFiles
         if (extracted.IsShort()) {
             shortFiles.push_back({std::move(path), extracted});
         }
+    }
+    FlushFolderEntries(id);
+}
+
+void AssetInstaller::FlushFolderEntries(AssetId id) const
+{
+    // Each file's own folder was flushed with it; the entries of those folders
+    // sit in their parents, up to the user folder that holds the data folder.
+    const fs::path top = (targetFolder_ / "").parent_path().parent_path();
+    std::set<fs::path> parents;
+    for (const std::string& path : InstalledFiles(id)) {
+        for (fs::path folder = (targetFolder_ / path).parent_path().parent_path();
+             parents.insert(folder).second && folder != top && folder.has_relative_path();
+             folder = folder.parent_path()) {
+        }
+    }
+    for (const fs::path& folder : parents) {
+        FlushFolder(folder);
     }
 }
 

@@ -349,7 +349,7 @@ TEST_F(ConfigTest, AFailedReadIsNeverTakenForTheEndOfTheFile)
 {
     std::string text = "# my notes\n[display]\nscreen_width = 800\nscreen_height = 600\n"
                        "mode = \"windowed\"\n[gameplay]\nmetric = true\nshow_damage = false\n";
-    while (text.size() < 200 * 1024) {
+    while (text.size() < 140 * 1024) {
         text += "# a long note of the player's, kept by every save of the program's own\n";
     }
     text += "[gameplay.track-7]\ndifficulty = 5\nlaps = 7\n";

@@ -2,6 +2,7 @@
 
 #include "fixtures/DriveFixtures.h"
 #include "fixtures/DriveImageWriter.h"
+#include "support/FileCallFaults.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -207,6 +208,30 @@ TEST_F(AssetInstallerTest, OddNamesAndSharedFoldersOnTheDriveChangeNoPathWritten
     }
     EXPECT_EQ(FilesUnder(temp.path()), expected);
     EXPECT_TRUE(installer.ShortFiles().empty());
+}
+
+// Everything extracted is on the disk before the installer reports success:
+// each file before it takes its name, each folder after its entries change,
+// up to the user folder that holds the data folder.
+TEST_F(AssetInstallerTest, ExtractionFlushesEveryFileAndFolderItWrote)
+{
+    test::FileCallFaults faults;
+    std::set<fs::path> flushed;
+    faults.OnFlush([&](const fs::path& what) { flushed.insert(what); });
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetMainDrive, DriveFixturePath("install-main.img"));
+    installer.CreateTargetFolder();
+    installer.Extract(AssetMainDrive);
+    std::set<fs::path> expected = {Target().parent_path()};
+    for (const std::string& path : InstalledFiles(AssetMainDrive)) {
+        expected.insert(Target() / (path + ".tmp"));
+        for (fs::path folder = (Target() / path).parent_path(); folder != Target();
+             folder = folder.parent_path()) {
+            expected.insert(folder);
+        }
+    }
+    expected.insert(Target());
+    EXPECT_EQ(flushed, expected);
 }
 
 // A link already at a target is replaced, never written through: what it
