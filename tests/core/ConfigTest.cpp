@@ -211,6 +211,8 @@ TEST_F(ConfigTest, ABadFileThatCannotBeMovedAsideIsNeverSavedOver)
             Config config(File());
             EXPECT_TRUE(log.Contains("[E] Failed to move the bad configuration file. It has not "
                                      "been moved. Error: "));
+            EXPECT_TRUE(log.Contains("[E] Failed to parse game configuration file. Error: "));
+            EXPECT_FALSE(log.Contains("Renaming")) << "nothing was renamed";
             EXPECT_EQ(ReadFile(File()), text);
             EXPECT_FALSE(config.Save()); // as the setup wizard does at its end
             EXPECT_EQ(ReadFile(File()), text);
