@@ -321,6 +321,10 @@ std::vector<ShortFile> AssetInstaller::ShortFiles() const
 void AssetInstaller::ExtractFiles(AssetId id, std::vector<ShortFile>& shortFiles)
 {
     std::unique_ptr<ArcadeFileSystem> drive = OpenDrive(id);
+    // Each file's own folder is flushed with it; the entries of those folders
+    // sit in their parents, up to the user folder that holds the data folder.
+    const fs::path top = (targetFolder_ / "").parent_path().parent_path();
+    std::set<fs::path> parents;
     fs::path madeFolder;
     for (std::string& path : InstalledFiles(id)) {
         const fs::path target = targetFolder_ / path;
@@ -329,25 +333,14 @@ void AssetInstaller::ExtractFiles(AssetId id, std::vector<ShortFile>& shortFiles
             if (!fs::exists(madeFolder)) {
                 fs::create_directories(madeFolder);
             }
+            for (fs::path folder = madeFolder.parent_path();
+                 parents.insert(folder).second && folder != top && folder.has_relative_path();
+                 folder = folder.parent_path()) {
+            }
         }
         const ExtractedFile extracted = drive->ExtractFile(path, target);
         if (extracted.IsShort()) {
             shortFiles.push_back({std::move(path), extracted});
-        }
-    }
-    FlushFolderEntries(id);
-}
-
-void AssetInstaller::FlushFolderEntries(AssetId id) const
-{
-    // Each file's own folder was flushed with it; the entries of those folders
-    // sit in their parents, up to the user folder that holds the data folder.
-    const fs::path top = (targetFolder_ / "").parent_path().parent_path();
-    std::set<fs::path> parents;
-    for (const std::string& path : InstalledFiles(id)) {
-        for (fs::path folder = (targetFolder_ / path).parent_path().parent_path();
-             parents.insert(folder).second && folder != top && folder.has_relative_path();
-             folder = folder.parent_path()) {
         }
     }
     for (const fs::path& folder : parents) {

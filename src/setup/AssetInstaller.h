@@ -130,7 +130,6 @@ private:
     void AppendMessage(std::string_view sentence);
     const std::filesystem::path& Source(AssetId id) const;
     void ExtractFiles(AssetId id, std::vector<ShortFile>& shortFiles);
-    void FlushFolderEntries(AssetId id) const;
 
     std::filesystem::path targetFolder_;
     AudioRomChecksums checksums_;
