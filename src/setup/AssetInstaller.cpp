@@ -13,7 +13,9 @@
 
 #include <array>
 #include <fstream>
+#include <map>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -62,6 +64,29 @@ std::string AssetName(AssetId id)
     default:
         return IsAudioRom(id) ? AudioRomFileName(id) : fmt::format("asset {}", uint32_t{id});
     }
+}
+
+// Each folder the writes of `files` make, as a write of its entries' bytes
+// with nothing replaced.
+std::vector<ReplacedBytes> FoldersMade(std::span<const ReplacedBytes> files,
+                                       std::uint64_t blockBytes)
+{
+    std::map<fs::path, std::set<std::string>> entries;
+    for (const ReplacedBytes& file : files) {
+        fs::path path = file.target.lexically_normal();
+        std::error_code error;
+        while (path.has_relative_path() && path.has_parent_path() &&
+               !fs::exists(path.parent_path(), error)) {
+            entries[path.parent_path()].insert(path.filename().string());
+            path = path.parent_path();
+        }
+    }
+    std::vector<ReplacedBytes> folders;
+    for (const auto& [folder, names] : entries) {
+        const std::vector<std::string> list(names.begin(), names.end());
+        folders.push_back({NewFolderBytes(list, blockBytes), {}});
+    }
+    return folders;
 }
 
 } // namespace
@@ -295,7 +320,13 @@ void AssetInstaller::CopyAudioRom(AssetId id)
 
 std::unique_ptr<ArcadeFileSystem> AssetInstaller::OpenDrive(AssetId id)
 {
-    return std::make_unique<ArcadeFileSystem>(OpenDriveImage(Source(id)));
+    const fs::path& source = Source(id);
+    try {
+        return std::make_unique<ArcadeFileSystem>(OpenDriveImage(source));
+    } catch (const std::exception& e) {
+        throw DriveImageUnreadable(
+            fmt::format("{}: The file could not be opened again: {}", source.string(), e.what()));
+    }
 }
 
 void AssetInstaller::Extract(AssetId id)
@@ -351,10 +382,10 @@ void AssetInstaller::ExtractFiles(AssetId id, std::vector<ShortFile>& shortFiles
 void AssetInstaller::CheckRoom()
 {
     const FolderSpace space = ReadFolderSpace(targetFolder_);
-    std::vector<ReplacedBytes> writes;
+    std::vector<ReplacedBytes> files;
     for (AssetId id : {AssetAudioU62, AssetAudioU61, AssetAudioU53, AssetAudioU49}) {
         if (HasSource(id)) {
-            writes.push_back({fs::file_size(Source(id)), targetFolder_ / AudioRomFileName(id)});
+            files.push_back({fs::file_size(Source(id)), targetFolder_ / AudioRomFileName(id)});
         }
     }
     for (AssetId id : {AssetMainDrive, AssetEarlierDrive}) {
@@ -366,10 +397,14 @@ void AssetInstaller::CheckRoom()
         // extraction names it.
         for (const std::string& path : InstalledFiles(id)) {
             if (const FileEntry* entry = drive->Lookup(path)) {
-                writes.push_back({drive->ExtractedBytes(*entry), targetFolder_ / path});
+                files.push_back({drive->ExtractedBytes(*entry), targetFolder_ / path});
             }
         }
     }
+    // The folders are made first and never given back: counting them all
+    // before the files can only raise the peak.
+    std::vector<ReplacedBytes> writes = FoldersMade(files, space.blockBytes);
+    writes.insert(writes.end(), files.begin(), files.end());
     const uint64_t needed = PeakBytesNeeded(writes, space.blockBytes);
     if (needed > space.freeBytes) {
         throw std::runtime_error(

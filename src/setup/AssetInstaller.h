@@ -76,6 +76,14 @@ struct ShortFile
     ExtractedFile extracted;
 };
 
+// A drive image accepted earlier that can no longer be opened (moved or
+// damaged since it was chosen). The message names the file and the reason.
+class DriveImageUnreadable : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class AssetInstaller
 {
 public:
@@ -101,9 +109,11 @@ public:
     // throws std::runtime_error naming it.
     void CopyAudioRom(AssetId id);
     // Throws std::runtime_error saying how much is needed and how much is
-    // free when the target folder's file system lacks the room for the audio
-    // ROM copies and the drives' files (each as many bytes as its extraction
-    // writes, less the files they replace). Writes nothing.
+    // free when the target folder's file system lacks the room for the
+    // folders it makes, the audio ROM copies and the drives' files (each as
+    // many bytes as its extraction writes, less the files they replace).
+    // Writes nothing. A drive that cannot be opened throws
+    // DriveImageUnreadable.
     void CheckRoom();
     // Extracts the main drive (id 0: 291 files) or the earlier drive (id 5:
     // the drone cars, 16 files), overwriting what an earlier attempt wrote.
@@ -123,7 +133,7 @@ public:
     std::optional<uint32_t> ComputeCrc32(const std::filesystem::path& path);
     bool CheckAudioRomChecksum(AssetId id, const std::filesystem::path& path, uint32_t crc);
     // The file system of drive `id`'s file; throws std::runtime_error when no
-    // file was kept for it.
+    // file was kept for it, DriveImageUnreadable when it cannot be opened.
     std::unique_ptr<ArcadeFileSystem> OpenDrive(AssetId id);
 
 private:

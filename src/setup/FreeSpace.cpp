@@ -20,19 +20,31 @@ constexpr std::uint64_t kMiB = kKiB * 1024;
 constexpr std::uint64_t kGiB = kMiB * 1024;
 // stat's st_blocks counts these, whatever the file system's block.
 constexpr std::uint64_t kStatBlockBytes = 512;
+// A folder's entries as the common Linux file systems store them: a record of
+// a fixed head and the name in 4-byte steps, "." and ".." first, and a
+// checksum tail in each block. Once the entries outgrow a block the folder
+// gains an index block, and its leaf blocks may be split half full.
+constexpr std::uint64_t kEntryHeadBytes = 8;
+constexpr std::uint64_t kEntryNameStep = 4;
+constexpr std::uint64_t kDotEntriesBytes = 2 * (kEntryHeadBytes + kEntryNameStep);
+constexpr std::uint64_t kFolderBlockTailBytes = 12;
+constexpr std::uint64_t kIndexBlocks = 1;
+constexpr std::uint64_t kSplitLeafShare = 2;
 
 std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t unit)
 {
     return bytes / unit * unit + (bytes % unit != 0 ? unit : 0);
 }
 
-// The space a regular file at `path` gives back once it is replaced.
+// The space a regular file at `path` gives back once it is replaced: none
+// while another hard link keeps it.
 std::uint64_t AllocatedBytes(const fs::path& path)
 {
     struct stat info
     {
     };
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_nlink > 1) {
         return 0;
     }
     return static_cast<std::uint64_t>(info.st_blocks) * kStatBlockBytes;
@@ -73,6 +85,21 @@ std::uint64_t PeakBytesNeeded(std::span<const ReplacedBytes> writes, std::uint64
         taken += bytes - static_cast<std::int64_t>(AllocatedBytes(write.target));
     }
     return static_cast<std::uint64_t>(peak);
+}
+
+std::uint64_t NewFolderBytes(std::span<const std::string> names, std::uint64_t blockBytes)
+{
+    std::uint64_t entryBytes = kDotEntriesBytes;
+    for (const std::string& name : names) {
+        entryBytes += kEntryHeadBytes + RoundUp(name.size(), kEntryNameStep);
+    }
+    const std::uint64_t usable =
+        blockBytes > 2 * kFolderBlockTailBytes ? blockBytes - kFolderBlockTailBytes : blockBytes;
+    if (entryBytes <= usable) {
+        return blockBytes;
+    }
+    const std::uint64_t leaves = RoundUp(entryBytes * kSplitLeafShare, usable) / usable;
+    return (kIndexBlocks + leaves) * blockBytes;
 }
 
 std::string FormatSize(std::uint64_t bytes)

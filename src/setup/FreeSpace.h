@@ -28,9 +28,15 @@ struct ReplacedBytes
 
 // The most free space the writes take at any moment, in order: each new file
 // exists beside the one it replaces until it takes its name, and only then is
-// the old one's space given back.
+// the old one's space given back (none while another hard link holds it). A
+// write with no target is a folder made: it is never given back.
 [[nodiscard]] std::uint64_t PeakBytesNeeded(std::span<const ReplacedBytes> writes,
                                             std::uint64_t blockBytes);
+
+// What a folder made new takes on the disk once it holds entries of these
+// names: a block at the least, more when its entries outgrow one.
+[[nodiscard]] std::uint64_t NewFolderBytes(std::span<const std::string> names,
+                                           std::uint64_t blockBytes);
 
 // "512.0 KiB", "291.4 MiB", "1.25 GiB".
 [[nodiscard]] std::string FormatSize(std::uint64_t bytes);

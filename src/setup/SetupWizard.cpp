@@ -70,6 +70,9 @@ constexpr std::array<AssetId, 4> kAudioRoms = {AssetAudioU62, AssetAudioU61, Ass
 // names them all.
 constexpr size_t kShortFilesShown = 5;
 
+constexpr const char* kUnreadableDrive =
+    "Failed to read a drive image that was chosen earlier:\n\n";
+
 constexpr const char* kUnknownAudioRom =
     "Unable to determine the specific audio ROM file provided. Please have the file extension "
     "match the associated chip's label.";
@@ -357,7 +360,11 @@ bool SetupWizard::CopyAndExtract()
         try {
             group.work();
         } catch (const std::exception& e) {
-            AppendMessage(group.failure);
+            // A drive moved or damaged since it was chosen is the drive's
+            // fault, whichever group found it.
+            AppendMessage(dynamic_cast<const DriveImageUnreadable*>(&e) != nullptr
+                              ? kUnreadableDrive
+                              : group.failure);
             errorText_ += e.what();
             return true;
         }

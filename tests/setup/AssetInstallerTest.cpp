@@ -326,6 +326,79 @@ TEST_F(AssetInstallerTest, ListedFileMissingFromTheDriveFailsNamingIt)
     EXPECT_FALSE(fs::exists(Target() / "TRACKS/MIRROR3/worlds.rom"));
 }
 
+// The room check counts every byte the installation takes: the audio ROM
+// copies, each extracted file in whole blocks, and a block for each folder it
+// makes (home/, Corvane/, Data/ and the drive's folders). One block less than
+// the whole is refused.
+TEST_F(AssetInstallerTest, RoomCheckCountsTheRomCopiesTheFilesAndTheFoldersMade)
+{
+    constexpr std::uint64_t kSpaceBlock = 4096;
+    const auto whole = [](std::uint64_t bytes) {
+        return (bytes + kSpaceBlock - 1) / kSpaceBlock * kSpaceBlock;
+    };
+    AssetInstaller installer = Installer();
+    installer.AddSource(AssetMainDrive, DriveFixturePath("install-main.img"));
+    for (AssetId id : {AssetAudioU62, AssetAudioU61, AssetAudioU53, AssetAudioU49}) {
+        installer.AddSource(id, Write(AudioRomFileName(id), Rom('r')));
+    }
+    const std::uint64_t roms = 4 * whole(kAudioRomBytes);
+    std::uint64_t files = 0;
+    std::set<fs::path> folders;
+    const std::unique_ptr<ArcadeFileSystem> drive = installer.OpenDrive(AssetMainDrive);
+    for (const std::string& path : InstalledFiles(AssetMainDrive)) {
+        const FileEntry* entry = drive->Lookup(path);
+        ASSERT_NE(entry, nullptr) << path;
+        files += whole(drive->ExtractedBytes(*entry));
+        for (fs::path folder = (Target() / path).parent_path(); folder != temp.path();
+             folder = folder.parent_path()) {
+            folders.insert(folder);
+        }
+    }
+    ASSERT_GT(folders.size(), 3u);
+    const std::uint64_t all = roms + files + folders.size() * kSpaceBlock;
+    struct Case
+    {
+        const char* name;
+        std::uint64_t free;
+        bool enough;
+    };
+    const Case cases[] = {
+        {"room for all", all, true},
+        {"no room for the folders", roms + files, false},
+        {"one folder's block short", all - kSpaceBlock, false},
+        {"no room for the ROM copies", files + folders.size() * kSpaceBlock, false},
+    };
+    for (const Case& c : cases) {
+        test::FileCallFaults faults;
+        faults.SetFreeSpace(c.free, kSpaceBlock);
+        if (c.enough) {
+            EXPECT_NO_THROW(installer.CheckRoom()) << c.name;
+        } else {
+            EXPECT_THROW(installer.CheckRoom(), std::runtime_error) << c.name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(Target().parent_path())) << "nothing written";
+}
+
+// A drive moved away after it was chosen is the drive's fault, named with
+// its reason, at the room check and at the extraction alike.
+TEST_F(AssetInstallerTest, ADriveThatCannotBeOpenedAgainIsNamed)
+{
+    AssetInstaller installer = Installer();
+    const fs::path drive = Fixture("install-main.img", "moved.img");
+    installer.AddSource(AssetMainDrive, drive);
+    fs::remove(drive);
+    for (const auto& step :
+         std::vector<std::function<void()>>{[&] { installer.CheckRoom(); },
+                                            [&] {
+                                                installer.Extract(AssetMainDrive);
+                                            }}) {
+        const std::string text = ThrownText<DriveImageUnreadable>(step);
+        EXPECT_EQ(text.rfind(drive.string() + ": The file could not be opened again: ", 0), 0u)
+            << text;
+    }
+}
+
 TEST_F(AssetInstallerTest, WrongIdsAndMissingSourcesThrow)
 {
     AssetInstaller installer = Installer();

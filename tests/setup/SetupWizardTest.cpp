@@ -347,6 +347,30 @@ TEST_F(SetupWizardTest, ADiskWithoutRoomIsRefusedBeforeAnythingIsWritten)
     EXPECT_FALSE(config->setup_complete);
 }
 
+// A drive moved away after it was checked is reported as the drive's fault,
+// not as a disk without room, and nothing is written.
+TEST_F(SetupWizardTest, ADriveMovedAfterItWasCheckedIsReportedUnderItsOwnHeading)
+{
+    const fs::path drive = home / "chosen" / "moved.img";
+    fs::create_directories(drive.parent_path());
+    fs::copy_file(DriveFixturePath("install-main.img"), drive);
+    boxes.onShow = [&](const test::ShownDialog& box) {
+        if (box.text.starts_with("Do you possess")) {
+            fs::remove(drive);
+        }
+    };
+    boxes.answers = {kContinue, kNo, kCancel};
+    files.answers = {Chosen({drive}), AllRoms()};
+    EXPECT_FALSE(Run());
+    const std::string text = Box("Corvane Setup Error").text;
+    const std::string start = "There was an error while copying or extracting files to the "
+                              "target directory:\n\nFailed to read a drive image that was "
+                              "chosen earlier:\n\n" +
+                              drive.string() + ": The file could not be opened again: ";
+    EXPECT_EQ(text.substr(0, start.size()), start) << text;
+    EXPECT_FALSE(fs::exists(Data())) << "nothing written";
+}
+
 // When the settings cannot be saved the closing box says so: the next start
 // runs the setup again. The files extracted short are in the log all the same.
 TEST_F(SetupWizardTest, ClosingBoxSaysWhenTheSettingsWereNotSaved)

@@ -120,6 +120,7 @@ std::vector<std::string> AttractScreenNames()
     for (const AttractTiles& tiles : kAttractTilePages) {
         AddNames(names, tiles);
     }
+    names.emplace_back(k3dfxTexture);
     AddLayout(names, AdvertLayout());
     AddLayout(names, GameOverLayout());
     for (int place = 0; place < kRankPlaces; ++place) {

@@ -252,7 +252,7 @@ void ShowTeamPage2(bool show)
 
 void Show3dfxPage(bool show)
 {
-    ShowBankPage(gScreens.threedfx, show, SingleLayout("3DFX"), true);
+    ShowBankPage(gScreens.threedfx, show, SingleLayout(k3dfxTexture), true);
 }
 
 void ShowBlackPage(bool show)

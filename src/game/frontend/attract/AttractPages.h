@@ -33,6 +33,9 @@ inline constexpr AttractTiles kTeamTiles2{"TEAMPIC0A", "TEAMPIC1A", "TEAMPIC2A",
 inline constexpr std::array<AttractTiles, 6> kAttractTilePages{
     kCreditTiles, kCreditTiles2, kStaticTiles, kStaticTiles2, kTeamTiles, kTeamTiles2};
 
+// The 3DFX page's one picture.
+inline constexpr const char* k3dfxTexture = "3DFX";
+
 // The game-over screen's race place picture, place 0 (first) to 7.
 inline constexpr int kRankPlaces = 8;
 inline constexpr int kFirstRankPicture = 5;
