@@ -180,26 +180,22 @@ TEST_F(StartupProcess, ASecondStartIsRefusedWhateverStoodAtTheLock)
         std::function<void(const fs::path& lock)> arrange;
         // Variables of the lock shim for both starts.
         std::map<std::string, std::string> shim;
-        bool anotherOwner = false;
+        bool anotherOwner;
     };
     const Case cases[] = {
         {"a link to a file",
          [](const fs::path& lock) {
              test::WriteFile(lock.parent_path() / "elsewhere", "someone else's");
              fs::create_symlink("elsewhere", lock);
-         }},
+         },
+         {},
+         false},
         {"a dangling link",
-         [](const fs::path& lock) {
-             fs::create_symlink("nowhere", lock);
-         }},
-        {"an empty folder",
-         [](const fs::path& lock) {
-             fs::create_directory(lock);
-         }},
-        {"a socket",
-         [](const fs::path& lock) {
-             test::MakeSocketName(lock);
-         }},
+         [](const fs::path& lock) { fs::create_symlink("nowhere", lock); },
+         {},
+         false},
+        {"an empty folder", [](const fs::path& lock) { fs::create_directory(lock); }, {}, false},
+        {"a socket", [](const fs::path& lock) { test::MakeSocketName(lock); }, {}, false},
         {"another owner's 0600 file",
          [](const fs::path& lock) {
              test::WriteFile(lock, "");
@@ -211,7 +207,8 @@ TEST_F(StartupProcess, ASecondStartIsRefusedWhateverStoodAtTheLock)
          true},
         {"a file system whose flock fails",
          [](const fs::path&) {},
-         {{"CVN_SHIM_FLOCK_ERROR", std::to_string(ENOLCK)}}},
+         {{"CVN_SHIM_FLOCK_ERROR", std::to_string(ENOLCK)}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,7 +239,10 @@ TEST_F(StartupProcess, ASecondStartIsRefusedWhateverStoodAtTheLock)
             return second.has_value();
         };
         const ProcessResult firstRun = RunProcess(CorvaneProgram(), first);
-        ASSERT_TRUE(second) << "the first start never held the lock\n" << firstRun.err;
+        if (!second) {
+            ADD_FAILURE() << "the first start never held the lock\n" << firstRun.err;
+            continue;
+        }
         EXPECT_EQ(second->exitCode, 1) << second->err;
         EXPECT_NE(second->err.find("Corvane is already running on the user folder"),
                   std::string::npos)
