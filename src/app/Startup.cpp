@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace cvn {
 namespace {
@@ -63,10 +64,14 @@ int RunGuarded(std::optional<InstanceLock>& instance)
     InitLogging();
     if (instance->State() == InstanceLockState::Unavailable) {
         // Nothing is known to run beside: a folder or file system that cannot
-        // hold the lock still plays.
-        spdlog::warn("Cannot lock \"{}\" ({}): a second start on this user folder will not "
-                     "be refused.",
-                     lockFile.string(), instance->Reason());
+        // hold the lock still plays. The player who starts a second game
+        // sees why it was not refused on the terminal too.
+        const std::string warning =
+            fmt::format("Cannot lock \"{}\" ({}): a second start on this user folder will not "
+                        "be refused.",
+                        lockFile.string(), instance->Reason());
+        std::fprintf(stderr, "%s\n", warning.c_str());
+        spdlog::warn("{}", warning);
     }
 
     if (int result = SDL_Init(kSdlSubsystems); result != 0) {

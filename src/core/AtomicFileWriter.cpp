@@ -1,9 +1,11 @@
 #include "core/AtomicFileWriter.h"
 
 #include "core/FileCalls.h"
+#include "core/FileLock.h"
 #include "core/RegularFile.h"
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include <cerrno>
 #include <stdexcept>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 // O_EXCL refuses any name that is taken, a dangling link included; O_NOFOLLOW
 // says so for links outright.
 constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-constexpr int kOpenLeftover = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+// For writing, as the fallback lock needs.
+constexpr int kOpenLeftover = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr mode_t kFileMode = 0666; // narrowed by the umask, as any new file
 constexpr mode_t kPermissionBits = 07777;
@@ -58,16 +60,24 @@ fs::path FollowLinks(fs::path path)
     throw SystemError(ELOOP, fmt::format("Cannot follow \"{}\"", path.string()));
 }
 
-bool SameFileAtName(int fd, const fs::path& name)
+// 0 once the folder's entries are on the disk, else the system's reason. A
+// file system that cannot flush folders has its renames as safe as they get.
+int FlushFolderEntries(const fs::path& folder)
 {
-    struct stat opened
-    {
-    };
-    struct stat named
-    {
-    };
-    return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    const int fd = ::open(folder.c_str(), kOpenFolder);
+    if (fd < 0) {
+        return errno;
+    }
+    const int flushed = CurrentFileCalls().fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    return flushed == 0 || error == EINVAL ? 0 : error;
+}
+
+// The folder's name to open: "." for a file named without one.
+fs::path FolderName(const fs::path& folder)
+{
+    return folder.empty() ? fs::path(".") : folder;
 }
 
 // What the writer must keep of the file it replaces: its mode, when there is
@@ -114,8 +124,10 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target, ReplacedFile kind)
 AtomicFileWriter::~AtomicFileWriter()
 {
     if (fd_ >= 0) {
-        // Still locked, so the name is still this writer's file.
-        ::unlink(temp_.c_str());
+        // Another's file at the name is left to its writer.
+        if (SameFileAtName(fd_, temp_)) {
+            ::unlink(temp_.c_str());
+        }
         ::close(fd_);
     }
 }
@@ -128,10 +140,11 @@ void AtomicFileWriter::Fail(const fs::path& file, int error) const
 void AtomicFileWriter::ClaimTemporaryName()
 {
     for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
-        fd_ = ::open(temp_.c_str(), kCreateNew, kFileMode);
+        fd_ = CurrentFileCalls().open(temp_.c_str(), kCreateNew, kFileMode);
         if (fd_ >= 0) {
-            // A file system without locks still gets its saves.
-            const bool locked = ::flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+            // A file system without locks still gets its saves: Commit's
+            // check keeps them from publishing another's file.
+            const bool locked = TryLockFile(fd_) != EWOULDBLOCK;
             if (locked && SameFileAtName(fd_, temp_)) {
                 return;
             }
@@ -170,30 +183,40 @@ bool AtomicFileWriter::RemoveLeftover()
     if (S_ISREG(info.st_mode)) {
         // A save under way holds the lock on its file; one that ended early
         // left it unlocked.
-        const int fd = ::open(temp_.c_str(), kOpenLeftover);
-        if (fd < 0) {
-            if (errno == ENOENT || errno == ELOOP) {
-                return true; // changed meanwhile: look again
-            }
+        const int fd = CurrentFileCalls().open(temp_.c_str(), kOpenLeftover, 0);
+        if (fd >= 0) {
+            return RemoveUnlockedLeftover(fd);
+        }
+        if (errno == ENOENT || errno == ELOOP) {
+            return true; // changed meanwhile: look again
+        }
+        // A file the player cannot open (another owner's) goes by its name:
+        // the folder is the player's, and a writer still at work on it fails
+        // its Commit.
+        if (errno != EACCES && errno != EPERM) {
             Fail(temp_, errno);
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            ::close(fd);
-            return false;
-        }
-        if (SameFileAtName(fd, temp_) && ::unlink(temp_.c_str()) != 0 && errno != ENOENT) {
-            const int error = errno;
-            ::close(fd);
-            Fail(temp_, error);
-        }
-        ::close(fd);
-        return true;
     }
     // A link, FIFO, socket or device node is never opened: removing the name
     // removes a link, never what it points to.
     if (::unlink(temp_.c_str()) != 0 && errno != ENOENT) {
         Fail(temp_, errno);
     }
+    return true;
+}
+
+bool AtomicFileWriter::RemoveUnlockedLeftover(int fd)
+{
+    if (TryLockFile(fd) == EWOULDBLOCK) {
+        ::close(fd);
+        return false;
+    }
+    if (SameFileAtName(fd, temp_) && ::unlink(temp_.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        ::close(fd);
+        Fail(temp_, error);
+    }
+    ::close(fd);
     return true;
 }
 
@@ -239,29 +262,33 @@ void AtomicFileWriter::Commit()
     if (CurrentFileCalls().fsync(fd_) != 0) {
         Fail(temp_, errno);
     }
-    // Renamed while still locked: until then no other save may take the name.
+    // Renamed while still locked, and only while the name holds this
+    // writer's file: a clean-up by another (one that could not open or lock
+    // the file) may have put its own there.
+    if (!SameFileAtName(fd_, temp_)) {
+        throw SystemError(ESTALE, fmt::format("Cannot write \"{}\": another program removed or "
+                                              "replaced it",
+                                              temp_.string()));
+    }
     if (::rename(temp_.c_str(), destination_.c_str()) != 0) {
         throw SystemError(errno, fmt::format("Cannot replace \"{}\"", destination_.string()));
     }
     // The data is on the disk, so closing has nothing left to report.
     ::close(fd_);
     fd_ = -1;
-    FlushFolder(destination_.parent_path());
+    // The new file has the name: the save is done, though a power cut may
+    // yet undo the rename.
+    const fs::path folder = FolderName(destination_.parent_path());
+    if (const int error = FlushFolderEntries(folder); error != 0) {
+        spdlog::warn("Saved \"{}\", but cannot flush the folder \"{}\": {}", destination_.string(),
+                     folder.string(), std::generic_category().message(error));
+    }
 }
 
 void FlushFolder(const fs::path& folder)
 {
-    const fs::path name = folder.empty() ? fs::path(".") : folder;
-    const int fd = ::open(name.c_str(), kOpenFolder);
-    if (fd < 0) {
-        throw SystemError(errno, fmt::format("Cannot flush the folder \"{}\"", name.string()));
-    }
-    const int flushed = CurrentFileCalls().fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    // Some file systems cannot flush a folder; their renames are as safe as
-    // they get.
-    if (flushed != 0 && error != EINVAL) {
+    const fs::path name = FolderName(folder);
+    if (const int error = FlushFolderEntries(name); error != 0) {
         throw SystemError(error, fmt::format("Cannot flush the folder \"{}\"", name.string()));
     }
 }

@@ -6,10 +6,12 @@
 // the folder, so after a power cut the name holds the old file or the whole
 // new one. A writer that is not committed removes its temporary file.
 //
-// The temporary file is locked while its writer lives. A second writer of the
-// same file finds the lock and fails, so it can never take away or publish a
-// file that another is still writing; a temporary file left by a run that
-// ended early carries no lock and is removed by the next save.
+// The temporary file is locked while its writer lives (see core/FileLock.h).
+// A second writer of the same file finds the lock and fails, so it can never
+// take away or publish a file that another is still writing; a temporary file
+// left by a run that ended early carries no lock and is removed by the next
+// save, by its name when the player cannot open it. Whatever the locks, Commit
+// renames only while the temporary name still holds this writer's own file.
 //
 // Failures throw std::system_error with the system's reason, such as
 // "Cannot write "<temporary file>": No space left on device", or
@@ -58,13 +60,16 @@ public:
     // The rest of `from`, to its end.
     void WriteRest(RegularFile& from);
     // Flushes the temporary file, renames it over the destination and
-    // flushes the folder.
+    // flushes the folder. Fails when the temporary name no longer holds this
+    // writer's file. A folder flush that fails after the rename is logged as
+    // a warning: the file is saved.
     void Commit();
 
 private:
     [[noreturn]] void Fail(const std::filesystem::path& file, int error) const;
     void ClaimTemporaryName();
     bool RemoveLeftover();
+    bool RemoveUnlockedLeftover(int fd);
 
     std::filesystem::path destination_;
     std::filesystem::path temp_;

@@ -1,10 +1,17 @@
 #pragma once
-// One game per user folder: an exclusive flock on a file in it, taken when the
-// object is made and held for as long as it lives (the system drops it however
-// the process ends). The file is created when missing and is otherwise left
-// as it is: nothing is written to it and it is never removed, since a start
-// that removed it would let the next one lock a new file beside a game still
-// holding the old one.
+// One game per user folder: an exclusive lock (see core/FileLock.h) on a file
+// in it, taken when the object is made and held for as long as it lives (the
+// system drops it however the process ends). The file is created when missing
+// and is otherwise left as it is: nothing is written to it, and a plain file
+// there is never removed, since a start that removed it would let the next one
+// lock a new file beside a game still holding the old one.
+//
+// What cannot be opened as a plain file at the name (a link, dangling or not,
+// an empty folder, a socket, FIFO or device node, or a file the player cannot
+// open, such as another owner's) is removed once and the file made anew. No
+// game can hold the lock on such a thing: the lock is only ever taken on a
+// plain file opened without following links, so removing it takes nothing
+// from a running game. A folder with entries is left alone.
 
 #include <filesystem>
 #include <string>
@@ -24,8 +31,8 @@ enum class InstanceLockState
 class InstanceLock
 {
 public:
-    // A link at `file` is neither followed nor replaced: the lock is then
-    // unavailable, and no file is created or locked where it points.
+    // A link at `file` is never followed: no file is created or locked where
+    // it points.
     explicit InstanceLock(const std::filesystem::path& file);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;

@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
+
+#include <unistd.h>
 
 namespace cvn {
 namespace {
@@ -42,6 +49,29 @@ size_t Occurrences(const std::string& text, const std::string& part)
         ++count;
     }
     return count;
+}
+
+// The user that plays "another owner" when the tests run as root.
+constexpr unsigned kOtherUser = 65534;
+
+// Whether the process is stopped (by the lock shim, once it holds its lock).
+bool Stopped(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name = line.rfind(')');
+    return name != std::string::npos && line.size() > name + 2 && line[name + 2] == 'T';
+}
+
+// The program runs with tests/support/LockShim.cpp in front of its locks.
+void UseLockShim(ProcessOptions& options)
+{
+    options.env["LD_PRELOAD"] = CVN_LOCK_SHIM;
+    // The sanitizer's runtime is then not the first library, which is fine.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] =
+        std::string(asan != nullptr ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
 }
 
 class StartupProcess : public testing::Test
@@ -137,6 +167,114 @@ TEST_F(StartupProcess, ASecondStartOnTheSameUserFolderWritesNothingAndExits1)
     EXPECT_EQ(Occurrences(r.err, message), 2u) << "on the terminal as well as in the box\n"
                                                << r.err;
     EXPECT_EQ(FolderSnapshot(user), before);
+}
+
+// Whatever stood at corvane.lock before the first start, and on a file system
+// that refuses flock, the first game holds the lock (the shim stops it there,
+// still running) and a second start on the folder is refused.
+TEST_F(StartupProcess, ASecondStartIsRefusedWhateverStoodAtTheLock)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const fs::path& lock)> arrange;
+        // Variables of the lock shim for both starts.
+        std::map<std::string, std::string> shim;
+        bool anotherOwner;
+    };
+    const Case cases[] = {
+        {"a link to a file",
+         [](const fs::path& lock) {
+             test::WriteFile(lock.parent_path() / "elsewhere", "someone else's");
+             fs::create_symlink("elsewhere", lock);
+         },
+         {},
+         false},
+        {"a dangling link",
+         [](const fs::path& lock) { fs::create_symlink("nowhere", lock); },
+         {},
+         false},
+        {"an empty folder", [](const fs::path& lock) { fs::create_directory(lock); }, {}, false},
+        {"a socket", [](const fs::path& lock) { test::MakeSocketName(lock); }, {}, false},
+        {"another owner's 0600 file",
+         [](const fs::path& lock) {
+             test::WriteFile(lock, "");
+             // Root opens anything: the game plays as another user then.
+             fs::permissions(lock, ::geteuid() == 0 ? fs::perms::owner_read | fs::perms::owner_write
+                                                    : fs::perms::none);
+         },
+         {},
+         true},
+        {"a file system whose flock fails",
+         [](const fs::path&) {},
+         {{"CVN_SHIM_FLOCK_ERROR", std::to_string(ENOLCK)}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir caseHome;
+        const fs::path user = caseHome / "Corvane";
+        fs::create_directories(user);
+        c.arrange(user / "corvane.lock");
+        ProcessOptions options;
+        options.env["XDG_DATA_HOME"] = caseHome.path().string();
+        options.env["CORVANE_DIALOG_ANSWER"] = "0";
+        UseLockShim(options);
+        options.env.insert(c.shim.begin(), c.shim.end());
+        if (c.anotherOwner && ::geteuid() == 0) {
+            options.user = kOtherUser;
+            for (const fs::path& mine : {caseHome.path(), user}) {
+                ASSERT_EQ(::chown(mine.c_str(), kOtherUser, kOtherUser), 0);
+            }
+        }
+
+        ProcessOptions first = options;
+        first.env["CVN_SHIM_STOP_AFTER_LOCK"] = "corvane.lock";
+        first.terminateSignal = SIGKILL;
+        std::optional<ProcessResult> second;
+        first.terminateWhen = [&](int pid) {
+            if (Stopped(pid)) {
+                second = RunProcess(CorvaneProgram(), options);
+            }
+            return second.has_value();
+        };
+        const ProcessResult firstRun = RunProcess(CorvaneProgram(), first);
+        if (!second) {
+            ADD_FAILURE() << "the first start never held the lock\n" << firstRun.err;
+            continue;
+        }
+        EXPECT_EQ(second->exitCode, 1) << second->err;
+        EXPECT_NE(second->err.find("Corvane is already running on the user folder"),
+                  std::string::npos)
+            << second->err;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(user / "corvane.lock")));
+        if (fs::exists(user / "elsewhere")) {
+            EXPECT_EQ(test::ReadFile(user / "elsewhere"), "someone else's");
+        }
+    }
+}
+
+// With no lock to be had at all, the game starts as before, and says on the
+// terminal as well as in its log that a second start will not be refused.
+TEST_F(StartupProcess, WithoutAnyLockTheGameStartsAndSaysSoOnTheTerminal)
+{
+    ProcessOptions options;
+    options.env["XDG_DATA_HOME"] = home.path().string();
+    options.env["CORVANE_DIALOG_ANSWER"] = "0";
+    UseLockShim(options);
+    options.env["CVN_SHIM_FLOCK_ERROR"] = std::to_string(ENOLCK);
+    options.env["CVN_SHIM_OFD_ERROR"] = std::to_string(ENOLCK);
+    const ProcessResult r = RunProcess(CorvaneProgram(), options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string warning = "Cannot lock \"" + (home / "Corvane/corvane.lock").string() +
+                                "\" (No locks available): a second start on this user folder "
+                                "will not be refused.";
+    EXPECT_NE(r.err.find(warning + "\n"), std::string::npos) << r.err;
+    const std::string log = test::ReadFile(Logs() / "corvane.log");
+    const size_t at = log.find(warning);
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t line = log.rfind('\n', at) + 1;
+    EXPECT_NE(log.substr(line, at - line).find("[W]"), std::string::npos) << log;
 }
 
 TEST_F(StartupProcess, SdlFailureIsLoggedAndExits1)

@@ -5,13 +5,16 @@
 #include "core/RegularFile.h"
 
 #include "support/FileCallFaults.h"
+#include "support/FileLock.h"
 #include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -281,30 +284,147 @@ TEST_F(AtomicFileWriterTest, FlushesTheFileBeforeTheRenameAndTheFolderAfter)
 }
 
 // A second writer of a file that is being written fails; it never takes away
-// or publishes the first one's file.
+// or publishes the first one's file. A file system that refuses flock gives
+// the writers the fallback lock.
 TEST_F(AtomicFileWriterTest, TwoWritersOfOneFileNeverPublishAHalfWrittenFile)
 {
-    WriteFile(Target(), kOldFileBytes);
-    {
-        AtomicFileWriter first(Target(), ReplacedFile::PlayerFile);
-        first.Write("the first ");
-        try {
-            AtomicFileWriter second(Target(), ReplacedFile::PlayerFile);
-            second.Write("the second writer's file");
-            second.Commit();
-            ADD_FAILURE() << "two writers at once";
-        } catch (const std::system_error& e) {
-            EXPECT_EQ(e.code(), std::errc::device_or_resource_busy);
-            EXPECT_EQ(std::string(e.what()), "Cannot write \"" + Temporary().string() +
-                                                 "\": another save of \"" + Target().string() +
-                                                 "\" is under way: Device or resource busy");
+    for (const int flockRefusal : {0, ENOLCK, EOPNOTSUPP, ENOSYS}) {
+        SCOPED_TRACE(flockRefusal);
+        test::FileCallFaults faults;
+        faults.FailLocks(flockRefusal, 0);
+        WriteFile(Target(), kOldFileBytes);
+        {
+            AtomicFileWriter first(Target(), ReplacedFile::PlayerFile);
+            first.Write("the first ");
+            try {
+                AtomicFileWriter second(Target(), ReplacedFile::PlayerFile);
+                second.Write("the second writer's file");
+                second.Commit();
+                ADD_FAILURE() << "two writers at once";
+            } catch (const std::system_error& e) {
+                EXPECT_EQ(e.code(), std::errc::device_or_resource_busy);
+                EXPECT_EQ(std::string(e.what()), "Cannot write \"" + Temporary().string() +
+                                                     "\": another save of \"" + Target().string() +
+                                                     "\" is under way: Device or resource busy");
+            }
+            first.Write("writer's whole file");
+            first.Commit();
         }
-        first.Write("writer's whole file");
-        first.Commit();
+        EXPECT_EQ(ReadFile(Target()), "the first writer's whole file");
+        Save(ReplacedFile::PlayerFile);
+        EXPECT_EQ(ReadFile(Target()), kNewFileBytes) << "the next save goes ahead";
     }
-    EXPECT_EQ(ReadFile(Target()), "the first writer's whole file");
+}
+
+// A leftover the player cannot open (another owner's, left by a killed run)
+// is removed by its name, and the save goes ahead.
+TEST_F(AtomicFileWriterTest, ALeftoverThePlayerCannotOpenIsRemovedByItsName)
+{
+    WriteFile(Target(), kOldFileBytes);
+    WriteFile(Temporary(), "another owner's half file");
+    test::FileCallFaults faults;
+    faults.RefuseOpening(Temporary());
     Save(ReplacedFile::PlayerFile);
-    EXPECT_EQ(ReadFile(Target()), kNewFileBytes) << "the next save goes ahead";
+    EXPECT_EQ(ReadFile(Target()), kNewFileBytes);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Temporary())));
+}
+
+// Another process's clean-up between the writer's create and its lock (it
+// took the new file for a leftover) removes the name, and maybe another
+// writer makes its own file there and locks it. The writer never goes on with
+// a file that has lost its name: it makes its file again, or finds the other
+// save under way.
+TEST_F(AtomicFileWriterTest, AFileRemovedBetweenItsCreateAndItsLockIsNotWrittenOn)
+{
+    struct Case
+    {
+        const char* what;
+        bool othersFileMade;
+    };
+    for (const Case& c : {Case{"the name removed", false},
+                          Case{"the name removed and another's file locked there", true}}) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Target(), kOldFileBytes);
+        test::FileCallFaults faults;
+        std::optional<test::FileLock> other;
+        bool cleanedUp = false;
+        faults.OnLock([&](const fs::path& locked) {
+            if (locked != Temporary() || cleanedUp) {
+                return;
+            }
+            cleanedUp = true;
+            fs::remove(Temporary());
+            if (c.othersFileMade) {
+                other.emplace(Temporary());
+                ASSERT_EQ(other->TryLock(), 0);
+            }
+        });
+        try {
+            Save(ReplacedFile::PlayerFile);
+            EXPECT_FALSE(c.othersFileMade) << "saved beside another save";
+            EXPECT_EQ(ReadFile(Target()), kNewFileBytes);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(Temporary())));
+        } catch (const std::system_error& e) {
+            EXPECT_TRUE(c.othersFileMade) << e.what();
+            EXPECT_EQ(e.code(), std::errc::device_or_resource_busy) << e.what();
+            EXPECT_EQ(ReadFile(Target()), kOldFileBytes);
+            EXPECT_TRUE(fs::is_regular_file(Temporary())) << "the other's file was removed";
+        }
+        other.reset();
+        fs::remove(Temporary());
+    }
+}
+
+// Commit renames only the writer's own file: when the temporary name has lost
+// it (another program, one that could not open or lock it, removed it and
+// maybe made its own there), the save fails and the old file stays.
+TEST_F(AtomicFileWriterTest, CommitNeverPublishesAFileItDidNotWrite)
+{
+    struct Case
+    {
+        const char* what;
+        const char* othersFile; // made at the name, or nullptr
+    };
+    for (const Case& c : {Case{"the name removed", nullptr},
+                          Case{"another's file at the name", "another's half file"}}) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Target(), kOldFileBytes);
+        try {
+            AtomicFileWriter writer(Target(), ReplacedFile::PlayerFile);
+            writer.Write(kNewFileBytes);
+            fs::remove(Temporary());
+            if (c.othersFile != nullptr) {
+                WriteFile(Temporary(), c.othersFile);
+            }
+            writer.Commit();
+            ADD_FAILURE() << "published";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot write \"" + Temporary().string() +
+                                                 "\": another program removed or replaced it: "
+                                                 "Stale file handle");
+        }
+        EXPECT_EQ(ReadFile(Target()), kOldFileBytes);
+        if (c.othersFile != nullptr) {
+            EXPECT_EQ(ReadFile(Temporary()), c.othersFile) << "left to the one who made it";
+        }
+        fs::remove(Temporary());
+    }
+}
+
+// Once the new file has the name the save is done: a folder flush that fails
+// after the rename is a warning with its reason, not a failed save.
+TEST_F(AtomicFileWriterTest, AFolderFlushThatFailsAfterTheRenameIsAWarning)
+{
+    WriteFile(Target(), kOldFileBytes);
+    test::FileCallFaults faults;
+    test::LogCapture log;
+    faults.FailFlush(2, EACCES);
+    Save(ReplacedFile::PlayerFile);
+    EXPECT_EQ(faults.Flushes(), 2);
+    EXPECT_EQ(ReadFile(Target()), kNewFileBytes);
+    EXPECT_TRUE(log.Contains("[W] Saved \"" + Target().string() + "\", but cannot flush the " +
+                             "folder \"" + dir.path().string() + "\": Permission denied"))
+        << log.Text();
 }
 
 } // namespace

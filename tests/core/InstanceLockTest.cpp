@@ -1,5 +1,6 @@
 #include "core/InstanceLock.h"
 
+#include "support/FileCallFaults.h"
 #include "support/FileLock.h"
 #include "support/TempDir.h"
 
@@ -7,8 +8,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
+
+#include <sys/stat.h>
 
 namespace cvn {
 
@@ -67,38 +71,120 @@ TEST_F(InstanceLockTest, AnExistingFileKeepsItsBytesAndTime)
     EXPECT_EQ(fs::last_write_time(LockFile()), written);
 }
 
-// A link at the lock's name is not followed: no file is created or locked
-// where it points, and the link stays.
-TEST_F(InstanceLockTest, ALinkAtTheNameIsNeitherFollowedNorReplaced)
+// Whatever no game can hold the lock on is removed from the name and the lock
+// file made there: the first start holds it and a second is refused. A link's
+// target is neither locked nor touched.
+TEST_F(InstanceLockTest, WhatCannotHoldTheLockIsReplacedByTheLockFile)
 {
-    const fs::path elsewhere = temp / "elsewhere";
-    fs::create_directories(elsewhere);
+    const fs::path target = temp / "elsewhere";
     struct Case
     {
         const char* what;
-        bool targetExists;
+        std::function<void(const fs::path&, test::FileCallFaults&)> arrange;
     };
-    for (const Case& c : {Case{"a dangling link", false}, Case{"a link to a file", true}}) {
+    const Case cases[] = {
+        {"a link to a file",
+         [&](const fs::path& name, test::FileCallFaults&) {
+             test::WriteFile(target, "someone else's");
+             fs::create_symlink(target, name);
+         }},
+        {"a dangling link",
+         [&](const fs::path& name, test::FileCallFaults&) {
+             fs::create_symlink(target, name);
+         }},
+        {"an empty folder",
+         [](const fs::path& name, test::FileCallFaults&) {
+             fs::create_directory(name);
+         }},
+        {"a socket",
+         [](const fs::path& name, test::FileCallFaults&) {
+             test::MakeSocketName(name);
+         }},
+        {"a FIFO",
+         [](const fs::path& name, test::FileCallFaults&) {
+             ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+         }},
+        {"another owner's 0600 file",
+         [](const fs::path& name, test::FileCallFaults& faults) {
+             test::WriteFile(name, "");
+             faults.RefuseOpening(name);
+         }},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path target = elsewhere / "target";
+        fs::remove_all(LockFile());
         fs::remove(target);
-        fs::remove(LockFile());
-        if (c.targetExists) {
-            test::WriteFile(target, "someone else's");
-        }
-        fs::create_symlink(target, LockFile());
+        test::FileCallFaults faults;
+        c.arrange(LockFile(), faults);
+        const bool targetExisted = fs::exists(target);
 
-        InstanceLock lock(LockFile());
-        EXPECT_EQ(lock.State(), InstanceLockState::Unavailable);
-        EXPECT_FALSE(lock.Reason().empty());
-        EXPECT_TRUE(fs::is_symlink(LockFile()));
-        EXPECT_EQ(fs::exists(target), c.targetExists);
-        if (c.targetExists) {
+        InstanceLock first(LockFile());
+        EXPECT_EQ(first.State(), InstanceLockState::Held) << first.Reason();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(LockFile())));
+        InstanceLock second(LockFile());
+        EXPECT_EQ(second.State(), InstanceLockState::HeldElsewhere) << second.Reason();
+        EXPECT_EQ(fs::exists(target), targetExisted);
+        if (targetExisted) {
             test::FileLock other(target);
             EXPECT_EQ(other.TryLock(), 0) << "the link's target was locked";
             EXPECT_EQ(test::ReadFile(target), "someone else's");
         }
     }
+}
+
+// A folder with entries may be anyone's: it stays, and the lock is unavailable.
+TEST_F(InstanceLockTest, AFolderWithEntriesIsLeftAlone)
+{
+    test::WriteFile(LockFile() / "kept", "kept");
+    InstanceLock lock(LockFile());
+    EXPECT_EQ(lock.State(), InstanceLockState::Unavailable);
+    EXPECT_EQ(lock.Reason(), "Is a directory");
+    EXPECT_EQ(test::ReadFile(LockFile() / "kept"), "kept");
+}
+
+// A file system that refuses flock still holds one game per folder, with the
+// fallback lock; only when that is refused too is the lock unavailable.
+TEST_F(InstanceLockTest, AFileSystemWithoutFlockGetsTheFallbackLock)
+{
+    for (const int refusal : {ENOLCK, EOPNOTSUPP, ENOSYS}) {
+        SCOPED_TRACE(refusal);
+        test::FileCallFaults faults;
+        faults.FailLocks(refusal, 0);
+        auto first = std::make_unique<InstanceLock>(LockFile());
+        ASSERT_EQ(first->State(), InstanceLockState::Held) << first->Reason();
+        {
+            InstanceLock second(LockFile());
+            EXPECT_EQ(second.State(), InstanceLockState::HeldElsewhere) << second.Reason();
+        }
+        first.reset();
+        InstanceLock afterFirst(LockFile());
+        EXPECT_EQ(afterFirst.State(), InstanceLockState::Held) << "released when its holder goes";
+    }
+    test::FileCallFaults faults;
+    faults.FailLocks(ENOLCK, ENOLCK);
+    InstanceLock lock(LockFile());
+    EXPECT_EQ(lock.State(), InstanceLockState::Unavailable);
+    EXPECT_EQ(lock.Reason(), "No locks available");
+}
+
+// Another start that removed the file between this one's open and its lock
+// (it found something else there) leaves this one holding a file without a
+// name; it opens the name again, so two starts never both hold a lock.
+TEST_F(InstanceLockTest, AFileRemovedBeforeItWasLockedIsOpenedAgain)
+{
+    test::FileCallFaults faults;
+    bool removed = false;
+    faults.OnLock([&](const fs::path&) {
+        if (!removed) {
+            removed = true;
+            fs::remove(LockFile());
+        }
+    });
+    InstanceLock first(LockFile());
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(first.State(), InstanceLockState::Held) << first.Reason();
+    InstanceLock second(LockFile());
+    EXPECT_EQ(second.State(), InstanceLockState::HeldElsewhere) << second.Reason();
 }
 
 // A folder the file cannot be made in leaves the lock unavailable with the

@@ -1,6 +1,7 @@
 #include "ProcessRunner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +81,10 @@ ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOpti
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
         if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
+            _exit(127);
+        }
+        if (options.user && (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 ||
+                             setuid(*options.user) != 0)) {
             _exit(127);
         }
         execve(argv[0], argv.data(), envp.data());

@@ -33,6 +33,9 @@ struct ProcessOptions
     // sends terminateSignal once.
     std::function<bool(int pid)> terminateWhen;
     int terminateSignal = SIGTERM;
+    // Runs the program as this user and group (a test run as root, playing
+    // another player).
+    std::optional<unsigned> user;
 };
 
 ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOptions& options);

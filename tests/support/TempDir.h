@@ -42,6 +42,8 @@ private:
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+// Leaves a socket's name at `path`, as a program listening there would.
+void MakeSocketName(const std::filesystem::path& path);
 // Every file under a folder by its "/" path, with its bytes.
 std::map<std::string, std::string> ReadFolderFiles(const std::filesystem::path& root);
 // Bytes read by the code under test, as a string to compare with what was written.
