@@ -290,6 +290,9 @@ TEST_F(ConfigTest, EveryCommentSurvivesSaves)
         {"after the last key of the last table",
          body + "[extra]\nanswer = 42\n# said\n",
          {"# said"}},
+        {"a note with quotes at the end",
+         body + "# say \"\"\"hi\"\"\"\n",
+         {"# say \"\"\"hi\"\"\""}},
         {"a multi-line string's last line, then a note",
          body + "[extra]\ntext = \"\"\"\n# inside \"\"\"\n# a note\n",
          {"# a note"}},
@@ -318,6 +321,8 @@ TEST_F(ConfigTest, EveryCommentSurvivesSaves)
         EXPECT_FALSE(fs::exists(BadFile()));
     }
     EXPECT_EQ(toml::find<std::string>(Parsed(), "extra", "text"), "# inside ");
+    EXPECT_EQ(ReadFile(File()).find("# inside \"\"\""), std::string::npos)
+        << "a string's line is no comment";
 }
 
 TEST_F(ConfigTest, VersionLineIsReplacedOrInserted)

@@ -348,6 +348,23 @@ TEST_F(HighScoresTest, ASaveKeepsTheFilesModeAndALinkAtItsName)
     }
 }
 
+// A file behind a link that a save finds damaged is set aside beside itself,
+// and the link keeps leading to the fresh file; the damaged bytes are kept.
+TEST_F(HighScoresTest, ADamagedFileBehindALinkIsSetAsideBesideIt)
+{
+    const fs::path synced = harness.sandbox.Root() / "synced" / "scores.bin";
+    fs::create_directories(synced.parent_path());
+    HighScoreFileWriter().Write(synced);
+    fs::create_symlink(synced, File());
+    LoadHighScores();
+    const std::string damaged(5000, 'x');
+    std::ofstream(synced, std::ios::binary | std::ios::trunc) << damaged;
+    Enter("AB", 65000, 2);
+    EXPECT_EQ(fixtures::ReadFileBytes(synced.parent_path() / "scores.bad.bin"), damaged);
+    EXPECT_EQ(fs::read_symlink(File()), synced);
+    EXPECT_EQ(FileTimes(synced, 2, 1), std::vector<std::uint32_t>{65000});
+}
+
 // A link whose file is out of reach (a folder not mounted) is no missing
 // file: no fresh table takes its place, and no time is saved over it.
 TEST_F(HighScoresTest, ALinkThatPointsNowhereStays)
