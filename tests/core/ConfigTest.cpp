@@ -7,6 +7,7 @@
 #include "support/FakeDisplays.h"
 #include "support/FileCallFaults.h"
 #include "support/FileSizeLimit.h"
+#include "support/LinkLoops.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -505,29 +506,13 @@ TEST_F(ConfigTest, WhatIsNoConfigurationFileIsFoundWithoutWaitingAndMovedAside)
 TEST_F(ConfigTest, ALinkLoopIsAFileThatCannotBeRead)
 {
     const fs::path other = temp / "other.toml";
-    struct Case
-    {
-        const char* name;
-        std::function<void()> make;
-    };
-    const Case cases[] = {
-        {"a link to itself",
-         [&] {
-             fs::create_symlink(File().filename(), File());
-         }},
-        {"two links to each other",
-         [&] {
-             fs::create_symlink(File().filename(), other);
-             fs::create_symlink(other.filename(), File());
-         }},
-    };
     const std::string reason = "Too many levels of symbolic links";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const test::LinkLoop& loop : test::kLinkLoops) {
+        SCOPED_TRACE(loop.name);
         fs::remove(BadFile());
         fs::remove(File());
         fs::remove(other);
-        c.make();
+        loop.make(File(), other);
         const fs::path target = fs::read_symlink(File());
         log.Clear();
         {
@@ -556,7 +541,7 @@ TEST_F(ConfigTest, ALinkLoopIsAFileThatCannotBeRead)
         WriteFile(DamagedFileCopyPath(File(), copy) / "blocker", "a folder, not a copy");
     }
     fs::remove(File());
-    cases[0].make();
+    test::kLinkLoops[0].make(File(), other);
     log.Clear();
     {
         Config config(File());

@@ -10,6 +10,7 @@
 #include "game/frontend/kit/AttractState.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/race/records/RaceState.h"
+#include "support/LinkLoops.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -388,27 +388,11 @@ TEST_F(HighScoresTest, ALinkThatPointsNowhereStays)
 TEST_F(HighScoresTest, ALinkLoopStays)
 {
     const fs::path other = harness.sandbox.Root() / "other.bin";
-    struct Case
-    {
-        const char* name;
-        std::function<void()> make;
-    };
-    const Case cases[] = {
-        {"a link to itself",
-         [&] {
-             fs::create_symlink(File().filename(), File());
-         }},
-        {"two links to each other",
-         [&] {
-             fs::create_symlink(File().filename(), other);
-             fs::create_symlink(other.filename(), File());
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const test::LinkLoop& loop : test::kLinkLoops) {
+        SCOPED_TRACE(loop.name);
         fs::remove(File());
         fs::remove(other);
-        c.make();
+        loop.make(File(), other);
         const fs::path target = fs::read_symlink(File());
         test::LogCapture log;
         LoadHighScores();
