@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include <sstream>
+#include <system_error>
 
 namespace cvn {
 namespace {
@@ -44,15 +44,27 @@ void EnsureTable(TomlValue& parent, const std::string& key)
     }
 }
 
-void WriteDocumentAtomically(const TomlValue& document, const fs::path& target)
+void WriteFileAtomically(const TomlFile& file, const fs::path& target)
 {
-    std::ostringstream text;
-    text.width(0); // the TOML library's line width: no wrapping
-    text.precision(kTomlFloatDigits);
-    text << document;
-    AtomicFileWriter file(target, ReplacedFile::PlayerFile);
-    file.Write(text.view());
-    file.Commit();
+    AtomicFileWriter out(target, ReplacedFile::PlayerFile);
+    out.Write(FormatTomlFile(file));
+    out.Commit();
+}
+
+// Whether there is a file to read. A link that leads round in a loop is one
+// that cannot be read, as a FIFO or a folder there; a link that points
+// nowhere is not, and the save writes where it points.
+bool FileIsThere(const fs::path& path)
+{
+    std::error_code error;
+    const bool there = fs::exists(path, error);
+    if (error == std::errc::too_many_symbolic_link_levels) {
+        return true;
+    }
+    if (error) {
+        throw fs::filesystem_error("Cannot check the configuration file", path, error);
+    }
+    return there;
 }
 
 } // namespace
@@ -89,7 +101,7 @@ Config* Config::Get()
 
 void Config::Load()
 {
-    if (!fs::exists(file_path)) {
+    if (!FileIsThere(file_path)) {
         // Only a damaged file kept in place writes nothing, and there is none.
         static_cast<void>(Save());
     } else {
@@ -166,14 +178,15 @@ void Config::HandleBadFile(const std::exception& error)
     static_cast<void>(TrySave());
 }
 
-TomlValue Config::BuildDocument() const
+TomlFile Config::BuildFile() const
 {
-    TomlValue document(TomlTable{});
-    if (fs::exists(file_path)) {
-        document = ParseTomlFile(file_path);
+    TomlFile file{TomlValue(TomlTable{}), {}};
+    if (FileIsThere(file_path)) {
+        file = ReadTomlFile(file_path);
     } else {
         spdlog::info("Saving new configuration file to \"{}\"", file_path.string());
     }
+    TomlValue& document = file.document;
 
     TomlValue assets = TableOrEmpty(document, "assets");
     if (!assets_path.empty()) {
@@ -206,7 +219,7 @@ TomlValue Config::BuildDocument() const
     SetKeepingComments(document, "input", std::move(input));
 
     StampVersion(document);
-    return document;
+    return file;
 }
 
 bool Config::Save()
@@ -217,7 +230,7 @@ bool Config::Save()
                       file_path.string());
         return false;
     }
-    WriteDocumentAtomically(BuildDocument(), file_path);
+    WriteFileAtomically(BuildFile(), file_path);
     return true;
 }
 

@@ -14,6 +14,8 @@
 
 namespace cvn {
 
+struct TomlFile;
+
 inline constexpr const char* kConfigFileName = "corvane.toml";
 
 class Config
@@ -69,7 +71,8 @@ private:
     void Load();
     void LoadDocument();
     void HandleBadFile(const std::exception& error);
-    TomlValue BuildDocument() const;
+    // The file's own document and closing comments with the members written in.
+    TomlFile BuildFile() const;
 
     bool keepDamagedFile_ = false;
 };

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cvn {
@@ -25,10 +26,25 @@ inline constexpr int kTomlFloatDigits = 17;
 // this is no configuration, and is not read into memory.
 inline constexpr std::uint64_t kMaxTomlFileBytes = 4 << 20;
 
+// A file's document, and the comment lines after its last value, which the
+// TOML library drops: a save writes them back after the last value.
+struct TomlFile
+{
+    TomlValue document;
+    // Whole lines, each ending in a newline; empty when the file ends in a value.
+    std::string closing_comments;
+};
+
 // Raises for a file that is not a regular file, cannot be read to its end, is
 // larger than kMaxTomlFileBytes or is not valid UTF-8 (naming the file and the
 // byte): std::system_error or std::runtime_error; the parser's error otherwise.
-TomlValue ParseTomlFile(const std::filesystem::path& path);
+[[nodiscard]] TomlFile ReadTomlFile(const std::filesystem::path& path);
+// ReadTomlFile's document.
+[[nodiscard]] TomlValue ParseTomlFile(const std::filesystem::path& path);
+
+// The file's text: the document as the library writes it (no line wrapping,
+// floats that read back the same), then its closing comments.
+[[nodiscard]] std::string FormatTomlFile(const TomlFile& file);
 
 // The table value under key, or an empty table when the key is missing or holds
 // another type.

@@ -7,13 +7,16 @@
 #include "support/FakeDisplays.h"
 #include "support/FileCallFaults.h"
 #include "support/FileSizeLimit.h"
+#include "support/LinkLoops.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -260,6 +263,69 @@ TEST_F(ConfigTest, UserKeysTablesAndCommentsSurviveASave)
     EXPECT_EQ(saved.comments()[1], " my own note");
 }
 
+// A player's comment survives every save wherever it stands: at the top,
+// above a table, above a key, after a value on its line, and after the last
+// value of all (the TOML library drops those; they go back at the end).
+TEST_F(ConfigTest, EveryCommentSurvivesSaves)
+{
+    const std::string display = "[display]\nscreen_width = 800\nscreen_height = 600\n"
+                                "mode = \"windowed\"\n";
+    const std::string gameplay = "[gameplay]\nmetric = false\nshow_damage = true\n";
+    const std::string body = display + gameplay;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"at the top", "# top note\n\n" + body, {"# top note"}},
+        {"above a table", display + "# before gameplay\n" + gameplay, {"# before gameplay"}},
+        {"above a key", "[assets]\n# above\nsetup_complete = true\n" + body, {"# above"}},
+        {"after a value", "[assets]\nsetup_complete = true # inline\n" + body, {"# inline"}},
+        {"at the end", body + "# end note\n", {"# end note"}},
+        {"at the end without a newline", body + "# end note", {"# end note"}},
+        {"several lines at the end",
+         body + "\n# one\n\n  # two\n# three\r\n\n\n",
+         {"# one", "  # two", "# three"}},
+        {"after the last key of the last table",
+         body + "[extra]\nanswer = 42\n# said\n",
+         {"# said"}},
+        {"a note with quotes at the end",
+         body + "# say \"\"\"hi\"\"\"\n",
+         {"# say \"\"\"hi\"\"\""}},
+        {"a multi-line string's last line, then a note",
+         body + "[extra]\ntext = \"\"\"\n# inside \"\"\"\n# a note\n",
+         {"# a note"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(File(), c.text);
+        {
+            Config config(File());
+        }
+        const std::string once = ReadFile(File());
+        std::vector<std::string> lines;
+        std::istringstream in(once);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        for (const std::string& comment : c.kept) {
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), comment), 1) << comment << "\n"
+                                                                          << once;
+        }
+        {
+            Config config(File());
+        }
+        EXPECT_EQ(ReadFile(File()), once) << "a second save changes nothing";
+        EXPECT_TRUE(toml::find<bool>(Parsed(), "gameplay", "show_damage"));
+        EXPECT_FALSE(fs::exists(BadFile()));
+    }
+    EXPECT_EQ(toml::find<std::string>(Parsed(), "extra", "text"), "# inside ");
+    EXPECT_EQ(ReadFile(File()).find("# inside \"\"\""), std::string::npos)
+        << "a string's line is no comment";
+}
+
 TEST_F(ConfigTest, VersionLineIsReplacedOrInserted)
 {
     const std::string body =
@@ -431,6 +497,61 @@ TEST_F(ConfigTest, WhatIsNoConfigurationFileIsFoundWithoutWaitingAndMovedAside)
         EXPECT_TRUE(toml::find<bool>(Parsed(), "gameplay", "show_damage"));
         fs::remove(File());
     }
+}
+
+// A link that leads round in a loop is a file that cannot be read: the game
+// starts, the link goes aside whole and a fresh file takes its place, or,
+// when no copy can be made, stays and nothing is saved over it. One that
+// appears later fails that save and stays.
+TEST_F(ConfigTest, ALinkLoopIsAFileThatCannotBeRead)
+{
+    const fs::path other = temp / "other.toml";
+    const std::string reason = "Too many levels of symbolic links";
+    for (const test::LinkLoop& loop : test::kLinkLoops) {
+        SCOPED_TRACE(loop.name);
+        fs::remove(BadFile());
+        fs::remove(File());
+        fs::remove(other);
+        loop.make(File(), other);
+        const fs::path target = fs::read_symlink(File());
+        log.Clear();
+        {
+            Config config(File());
+            EXPECT_EQ(fs::read_symlink(BadFile()), target);
+            EXPECT_TRUE(
+                log.Contains("[W] Failed to parse game configuration file. Renaming bad "
+                             "configuration to \"corvane.bad.toml\". Error: Cannot read \"" +
+                             File().string() + "\": " + reason))
+                << log.Text();
+            EXPECT_TRUE(toml::find<bool>(Parsed(), "gameplay", "show_damage"));
+
+            fs::remove(File());
+            fs::create_symlink(target, File());
+            const std::optional<std::string> failed = config.TrySave();
+            ASSERT_TRUE(failed.has_value());
+            EXPECT_NE(failed->find(reason), std::string::npos) << *failed;
+            EXPECT_EQ(fs::read_symlink(File()), target);
+            fs::remove(File());
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
+    }
+
+    fs::remove(BadFile());
+    for (int copy = 0; copy < kMaxDamagedFileCopies; ++copy) {
+        WriteFile(DamagedFileCopyPath(File(), copy) / "blocker", "a folder, not a copy");
+    }
+    fs::remove(File());
+    test::kLinkLoops[0].make(File(), other);
+    log.Clear();
+    {
+        Config config(File());
+        EXPECT_TRUE(log.Contains("[E] Failed to parse game configuration file. Error: Cannot read "
+                                 "\"" +
+                                 File().string() + "\": " + reason))
+            << log.Text();
+    }
+    EXPECT_EQ(fs::read_symlink(File()), File().filename());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(TempFile())));
 }
 
 // A file the player made read-only is not replaced; every save of that run

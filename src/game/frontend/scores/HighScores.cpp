@@ -20,10 +20,12 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace cvn {
@@ -53,6 +55,11 @@ constexpr std::int32_t kTablePhases[kHighScoreTracks] = {0, 2, 4, 10, 12, 14, 18
 constexpr std::int32_t kUnknownTrackPhase = 10;
 constexpr int kPlacesDefaultName = 1;
 constexpr std::uint16_t kNameEntrySound = 0x8042;
+constexpr int kMebibyteShift = 20;
+// A save takes milliseconds; one that finds another under way waits this long
+// for it, looking again every poll.
+constexpr auto kBusyWaitLimit = std::chrono::seconds(2);
+constexpr auto kBusyPoll = std::chrono::milliseconds(20);
 
 std::filesystem::path gFolder;
 // Set when the file found at load could neither be used nor moved aside: it
@@ -121,6 +128,10 @@ FileRead ClassifyFile(const std::filesystem::path& path)
         read.fault = "it is a link to a file that does not exist";
         return read;
     }
+    if (error == std::errc::too_many_symbolic_link_levels) {
+        read.fault = "it is a link that leads round in a loop";
+        return read;
+    }
     if (error) {
         read.fault = fmt::format("it cannot be checked: {}", error.message());
         return read;
@@ -128,6 +139,13 @@ FileRead ClassifyFile(const std::filesystem::path& path)
     try {
         RegularFile file(path);
         read.size = file.Size();
+        if (read.size > kMaxHighScoreFileBytes) {
+            read.state = FileState::Damaged;
+            read.fault = fmt::format("{} bytes, more than the {} MiB bound, far past any "
+                                     "table and tail",
+                                     read.size, kMaxHighScoreFileBytes >> kMebibyteShift);
+            return read;
+        }
         if (read.size < kHighScoreFileBytes) {
             read.state = FileState::Damaged;
             read.fault = fmt::format("{} bytes instead of {}", read.size, kHighScoreFileBytes);
@@ -149,19 +167,32 @@ FileRead ClassifyFile(const std::filesystem::path& path)
     return read;
 }
 
-// The table's bytes, then (with `keepTail`) the old file's bytes after them.
-bool WriteAtomically(const std::filesystem::path& path, const FileBytes& bytes, bool keepTail)
+// The file's temporary name, claimed. A save that finds another under way
+// waits for it a while before it gives up.
+AtomicFileWriter ClaimFile(const std::filesystem::path& path)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + kBusyWaitLimit;
+    for (;;) {
+        try {
+            return AtomicFileWriter(path, ReplacedFile::PlayerFile);
+        } catch (const std::system_error& e) {
+            if (e.code() != std::errc::device_or_resource_busy ||
+                std::chrono::steady_clock::now() >= giveUp) {
+                throw;
+            }
+        }
+        std::this_thread::sleep_for(kBusyPoll);
+    }
+}
+
+// Claims the file, then lets `write` write and commit it: what it reads of the
+// file under the claim no other save can change before the commit. False
+// (logged) when any step fails or `write` gives up.
+template <typename Write> bool SaveUnderClaim(const std::filesystem::path& path, Write write)
 {
     try {
-        AtomicFileWriter file(path, ReplacedFile::PlayerFile);
-        file.Write(bytes);
-        if (keepTail) {
-            RegularFile old(file.Destination());
-            old.Seek(kHighScoreFileBytes);
-            file.WriteRest(old);
-        }
-        file.Commit();
-        return true;
+        AtomicFileWriter file = ClaimFile(path);
+        return write(file);
     } catch (const std::exception& e) {
         spdlog::error("Unable to save the high scores to \"{}\": {}", path.string(), e.what());
         return false;
@@ -184,10 +215,11 @@ void EncodeTable(FileBytes& bytes)
 // A damaged file goes aside before anything takes its name; when no copy can
 // be made it stays in place and nothing is saved over it for the rest of the
 // run.
-bool MoveAside(const std::filesystem::path& path, const std::string& fault)
+bool MoveAside(const std::filesystem::path& path, const std::filesystem::path& file,
+               const std::string& fault)
 {
     std::string copyFault;
-    const std::filesystem::path copy = MoveDamagedFileAside(path, copyFault);
+    const std::filesystem::path copy = MoveDamagedFileAside(file, copyFault);
     if (copy.empty()) {
         gKeepFileAsItIs = true;
         spdlog::error("The high-score file \"{}\" is unusable ({}) and {}; it is left as it "
@@ -216,7 +248,7 @@ FileBytes ReadOrRecreate(const std::filesystem::path& path)
                       path.string(), read.fault);
         return FileBytes(kHighScoreFileBytes, 0);
     case FileState::Damaged:
-        if (!MoveAside(path, read.fault)) {
+        if (!MoveAside(path, path, read.fault)) {
             return FileBytes(kHighScoreFileBytes, 0);
         }
         break;
@@ -224,10 +256,57 @@ FileBytes ReadOrRecreate(const std::filesystem::path& path)
         break;
     }
     FileBytes bytes(kHighScoreFileBytes, 0);
-    if (!WriteAtomically(path, bytes, false)) {
+    const bool written = SaveUnderClaim(path, [&bytes](AtomicFileWriter& file) {
+        file.Write(bytes);
+        file.Commit();
+        return true;
+    });
+    if (!written) {
         spdlog::error("The high scores stay in memory only");
     }
     return bytes;
+}
+
+// Writes the file as it is now with `track`'s rows in place of its own, and
+// commits it; false (logged) when nothing may be saved over the file.
+bool PatchTrack(AtomicFileWriter& file, const std::filesystem::path& path, std::int16_t track)
+{
+    FileRead read = ClassifyFile(path);
+    switch (read.state) {
+    case FileState::Unreadable:
+        spdlog::error("The high-score file \"{}\" is left as it is: {}; the new time is kept in "
+                      "memory only",
+                      path.string(), read.fault);
+        return false;
+    case FileState::Damaged:
+        // The file itself, not a link at its name, makes way for the new one.
+        if (!MoveAside(path, file.Destination(), read.fault)) {
+            return false;
+        }
+        [[fallthrough]];
+    case FileState::Missing:
+        // No file to patch: the whole table stands in for it.
+        EncodeTable(read.head);
+        break;
+    case FileState::Usable:
+        break;
+    }
+    const std::size_t start = static_cast<std::size_t>(track) * kHighScoreTrackBytes;
+    for (int row = 0; row < kHighScoreRows; ++row) {
+        EncodeHighScoreEntry(
+            gHighScoreTable[track][row],
+            std::span<std::uint8_t, 16>(read.head.data() + start +
+                                            static_cast<std::size_t>(row) * kHighScoreEntryBytes,
+                                        16));
+    }
+    file.Write(read.head);
+    if (read.state == FileState::Usable && read.size > kHighScoreFileBytes) {
+        RegularFile old(file.Destination());
+        old.Seek(kHighScoreFileBytes);
+        file.WriteRest(old);
+    }
+    file.Commit();
+    return true;
 }
 
 } // namespace
@@ -334,35 +413,8 @@ bool SaveHighScoreTrack(std::int16_t track)
                       path.string());
         return false;
     }
-    FileRead read = ClassifyFile(path);
-    switch (read.state) {
-    case FileState::Unreadable:
-        spdlog::error("The high-score file \"{}\" is left as it is: {}; the new time is kept in "
-                      "memory only",
-                      path.string(), read.fault);
-        return false;
-    case FileState::Damaged:
-        if (!MoveAside(path, read.fault)) {
-            return false;
-        }
-        [[fallthrough]];
-    case FileState::Missing:
-        // No file to patch: the whole table stands in for it.
-        EncodeTable(read.head);
-        break;
-    case FileState::Usable:
-        break;
-    }
-    const std::size_t start = static_cast<std::size_t>(track) * kHighScoreTrackBytes;
-    for (int row = 0; row < kHighScoreRows; ++row) {
-        EncodeHighScoreEntry(
-            gHighScoreTable[track][row],
-            std::span<std::uint8_t, 16>(read.head.data() + start +
-                                            static_cast<std::size_t>(row) * kHighScoreEntryBytes,
-                                        16));
-    }
-    const bool keepTail = read.state == FileState::Usable && read.size > kHighScoreFileBytes;
-    return WriteAtomically(path, read.head, keepTail);
+    return SaveUnderClaim(path,
+                          [&](AtomicFileWriter& file) { return PatchTrack(file, path, track); });
 }
 
 std::int16_t FindHighScoreRank(std::uint32_t time_ms, std::int16_t track)

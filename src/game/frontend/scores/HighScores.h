@@ -11,14 +11,18 @@
 // read-only descriptor and decoded at explicit little-endian offsets. Only a
 // missing file is created afresh. A file shorter than the table is moved aside
 // (highscores.bad.bin, then highscores.bad.1.bin, ..., never over an earlier
-// copy) and a fresh one written; a longer one is read as far as the table goes
-// and its tail kept by every save. A file that cannot be checked or read (an
-// I/O error, not "not found", or a link that points nowhere), or a damaged one
-// no copy can be made of, stays as it is: the table starts from default rows
-// and nothing is saved over the file in that run. An unwritable folder or a
-// read-only file leaves the new times in memory. Saves go through an
+// copy) and a fresh one written, as is one larger than 64 MiB, which is never
+// read; a longer one is read as far as the table goes and its tail kept by
+// every save. A file that cannot be checked or read (an I/O error, not "not
+// found", a link that points nowhere or leads round in a loop), or a damaged
+// one no copy can be made of, stays as it is: the table starts from default
+// rows and nothing is saved over the file in that run. An unwritable folder or
+// a read-only file leaves the new times in memory. Saves go through an
 // AtomicFileWriter: durable, whole or not at all, keeping the file's mode and
-// a link at its name. The repair removes only rows whose own time is out of
+// a link at its name. A save claims the file's temporary name before it reads
+// the file and patches its track in, so two games saving into one file keep
+// each other's times; one that finds another save under way waits a moment
+// for it. The repair removes only rows whose own time is out of
 // range and sorts the others, so no valid time is lost; every loaded name is
 // terminated at its ninth byte before it is cleaned.
 
@@ -40,6 +44,10 @@ inline constexpr std::size_t kHighScoreNameSize = 9;
 inline constexpr std::size_t kHighScoreEntryBytes = 16;
 inline constexpr std::size_t kHighScoreTrackBytes = kHighScoreRows * kHighScoreEntryBytes;
 inline constexpr std::size_t kHighScoreFileBytes = kHighScoreTracks * kHighScoreTrackBytes;
+// The table is 11,200 bytes, and the tail a later version might add after it
+// would be of its order; a file past 64 MiB is no high-score file. Copying it
+// would cost every save seconds and the disk its size, so it is set aside.
+inline constexpr std::uintmax_t kMaxHighScoreFileBytes = std::uintmax_t{64} << 20;
 inline constexpr std::uint32_t kHighScoreMinMs = 60000;
 inline constexpr std::uint32_t kHighScoreMaxMs = 600000;
 inline constexpr std::int16_t kNoHighScoreRank = -1;

@@ -10,6 +10,7 @@
 #include "game/frontend/kit/AttractState.h"
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/race/records/RaceState.h"
+#include "support/LinkLoops.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace cvn {
 namespace {
@@ -34,6 +37,18 @@ std::vector<std::uint32_t> Times(int track, int count)
     std::vector<std::uint32_t> times;
     for (int row = 0; row < count; ++row) {
         times.push_back(gHighScoreTable[track][row].time_ms);
+    }
+    return times;
+}
+
+// The first `count` times of `track` in the file.
+std::vector<std::uint32_t> FileTimes(const fs::path& path, int track, int count)
+{
+    const std::string bytes = fixtures::ReadFileBytes(path);
+    std::vector<std::uint32_t> times;
+    for (int row = 0; row < count; ++row) {
+        times.push_back(fixtures::HighScoreFileTime(bytes, static_cast<std::size_t>(track),
+                                                    static_cast<std::size_t>(row)));
     }
     return times;
 }
@@ -333,6 +348,23 @@ TEST_F(HighScoresTest, ASaveKeepsTheFilesModeAndALinkAtItsName)
     }
 }
 
+// A file behind a link that a save finds damaged is set aside beside itself,
+// and the link keeps leading to the fresh file; the damaged bytes are kept.
+TEST_F(HighScoresTest, ADamagedFileBehindALinkIsSetAsideBesideIt)
+{
+    const fs::path synced = harness.sandbox.Root() / "synced" / "scores.bin";
+    fs::create_directories(synced.parent_path());
+    HighScoreFileWriter().Write(synced);
+    fs::create_symlink(synced, File());
+    LoadHighScores();
+    const std::string damaged(5000, 'x');
+    std::ofstream(synced, std::ios::binary | std::ios::trunc) << damaged;
+    Enter("AB", 65000, 2);
+    EXPECT_EQ(fixtures::ReadFileBytes(synced.parent_path() / "scores.bad.bin"), damaged);
+    EXPECT_EQ(fs::read_symlink(File()), synced);
+    EXPECT_EQ(FileTimes(synced, 2, 1), std::vector<std::uint32_t>{65000});
+}
+
 // A link whose file is out of reach (a folder not mounted) is no missing
 // file: no fresh table takes its place, and no time is saved over it.
 TEST_F(HighScoresTest, ALinkThatPointsNowhereStays)
@@ -349,6 +381,79 @@ TEST_F(HighScoresTest, ALinkThatPointsNowhereStays)
     EXPECT_EQ(gHighScoreTable[2][0].time_ms, 65000u);
     EXPECT_EQ(fs::read_symlink(File()), unmounted);
     EXPECT_FALSE(fs::exists(fs::symlink_status(unmounted.parent_path())));
+}
+
+// A link that leads round in a loop is as unreadable as one that points
+// nowhere: left as it is, and no time is saved over it.
+TEST_F(HighScoresTest, ALinkLoopStays)
+{
+    const fs::path other = harness.sandbox.Root() / "other.bin";
+    for (const test::LinkLoop& loop : test::kLinkLoops) {
+        SCOPED_TRACE(loop.name);
+        fs::remove(File());
+        fs::remove(other);
+        loop.make(File(), other);
+        const fs::path target = fs::read_symlink(File());
+        test::LogCapture log;
+        LoadHighScores();
+        ExpectSane();
+        EXPECT_TRUE(log.Contains("[E] The high-score file \"" + File().string() +
+                                 "\" is left as it is: it is a link that leads round in a loop"))
+            << log.Text();
+        Enter("AB", 65000, 2);
+        EXPECT_EQ(gHighScoreTable[2][0].time_ms, 65000u);
+        EXPECT_EQ(fs::read_symlink(File()), target);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Bad())));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Temp())));
+    }
+}
+
+// A file past the size bound (a valid table, then a hole) is damaged: set
+// aside by its name, never read or copied, whether the load or a save finds
+// it. One of exactly the bound is a longer file.
+TEST_F(HighScoresTest, AFileLargerThanTheBoundIsSetAsideWhole)
+{
+    HighScoreFileWriter file;
+    file.Row(2, 0, {.time_ms = 70000, .name = "MINE"});
+    const auto grow = [&](std::uintmax_t size) {
+        ASSERT_EQ(::truncate(File().c_str(), static_cast<off_t>(size)), 0);
+    };
+    struct Case
+    {
+        const char* name;
+        bool atLoad;
+    };
+    for (const Case c : {Case{"at the load", true}, Case{"at a save", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Bad());
+        file.Write(File());
+        if (c.atLoad) {
+            grow(kMaxHighScoreFileBytes + 1);
+        }
+        test::LogCapture log;
+        LoadHighScores();
+        if (!c.atLoad) {
+            grow(kMaxHighScoreFileBytes + 1);
+        }
+        Enter("AB", 65000, 2);
+        EXPECT_EQ(fs::file_size(Bad()), kMaxHighScoreFileBytes + 1);
+        std::string head(kHighScoreFileBytes, '\0');
+        std::ifstream(Bad(), std::ios::binary).read(head.data(), std::ssize(head));
+        EXPECT_EQ(head, file.Bytes());
+        EXPECT_TRUE(log.Contains("[W] The high-score file \"" + File().string() +
+                                 "\" is unusable (67108865 bytes, more than the 64 MiB bound"))
+            << log.Text();
+        ASSERT_EQ(fs::file_size(File()), kHighScoreFileBytes);
+        EXPECT_EQ(FileTimes(File(), 2, 2),
+                  c.atLoad ? (std::vector<std::uint32_t>{65000, kHighScoreMaxMs})
+                           : (std::vector<std::uint32_t>{65000, 70000}));
+    }
+    fs::remove(Bad());
+    file.Write(File());
+    grow(kMaxHighScoreFileBytes);
+    LoadHighScores();
+    EXPECT_FALSE(fs::exists(Bad()));
+    EXPECT_EQ(gHighScoreTable[2][0].time_ms, 70000u);
 }
 
 TEST_F(HighScoresTest, AFailedSaveKeepsTheFileAndTheTable)
