@@ -32,18 +32,25 @@ TEST_F(GameClockWaitTest, ReturnsOnceAMovingClockReachesTheTarget)
 {
     const int64_t start = gGameClockMs.load();
     std::atomic<bool> stop{false};
+    // A step per turn rather than per fixed time: on a busy machine the
+    // ticker still moves the clock whenever it runs, within the wait's limit.
     std::thread ticker([&] {
         while (!stop.load()) {
             gGameClockMs.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::yield();
         }
     });
-    const bool reached = WaitGameClock(start + 50);
+    // The ticker runs before the wait's limit starts.
+    while (gGameClockMs.load() == start) {
+        std::this_thread::yield();
+    }
+    const int64_t target = gGameClockMs.load() + 50;
+    const bool reached = WaitGameClock(target);
     const int64_t seen = gGameClockMs.load();
     stop = true;
     ticker.join();
     EXPECT_TRUE(reached);
-    EXPECT_GE(seen, start + 50);
+    EXPECT_GE(seen, target);
 }
 
 TEST_F(GameClockWaitTest, AStoppedClockGivesUpAfterTheSteadyLimit)
