@@ -2,11 +2,12 @@
 # Runs a selection of tests again and again while busy loops keep the same
 # cores full, as a loaded CI machine would, and counts the runs that passed.
 #   busy-tests.sh [-c CORES] [-n LOOPS] [-k RUNS] BUILD_DIR [ctest arguments]
-# CORES is a taskset list (default 6,7): the tests and the loops share them.
+# CORES is a taskset list (default the last two): the tests and the loops share them.
 # LOOPS busy loops (default 6), RUNS runs (default 20). For instance:
 #   scripts/busy-tests.sh build/release -R 'DiskOutput|TickTimer'
 set -uo pipefail
-cores=6,7
+last=$(($(nproc) - 1))
+cores=$((last > 0 ? last - 1 : 0)),$last
 loops=6
 runs=20
 while getopts c:n:k: option; do

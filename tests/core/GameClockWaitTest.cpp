@@ -32,19 +32,21 @@ TEST_F(GameClockWaitTest, ReturnsOnceAMovingClockReachesTheTarget)
 {
     const int64_t start = gGameClockMs.load();
     std::atomic<bool> stop{false};
-    // A step per turn rather than per fixed time: on a busy machine the
-    // ticker still moves the clock whenever it runs, within the wait's limit.
+    // A step per turn, neither sleeping nor yielding: on a busy machine the
+    // ticker gets the processor for whole time slices, in each of which it
+    // passes the target many times over, well within the wait's limit.
     std::thread ticker([&] {
         while (!stop.load()) {
             gGameClockMs.fetch_add(1);
-            std::this_thread::yield();
         }
     });
     // The ticker runs before the wait's limit starts.
     while (gGameClockMs.load() == start) {
         std::this_thread::yield();
     }
-    const int64_t target = gGameClockMs.load() + 50;
+    // Far more steps than pass between reading the clock and a first look.
+    constexpr int64_t kSteps = 20'000;
+    const int64_t target = gGameClockMs.load() + kSteps;
     const bool reached = WaitGameClock(target);
     const int64_t seen = gGameClockMs.load();
     stop = true;
