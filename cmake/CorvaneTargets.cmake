@@ -24,7 +24,8 @@ endfunction()
 # is left running alone at the end. By default e2e 50, gpu 5, unit 0.
 # SERIAL: the tests measure real time and run while no other test does.
 # THREADS: the program exercises threaded code and also runs in the
-# ThreadSanitizer tree (CVN_TSAN), which defines no other test program.
+# ThreadSanitizer tree (CVN_TSAN), which defines no other test program; its
+# tests also carry the label threads (scripts/busy-tests.sh -L threads).
 function(cvn_test target)
   cmake_parse_arguments(ARG "SERIAL;THREADS" "LABEL;TIMEOUT;COST" "SOURCES;DEPS;NEEDS" ${ARGN})
   if(CVN_TSAN AND NOT ARG_THREADS)
@@ -72,6 +73,15 @@ function(cvn_test target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} ${serial})
+  if(ARG_THREADS)
+    # The discovery's properties take no list: the second label is set once
+    # the tests are known, by a script CTest runs after the discovery's own.
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
+    file(WRITE "${script}" "if(${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${ARG_LABEL};threads\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  endif()
 endfunction()
 
 # cvn_test_library(<target> SOURCES ... DEPS ...)

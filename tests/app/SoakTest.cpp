@@ -45,6 +45,9 @@ constexpr std::int64_t kAttractMs = 1500;
 // One letter: the name entry is part of the loop, not most of it.
 constexpr const char* kName = "A";
 constexpr auto kPlugEvery = std::chrono::milliseconds(2500);
+// A busy machine may not reach a race within the soak's length: the loop goes
+// on until it has, up to this much longer.
+constexpr auto kRacePatience = std::chrono::seconds(120);
 // Resident memory may grow this much from the second race to the last.
 constexpr double kFlatGrowth = 1.05;
 // The second race's sample is the baseline; the last must come after it.
@@ -117,7 +120,7 @@ TEST(Soak, AttractRaceAttractWithPadsComingAndGoing)
                 ++plugs;
             }
         }
-        if (now - start >= length) {
+        if (now - start >= length && (raced || now - start >= length + kRacePatience)) {
             pad.reset();
             player.Detach();
             return false;

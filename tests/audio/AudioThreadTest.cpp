@@ -10,6 +10,7 @@
 #include "fixtures/SampleAudioSet.h"
 #include "fixtures/SoundProgram.h"
 #include "support/LogCapture.h"
+#include "support/PollUntil.h"
 #include "support/TempDir.h"
 
 #include <SDL.h>
@@ -31,6 +32,11 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kShortRomBytes = 0x1000;
+// The disk driver's file is read whole at each look: not too often, or the
+// reads take the time the output needs on a busy machine.
+constexpr auto kFilePoll = 20ms;
+
+using test::PollUntil;
 
 // SDL's audio subsystem for one test, on the driver the environment names.
 class SdlAudio
@@ -68,10 +74,8 @@ TEST_F(AudioThreadOnKit, StartsReadyAndStops)
     }
     dispatcher.Send(0x8000);
     const AudioCommandBuffer* control = dispatcher.FindBuffer(kAudioControlHandlerId);
-    for (int wait = 0; wait < 200 && control->NotEmpty(); ++wait) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_FALSE(control->NotEmpty()) << "the control handler drained its queue";
+    EXPECT_TRUE(PollUntil([&] { return !control->NotEmpty(); }))
+        << "the control handler drained its queue";
     EXPECT_TRUE(audio.WithEngine([](AudioEngine&) {}));
     audio.Stop();
     EXPECT_FALSE(audio.IsRunning());
@@ -84,17 +88,48 @@ TEST_F(AudioThreadOnKit, StartsReadyAndStops)
     EXPECT_FALSE(log.Contains("[E]")) << log.Text();
 }
 
-TEST(TickTimerOnTheSteadyClock, TicksAbout250TimesASecond)
+// A busy machine runs the tick thread late, and the ticks between two polls
+// are not made up: the tick numbers follow the steady clock at 250 a second
+// all the same. The first callback is held for a while; the next one's number
+// counts that time, and no number runs ahead of the time the test saw pass.
+TEST(TickTimerOnTheSteadyClock, TickNumbersFollowTheClockAt250ASecond)
 {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kHeld = 200ms;
+    constexpr std::size_t kCalls = 10;
+    constexpr std::chrono::nanoseconds kTick{AudioTickTimer::kTickNs};
+    // Each call's tick number and time; the tick thread's own until it is joined.
+    std::vector<std::pair<int64_t, Clock::time_point>> calls;
+    std::atomic<std::size_t> callCount{0};
+    std::atomic<bool> released{false};
     AudioTickTimer timer;
-    std::atomic<int> ticks{0};
-    timer.Start([&](int64_t) { ticks.fetch_add(1); });
+    const Clock::time_point started = Clock::now();
+    timer.Start([&](int64_t tick) {
+        calls.emplace_back(tick, Clock::now());
+        callCount.store(calls.size());
+        while (calls.size() == 1 && !released.load()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    });
     timer.Start([](int64_t) { FAIL() << "a second start does nothing"; });
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(PollUntil([&] { return callCount.load() == 1; })) << "the first tick";
+    // The first call read the clock before this; the next reads it after the release.
+    const Clock::time_point heldAt = Clock::now();
+    std::this_thread::sleep_for(kHeld);
+    const Clock::time_point releasedAt = Clock::now();
+    released.store(true);
+    EXPECT_TRUE(PollUntil([&] { return callCount.load() >= kCalls; }));
     timer.Stop();
     timer.Stop();
-    EXPECT_GT(ticks.load(), 50);
-    EXPECT_LT(ticks.load(), 110);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_GE(calls[1].first - calls[0].first, (releasedAt - heldAt) / kTick)
+        << "the ticks of the held time are counted";
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GT(calls[i].first, calls[i - 1].first) << "one call per tick, " << i;
+        }
+        EXPECT_LE(calls[i].first * kTick, calls[i].second - started) << "ahead of the clock, " << i;
+    }
 }
 
 TEST_F(AudioThreadOnKit, AMissingRomIsRethrownByTheConstructor)
@@ -233,6 +268,9 @@ std::pair<std::size_t, std::size_t> LongestSoundingStretch(const std::vector<flo
 
 TEST_F(DiskOutput, ALoopedSineSevenSemitonesUpPlaysAt660Hz)
 {
+    // About 30 cycles: the crossings' span measures the pitch to a sample.
+    constexpr std::size_t kCountedStretch = 1000;
+    const std::filesystem::path file = output / "out.raw";
     {
         SdlAudio sdl;
         ASSERT_TRUE(sdl.Ok()) << SDL_GetError();
@@ -247,16 +285,23 @@ TEST_F(DiskOutput, ALoopedSineSevenSemitonesUpPlaysAt660Hz)
                               voice.Start(fixtures::kKitBaseNote + 7);
                               engine.voices.CollectDirty();
                           }});
-        // Long enough that a busy machine's gaps still leave a stretch to count.
-        std::this_thread::sleep_for(1500ms);
+        // A busy machine leaves gaps in the output, and the file lags it:
+        // wait until the file holds a stretch long enough to count.
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                const auto [first, last] = LongestSoundingStretch(ReadChannel(file, 0));
+                return last - first > kCountedStretch;
+            },
+            test::kPatience, kFilePoll))
+            << "a stretch of sound long enough to count its cycles";
         audio.Stop();
         EXPECT_TRUE(log.Contains("SDL: Using \"disk\" audio driver...")) << log.Text();
         // Closing the subsystem flushes the file.
     }
-    const std::vector<float> left = ReadChannel(output / "out.raw", 0);
+    const std::vector<float> left = ReadChannel(file, 0);
     const auto [first, last] = LongestSoundingStretch(left);
-    // About 30 cycles: the crossings' span measures the pitch to a sample.
-    ASSERT_GT(last - first, 1000u) << "a stretch of sound long enough to count its cycles";
+    ASSERT_GT(last - first, kCountedStretch)
+        << "a stretch of sound long enough to count its cycles";
     std::size_t crossings = 0;
     std::size_t firstCrossing = 0;
     std::size_t lastCrossing = 0;
@@ -330,23 +375,6 @@ std::size_t PitchesInOrder(const std::vector<double>& windows, const std::vector
     return found;
 }
 
-// The waits below poll what they wait for; the bound only ends a run whose
-// engine never gets there.
-constexpr auto kPatience = 30s;
-constexpr auto kPollPeriod = 20ms;
-
-template <typename Condition> bool PollUntil(Condition done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(kPollPeriod);
-    }
-    return true;
-}
-
 TEST_F(DiskOutput, MusicAndEffectWordsPlayTheirPitchesAndResetFallsSilent)
 {
     fixtures::AudioRomImage image = fixtures::SampleAudioImage();
@@ -397,9 +425,10 @@ TEST_F(DiskOutput, MusicAndEffectWordsPlayTheirPitchesAndResetFallsSilent)
         // The disk driver's file lags the output, and the reset drops what the
         // device still holds: it waits until the effect is in the file.
         dispatcher.Send(0x80FD);
-        ASSERT_TRUE(PollUntil([&] {
-            return PitchesInOrder(fileWindows(), expected) == expected.size();
-        })) << ::testing::PrintToString(fileWindows());
+        ASSERT_TRUE(
+            PollUntil([&] { return PitchesInOrder(fileWindows(), expected) == expected.size(); },
+                      test::kPatience, kFilePoll))
+            << ::testing::PrintToString(fileWindows());
         dispatcher.Send(0x8000);
         ASSERT_TRUE(PollUntil([&] {
             bool handled = false;

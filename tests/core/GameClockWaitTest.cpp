@@ -32,18 +32,27 @@ TEST_F(GameClockWaitTest, ReturnsOnceAMovingClockReachesTheTarget)
 {
     const int64_t start = gGameClockMs.load();
     std::atomic<bool> stop{false};
+    // A step per turn, neither sleeping nor yielding: on a busy machine the
+    // ticker gets the processor for whole time slices, in each of which it
+    // passes the target many times over, well within the wait's limit.
     std::thread ticker([&] {
         while (!stop.load()) {
             gGameClockMs.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    const bool reached = WaitGameClock(start + 50);
+    // The ticker runs before the wait's limit starts.
+    while (gGameClockMs.load() == start) {
+        std::this_thread::yield();
+    }
+    // Far more steps than pass between reading the clock and a first look.
+    constexpr int64_t kSteps = 20'000;
+    const int64_t target = gGameClockMs.load() + kSteps;
+    const bool reached = WaitGameClock(target);
     const int64_t seen = gGameClockMs.load();
     stop = true;
     ticker.join();
     EXPECT_TRUE(reached);
-    EXPECT_GE(seen, start + 50);
+    EXPECT_GE(seen, target);
 }
 
 TEST_F(GameClockWaitTest, AStoppedClockGivesUpAfterTheSteadyLimit)

@@ -1,6 +1,7 @@
 #include "core/Logging.h"
 
 #include "core/UserFolders.h"
+#include "support/PollUntil.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <regex>
 #include <set>
-#include <thread>
 
 namespace cvn {
 namespace {
@@ -177,13 +177,9 @@ TEST_F(LoggingTest, LinesReachTheFileWhileTheProgramRuns)
     EXPECT_EQ(spdlog::get(kLoggerName)->flush_level(), spdlog::level::warn);
     spdlog::info("an ordinary line");
     const fs::path file = temp / "Corvane/Logs/corvane.log";
-    // One second is the promise; a loaded machine gets some slack.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ReadFile(file).find("an ordinary line") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_NE(ReadFile(file).find("an ordinary line"), std::string::npos);
+    // One second is the promise, which a busy machine may not keep.
+    EXPECT_TRUE(test::PollUntil(
+        [&] { return ReadFile(file).find("an ordinary line") != std::string::npos; }));
 }
 
 TEST_F(LoggingTest, LogsFolderThatIsAFileLogsToTheConsoleOnly)

@@ -3,14 +3,13 @@
 
 #include "core/Logging.h"
 #include "core/UserFolders.h"
+#include "support/PollUntil.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace cvn {
 namespace {
@@ -20,8 +19,6 @@ using test::ScopedEnv;
 using test::TempDir;
 
 constexpr int kRuns = 5;
-constexpr auto kWaitStep = std::chrono::milliseconds(5);
-constexpr int kWaitSteps = 400;
 
 TEST(LoggingThreads, ShutDownAfterTheWriterFlushedFreesTheSinksSafely)
 {
@@ -34,12 +31,9 @@ TEST(LoggingThreads, ShutDownAfterTheWriterFlushedFreesTheSinksSafely)
         // been, so that the writer's last use of the file sink lies behind us.
         spdlog::warn("run {}", run);
         const std::string line = "run " + std::to_string(run);
-        bool written = false;
-        for (int step = 0; step < kWaitSteps && !written; ++step) {
-            written = ReadFile(temp / "Corvane/Logs/corvane.log").find(line) != std::string::npos;
-            std::this_thread::sleep_for(kWaitStep);
-        }
-        EXPECT_TRUE(written);
+        EXPECT_TRUE(test::PollUntil([&] {
+            return ReadFile(temp / "Corvane/Logs/corvane.log").find(line) != std::string::npos;
+        }));
         ShutdownLogging();
     }
     ResetUserFolders();

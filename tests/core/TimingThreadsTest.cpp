@@ -3,16 +3,17 @@
 // one loose check runs on real time.
 #include "core/ClockThread.h"
 #include "core/GameClock.h"
+#include "core/SimulationPacing.h"
 #include "core/SimulationThread.h"
 
 #include "support/FakeThreadClock.h"
 #include "support/LogCapture.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -25,18 +26,7 @@ using namespace std::chrono_literals;
 constexpr int64_t kNsPerMicro = 1000;
 constexpr int64_t kNsPerMs = 1'000'000;
 
-// Polls on real time; false when the deadline passed first.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::PollUntil;
 
 // A fake clock that moves a microsecond per read, so that the pacing's spin ends.
 class FakeTimeTest : public testing::Test
@@ -83,7 +73,7 @@ TEST_F(FakeTimeTest, SimulationTicksEvery5Milliseconds)
     simulation.Start();
     simulation.Start(); // a second start does nothing
     constexpr int kTicks = 201;
-    ASSERT_TRUE(WaitUntil([&] { return ticks.load() >= kTicks; }));
+    ASSERT_TRUE(PollUntil([&] { return ticks.load() >= kTicks; }));
     simulation.Stop();
 
     // The first tick waits for the start-up delay of 50 ms.
@@ -111,7 +101,7 @@ TEST_F(FakeTimeTest, ATickThatThrowsIsLoggedAndTickingGoesOn)
         },
         clock);
     simulation.Start();
-    ASSERT_TRUE(WaitUntil([&] { return ticks.load() > 10; }));
+    ASSERT_TRUE(PollUntil([&] { return ticks.load() > 10; }));
     simulation.Stop();
     EXPECT_TRUE(log.Contains("[E] Simulation error occurred: boom"));
     EXPECT_TRUE(mutex.try_lock()) << "the mutex is released after a failed tick";
@@ -127,16 +117,16 @@ TEST_F(FakeTimeTest, NoTickRunsWhileTheMutexIsHeldElsewhere)
     SimulationThread simulation(
         &mutex, [&] { ticks.fetch_add(1); }, clock);
     simulation.Start();
-    ASSERT_TRUE(WaitUntil([&] { return ticks.load() > 0; }));
+    ASSERT_TRUE(PollUntil([&] { return ticks.load() > 0; }));
     {
         std::lock_guard held(mutex);
         const int before = ticks.load();
         // Unlocked, the thread would tick thousands of times meanwhile.
-        EXPECT_FALSE(WaitUntil([&] { return ticks.load() > before + 1; }, 300ms))
+        EXPECT_FALSE(PollUntil([&] { return ticks.load() > before + 1; }, 300ms))
             << "a tick ran while the mutex was held";
     }
     const int released = ticks.load();
-    EXPECT_TRUE(WaitUntil([&] { return ticks.load() > released + 10; }));
+    EXPECT_TRUE(PollUntil([&] { return ticks.load() > released + 10; }));
     simulation.Stop();
 }
 
@@ -149,7 +139,7 @@ TEST_F(FakeTimeTest, ClockThreadAdvancesTheGameClockWithItsTime)
     const int64_t start = clock.now;
     ClockThread thread(clock);
     thread.Start();
-    ASSERT_TRUE(WaitUntil([] { return gGameClockMs.load() >= kGameClockResetMs + 200; }));
+    ASSERT_TRUE(PollUntil([] { return gGameClockMs.load() >= kGameClockResetMs + 200; }));
     thread.Stop();
 
     // A tick every 100 us of the clock, and the game clock follows that time.
@@ -165,11 +155,13 @@ TEST_F(FakeTimeTest, ClockThreadAdvancesTheGameClockWithItsTime)
     ResetGameClockState();
 }
 
-// The one check on real time, loose enough for a loaded machine: the threads
-// run on the system clock and stop promptly.
+// The one check on real time: the threads run on the system clock and stop
+// promptly. A loaded machine slows the ticks (they are not made up) but
+// cannot make them or the game clock outrun the time the test saw pass.
 TEST(TimingThreads, ThreadsRunOnRealTimeAndStopPromptly)
 {
     ResetGameClockState();
+    const auto started = std::chrono::steady_clock::now();
     ResetGameClock();
     std::mutex mutex;
     std::atomic<int> ticks{0};
@@ -177,17 +169,20 @@ TEST(TimingThreads, ThreadsRunOnRealTimeAndStopPromptly)
     ClockThread clockThread;
     simulation.Start();
     clockThread.Start();
-    std::this_thread::sleep_for(600ms);
+    const auto advanced = [] {
+        return gGameClockMs.load() - kGameClockResetMs;
+    };
+    // About 60 ticks and 300 ms at full speed.
+    EXPECT_TRUE(PollUntil([&] { return ticks.load() > 20 && advanced() >= 300; }));
     const auto stopStart = std::chrono::steady_clock::now();
     simulation.Stop();
     clockThread.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopStart, 1s);
-    // About 110 ticks and 600 ms at full speed.
-    EXPECT_GT(ticks.load(), 20);
-    EXPECT_LT(ticks.load(), 400);
-    const int64_t advanced = gGameClockMs.load() - kGameClockResetMs;
-    EXPECT_GE(advanced, 300);
-    EXPECT_LT(advanced, 5000);
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_LT(stopped - stopStart, 1s);
+    // A tick at most every 5 ms, and the game clock no faster than real time.
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(stopped - started);
+    EXPECT_LE(ticks.load(), elapsed.count() / kSimPeriodMicros + 1);
+    EXPECT_LE(advanced(), std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
     ResetGameClockState();
 }
 

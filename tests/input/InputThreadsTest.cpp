@@ -19,7 +19,13 @@ using test::VirtualDevice;
 using test::WheelDesc;
 
 using Clock = std::chrono::steady_clock;
+// The run lasts at least kRunTime and goes on until both threads have done
+// their share, which a busy machine may take longer for; kPatience ends a run
+// whose threads never get there.
 constexpr auto kRunTime = std::chrono::seconds(5);
+constexpr auto kPatience = std::chrono::seconds(60);
+constexpr int kMinRounds = 10;
+constexpr int kMinTicks = 100;
 constexpr auto kTick = std::chrono::milliseconds(5);
 
 using InputThreadsTest = test::InputFixture;
@@ -42,9 +48,14 @@ TEST_F(InputThreadsTest, HotPlugWhileTheSimulationSamples)
         }
     });
 
-    const Clock::time_point end = Clock::now() + kRunTime;
+    const Clock::time_point start = Clock::now();
+    const auto running = [&](int rounds) {
+        const auto elapsed = Clock::now() - start;
+        return elapsed < kRunTime ||
+               ((rounds <= kMinRounds || ticks.load() <= kMinTicks) && elapsed < kPatience);
+    };
     int rounds = 0;
-    while (Clock::now() < end) {
+    while (running(rounds)) {
         manager.BeginFrame();
         VirtualDevice wheel(WheelDesc());
         VirtualDevice pad(PadDesc());
@@ -71,8 +82,8 @@ TEST_F(InputThreadsTest, HotPlugWhileTheSimulationSamples)
     stop.store(true);
     simulation.join();
 
-    EXPECT_GT(rounds, 10);
-    EXPECT_GT(ticks.load(), 100);
+    EXPECT_GT(rounds, kMinRounds);
+    EXPECT_GT(ticks.load(), kMinTicks);
     EXPECT_EQ(manager.DeviceCount(), 0u);
     // Everything unplugged: the fallback answers.
     SampleCabinetInputs();

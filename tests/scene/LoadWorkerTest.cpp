@@ -6,6 +6,7 @@
 #include "scene/SceneLookups.h"
 #include "scene/TransferManager.h"
 #include "support/LogCapture.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +50,8 @@ protected:
 
     std::unique_ptr<LoadResult> Wait(std::int32_t id)
     {
-        const auto until = std::chrono::steady_clock::now() + 60s;
-        while (!manager->IsDone(id) && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(1ms);
-        }
+        // The thousands of jobs below are waited for from the last.
+        static_cast<void>(test::PollUntil([&] { return manager->IsDone(id); }, 60s));
         return manager->Take(id);
     }
 

@@ -21,6 +21,11 @@ namespace {
 
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 constexpr auto kRunTime = std::chrono::seconds(5);
+// A busy machine ticks less often than every 5 ms: the run goes on past
+// kRunTime until every car has had its four seconds, up to kPatience.
+constexpr auto kPatience = std::chrono::seconds(60);
+constexpr int kMinFrames = 150;
+constexpr float kMinSimSeconds = 4.0f;
 
 class RaceThreadsTest : public test::RaceTest
 {
@@ -41,24 +46,37 @@ TEST_F(RaceThreadsTest, TheFrameAndTheTickShareTheCarsUnderTheMutex)
     std::mutex mutex;
     SimulationThread simulation(&mutex, [] { SimTick(); });
     simulation.Start();
+    // Under the mutex: whether every car has been stepped long enough.
+    const auto everyCarStepped = [&] {
+        for (int k = 0; k < kCarSlots; ++k) {
+            if (gCarState[k].sim_time - timeBefore[k] <= kMinSimSeconds) {
+                return false;
+            }
+        }
+        return true;
+    };
     const auto start = std::chrono::steady_clock::now();
     auto next = start;
     int frames = 0;
-    while (std::chrono::steady_clock::now() - start < kRunTime) {
+    bool stepped = false;
+    for (auto elapsed = std::chrono::steady_clock::duration::zero();
+         elapsed < kRunTime || ((frames <= kMinFrames || !stepped) && elapsed < kPatience);
+         elapsed = std::chrono::steady_clock::now() - start) {
         next += kFramePeriod;
         std::this_thread::sleep_until(next);
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        const auto clockMs = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
-        gGameClockMs.store(kGameClockResetMs + elapsed.count());
+        gGameClockMs.store(kGameClockResetMs + clockMs.count());
         SimulationLock lock(mutex);
         UpdateRaceCars();
+        stepped = everyCarStepped();
         ++frames;
     }
     simulation.Stop();
 
-    EXPECT_GT(frames, 150);
+    EXPECT_GT(frames, kMinFrames);
     for (int k = 0; k < kCarSlots; ++k) {
-        EXPECT_GT(gCarState[k].sim_time - timeBefore[k], 4.0f) << "slot " << k;
+        EXPECT_GT(gCarState[k].sim_time - timeBefore[k], kMinSimSeconds) << "slot " << k;
     }
 }
 

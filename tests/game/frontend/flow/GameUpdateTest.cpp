@@ -9,6 +9,7 @@
 #include "game/frontend/kit/GameFlowGlobals.h"
 #include "game/race/visuals/CarModelInstances.h"
 #include "game/race/visuals/EffectNodes.h"
+#include "support/PollUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +68,7 @@ TEST(GameUpdate, AnInvalidModeLeavesTheMutexFreeForTheSimulation)
     EXPECT_THROW(UpdateGame(host), std::runtime_error);
     // The simulation goes on ticking: the update's lock was released.
     const int before = ticks.load();
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (ticks.load() < before + 5 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_GE(ticks.load(), before + 5);
+    EXPECT_TRUE(test::PollUntil([&] { return ticks.load() >= before + 5; }));
     simulation.Stop();
     EXPECT_FALSE(simulation.IsRunning());
     SetGameMode(kModeAttract);
