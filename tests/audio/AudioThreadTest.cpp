@@ -234,42 +234,54 @@ std::vector<float> ReadChannel(const std::filesystem::path& path, std::size_t ch
     return samples;
 }
 
-// The longest stretch of samples without kSilentRun zeros in a row.
-std::pair<std::size_t, std::size_t> LongestSoundingStretch(const std::vector<float>& samples)
+// The spacings of the channel's upward zero crossings, each inside one
+// stretch of sound: a gap the output leaves on a busy machine (kSilentRun
+// zeros in a row or more) ends a stretch, and no spacing spans it.
+std::vector<std::size_t> CrossingSpacings(const std::vector<float>& samples)
 {
     constexpr std::size_t kSilentRun = 32;
-    std::pair<std::size_t, std::size_t> best{0, 0};
-    const auto consider = [&](std::size_t first, std::size_t last) {
-        if (last - first > best.second - best.first) {
-            best = {first, last};
-        }
-    };
-    bool sounding = false;
-    std::size_t start = 0;
+    std::vector<std::size_t> spacings;
+    std::size_t lastCrossing = 0; // none yet in this stretch
     std::size_t zeros = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (samples[i] != 0.0f) {
-            if (!sounding) {
-                sounding = true;
-                start = i;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        zeros = samples[i] == 0.0f ? zeros + 1 : 0;
+        if (zeros == kSilentRun) {
+            lastCrossing = 0;
+        }
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+            if (lastCrossing != 0) {
+                spacings.push_back(i - lastCrossing);
             }
-            zeros = 0;
-        } else if (sounding && ++zeros == kSilentRun) {
-            consider(start, i + 1 - kSilentRun);
-            sounding = false;
-            zeros = 0;
+            lastCrossing = i;
         }
     }
-    if (sounding) {
-        consider(start, samples.size() - zeros);
+    return spacings;
+}
+
+// The mean of the spacings within a couple of samples of their median: a
+// period of whole samples alternates between its neighbours (33 and 34 at
+// 660 Hz), and a stray gap shorter than a silent run is left out.
+double MeanSpacingNearMedian(std::vector<std::size_t> spacings)
+{
+    constexpr std::size_t kNear = 2;
+    const auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
+    std::nth_element(spacings.begin(), middle, spacings.end());
+    const std::size_t median = *middle;
+    double sum = 0.0;
+    std::size_t counted = 0;
+    for (const std::size_t spacing : spacings) {
+        if (spacing + kNear >= median && spacing <= median + kNear) {
+            sum += static_cast<double>(spacing);
+            ++counted;
+        }
     }
-    return best;
+    return sum / static_cast<double>(counted);
 }
 
 TEST_F(DiskOutput, ALoopedSineSevenSemitonesUpPlaysAt660Hz)
 {
-    // About 30 cycles: the crossings' span measures the pitch to a sample.
-    constexpr std::size_t kCountedStretch = 1000;
+    // About 30 cycles measure the pitch to well within a semitone.
+    constexpr std::size_t kCountedCycles = 30;
     const std::filesystem::path file = output / "out.raw";
     {
         SdlAudio sdl;
@@ -286,37 +298,18 @@ TEST_F(DiskOutput, ALoopedSineSevenSemitonesUpPlaysAt660Hz)
                               engine.voices.CollectDirty();
                           }});
         // A busy machine leaves gaps in the output, and the file lags it:
-        // wait until the file holds a stretch long enough to count.
+        // wait until the file holds enough whole cycles to count.
         ASSERT_TRUE(PollUntil(
-            [&] {
-                const auto [first, last] = LongestSoundingStretch(ReadChannel(file, 0));
-                return last - first > kCountedStretch;
-            },
+            [&] { return CrossingSpacings(ReadChannel(file, 0)).size() >= kCountedCycles; },
             test::kPatience, kFilePoll))
-            << "a stretch of sound long enough to count its cycles";
+            << "enough cycles of sound to count";
         audio.Stop();
         EXPECT_TRUE(log.Contains("SDL: Using \"disk\" audio driver...")) << log.Text();
         // Closing the subsystem flushes the file.
     }
-    const std::vector<float> left = ReadChannel(file, 0);
-    const auto [first, last] = LongestSoundingStretch(left);
-    ASSERT_GT(last - first, kCountedStretch)
-        << "a stretch of sound long enough to count its cycles";
-    std::size_t crossings = 0;
-    std::size_t firstCrossing = 0;
-    std::size_t lastCrossing = 0;
-    for (std::size_t i = first + 1; i < last; ++i) {
-        if (left[i - 1] < 0.0f && left[i] >= 0.0f) {
-            if (crossings == 0) {
-                firstCrossing = i;
-            }
-            lastCrossing = i;
-            ++crossings;
-        }
-    }
-    ASSERT_GT(crossings, 10u);
-    const double hz = static_cast<double>(crossings - 1) * kAudioSampleRate /
-                      static_cast<double>(lastCrossing - firstCrossing);
+    const std::vector<std::size_t> spacings = CrossingSpacings(ReadChannel(file, 0));
+    ASSERT_GE(spacings.size(), kCountedCycles) << "enough cycles of sound to count";
+    const double hz = static_cast<double>(kAudioSampleRate) / MeanSpacingNearMedian(spacings);
     // 441 Hz * 2^(7/12).
     EXPECT_NEAR(hz, 660.8, 6.6);
 }
