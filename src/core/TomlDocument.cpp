@@ -117,17 +117,24 @@ std::string ClosingComments(const std::string& text, const TomlValue& document,
     return CommentLines(lines, first);
 }
 
-} // namespace
-
-TomlFile ReadTomlFile(const std::filesystem::path& path)
+// The file's text, checked before any parse sees it.
+std::string ReadTomlText(const std::filesystem::path& path)
 {
-    const std::string text = ReadRegularFile(path, kMaxTomlFileBytes);
+    std::string text = ReadRegularFile(path, kMaxTomlFileBytes);
     // TOML is UTF-8, and the parser reads past its buffer on some invalid
     // sequences; such a file is refused as a whole before it is parsed.
     if (const std::optional<std::size_t> bad = FindInvalidUtf8(text)) {
         throw std::runtime_error(
             fmt::format("{}: byte {} is not valid UTF-8", path.string(), *bad));
     }
+    return text;
+}
+
+} // namespace
+
+TomlFile ReadTomlFile(const std::filesystem::path& path)
+{
+    const std::string text = ReadTomlText(path);
     TomlFile file{ParseText(text, path.string()), {}};
     file.closing_comments = ClosingComments(text, file.document, path.string());
     return file;
@@ -135,7 +142,7 @@ TomlFile ReadTomlFile(const std::filesystem::path& path)
 
 TomlValue ParseTomlFile(const std::filesystem::path& path)
 {
-    return ReadTomlFile(path).document;
+    return ParseText(ReadTomlText(path), path.string());
 }
 
 std::string FormatTomlFile(const TomlFile& file)

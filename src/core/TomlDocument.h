@@ -39,7 +39,7 @@ struct TomlFile
 // larger than kMaxTomlFileBytes or is not valid UTF-8 (naming the file and the
 // byte): std::system_error or std::runtime_error; the parser's error otherwise.
 [[nodiscard]] TomlFile ReadTomlFile(const std::filesystem::path& path);
-// ReadTomlFile's document.
+// ReadTomlFile's document alone, for a read that saves nothing.
 [[nodiscard]] TomlValue ParseTomlFile(const std::filesystem::path& path);
 
 // The file's text: the document as the library writes it (no line wrapping,
