@@ -16,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cvn {
@@ -51,7 +52,7 @@ size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
-// The user that plays "another owner" when the tests run as root.
+// The owner of "another owner's" file when the tests run as root.
 constexpr unsigned kOtherUser = 65534;
 
 // Whether the process is stopped (by the lock shim, once it holds its lock).
@@ -199,9 +200,15 @@ TEST_F(StartupProcess, ASecondStartIsRefusedWhateverStoodAtTheLock)
         {"another owner's 0600 file",
          [](const fs::path& lock) {
              test::WriteFile(lock, "");
-             // Root opens anything: the game plays as another user then.
-             fs::permissions(lock, ::geteuid() == 0 ? fs::perms::owner_read | fs::perms::owner_write
-                                                    : fs::perms::none);
+             // As root the file is another user's and the game plays
+             // without root's override of file modes; otherwise the player
+             // cannot open a file of no mode either.
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown(lock.c_str(), kOtherUser, kOtherUser), 0);
+                 fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
+             } else {
+                 fs::permissions(lock, fs::perms::none);
+             }
          },
          {},
          true},
@@ -221,12 +228,7 @@ TEST_F(StartupProcess, ASecondStartIsRefusedWhateverStoodAtTheLock)
         options.env["CORVANE_DIALOG_ANSWER"] = "0";
         UseLockShim(options);
         options.env.insert(c.shim.begin(), c.shim.end());
-        if (c.anotherOwner && ::geteuid() == 0) {
-            options.user = kOtherUser;
-            for (const fs::path& mine : {caseHome.path(), user}) {
-                ASSERT_EQ(::chown(mine.c_str(), kOtherUser, kOtherUser), 0);
-            }
-        }
+        options.withoutFileAccessOverride = c.anotherOwner && ::geteuid() == 0;
 
         ProcessOptions first = options;
         first.env["CVN_SHIM_STOP_AFTER_LOCK"] = "corvane.lock";
@@ -248,6 +250,15 @@ TEST_F(StartupProcess, ASecondStartIsRefusedWhateverStoodAtTheLock)
                   std::string::npos)
             << second->err;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(user / "corvane.lock")));
+        if (c.anotherOwner) {
+            // Made anew by the game: its own, and a file it can open.
+            struct stat lock
+            {
+            };
+            ASSERT_EQ(::stat((user / "corvane.lock").c_str(), &lock), 0);
+            EXPECT_EQ(lock.st_uid, ::geteuid());
+            EXPECT_EQ(lock.st_mode & (S_IRUSR | S_IWUSR), S_IRUSR | S_IWUSR);
+        }
         if (fs::exists(user / "elsewhere")) {
             EXPECT_EQ(test::ReadFile(user / "elsewhere"), "someone else's");
         }

@@ -1,12 +1,16 @@
 #include "ProcessRunner.h"
 
 #include <fcntl.h>
-#include <grp.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -30,6 +34,48 @@ void DrainInto(int fd, std::string& sink, bool& open)
         }
         return;
     }
+}
+
+// How long the output is read after the process ended.
+constexpr std::chrono::seconds kOutputGrace{5};
+
+constexpr std::array kFileAccessOverrides{CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+
+// In the forked child: takes the file access overrides out of every set that
+// could give them back, so that they stay gone across exec, where root is
+// otherwise granted its whole bounding set. The bounding set is changed only
+// where it still holds them, which needs CAP_SETPCAP.
+bool DropFileAccessOverrides()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> sets{};
+    if (syscall(SYS_capget, &header, sets.data()) != 0) {
+        return false;
+    }
+    for (const int capability : kFileAccessOverrides) {
+        if (prctl(PR_CAPBSET_READ, capability, 0, 0, 0) == 1 &&
+            prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
+            return false;
+        }
+        const std::uint32_t keep = ~static_cast<std::uint32_t>(CAP_TO_MASK(capability));
+        __user_cap_data_struct& set = sets[CAP_TO_INDEX(capability)];
+        set.effective &= keep;
+        set.permitted &= keep;
+        set.inheritable &= keep;
+    }
+    return syscall(SYS_capset, &header, sets.data()) == 0;
+}
+
+// Ends the forked child before exec, saying why on its standard error with
+// calls that are safe between fork and exec.
+[[noreturn]] void ChildFailed(const char* step)
+{
+    const char* reason = strerrordesc_np(errno);
+    for (const char* part :
+         {"RunProcess: ", step, " failed: ", reason != nullptr ? reason : "?", "\n"}) {
+        static_cast<void>(!write(STDERR_FILENO, part, strlen(part)));
+    }
+    _exit(127);
 }
 
 } // namespace
@@ -81,14 +127,13 @@ ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOpti
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
         if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
-            _exit(127);
+            ChildFailed("chdir");
         }
-        if (options.user && (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 ||
-                             setuid(*options.user) != 0)) {
-            _exit(127);
+        if (options.withoutFileAccessOverride && !DropFileAccessOverrides()) {
+            ChildFailed("dropping the file access capabilities");
         }
         execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+        ChildFailed("execve");
     }
     close(outPipe[1]);
     close(errPipe[1]);
@@ -102,7 +147,12 @@ ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOpti
     const auto deadline = std::chrono::steady_clock::now() + options.timeout;
     int status = 0;
     bool exited = false;
+    std::chrono::steady_clock::time_point exitedAt{};
     while (!exited || outOpen || errOpen) {
+        // A process it left behind may hold the pipes open for ever.
+        if (exited && std::chrono::steady_clock::now() - exitedAt > kOutputGrace) {
+            break;
+        }
         std::array<pollfd, 2> fds{{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}}};
         poll(fds.data(), fds.size(), 50);
         if (outOpen) {
@@ -113,6 +163,7 @@ ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOpti
         }
         if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
             exited = true;
+            exitedAt = std::chrono::steady_clock::now();
         }
         if (exited) {
             continue;
@@ -126,6 +177,7 @@ ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOpti
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             exited = true;
+            exitedAt = std::chrono::steady_clock::now();
         }
     }
     close(outPipe[0]);

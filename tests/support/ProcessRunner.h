@@ -33,11 +33,15 @@ struct ProcessOptions
     // sends terminateSignal once.
     std::function<bool(int pid)> terminateWhen;
     int terminateSignal = SIGTERM;
-    // Runs the program as this user and group (a test run as root, playing
-    // another player).
-    std::optional<unsigned> user;
+    // Runs the program without the capabilities that let root open or search
+    // any file (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH): a test run as root
+    // then meets another owner's file as a player does, while the program
+    // still reaches the build tree however closed the folders above it are.
+    bool withoutFileAccessOverride = false;
 };
 
+// Output is read until the process's pipes close, or for a few seconds
+// after it ended when a process it left behind still holds them.
 ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOptions& options);
 
 // Path of the corvane program built beside the tests.
