@@ -2,6 +2,7 @@
 
 #include "core/FileCalls.h"
 #include "core/FileLock.h"
+#include "core/FollowLinks.h"
 #include "core/RegularFile.h"
 
 #include <fmt/format.h>
@@ -31,8 +32,6 @@ constexpr mode_t kFileMode = 0666; // narrowed by the umask, as any new file
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr std::size_t kCopyPieceBytes = 1 << 20;
-// A chain of links longer than this is taken for a loop, as the system does.
-constexpr int kMaxLinkHops = 40;
 // Claims of the temporary name lost to a concurrent save's clean-up.
 constexpr int kClaimAttempts = 8;
 
@@ -40,24 +39,6 @@ std::system_error SystemError(int error, std::string what)
 {
     // A call that failed without a system error says so plainly.
     return std::system_error(error != 0 ? error : EIO, std::generic_category(), std::move(what));
-}
-
-// The file a link at `path` leads to, through any chain of links; `path`
-// itself when it is no link.
-fs::path FollowLinks(fs::path path)
-{
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error))) {
-            return path;
-        }
-        const fs::path to = fs::read_symlink(path, error);
-        if (error) {
-            throw SystemError(error.value(), fmt::format("Cannot follow \"{}\"", path.string()));
-        }
-        path = to.is_absolute() ? to : path.parent_path() / to;
-    }
-    throw SystemError(ELOOP, fmt::format("Cannot follow \"{}\"", path.string()));
 }
 
 // 0 once the folder's entries are on the disk, else the system's reason. A

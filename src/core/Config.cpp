@@ -2,6 +2,7 @@
 
 #include "core/AtomicFileWriter.h"
 #include "core/DamagedFileCopy.h"
+#include "core/FollowLinks.h"
 #include "core/GameShared.h"
 #include "core/ProgramInfo.h"
 #include "core/TomlDocument.h"
@@ -65,6 +66,25 @@ bool FileIsThere(const fs::path& path)
         throw fs::filesystem_error("Cannot check the configuration file", path, error);
     }
     return there;
+}
+
+// The damaged file to set aside. Through a link to a regular file (into a
+// synced folder, say) it is that file, which goes aside beside itself: the
+// link stays, and the fresh file is written through it. Whatever else a link
+// leads to (a folder, a device, a loop) is not the player's file, and the
+// link itself goes aside.
+fs::path DamagedFileBehind(const fs::path& name)
+{
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(name, error)) ||
+        !fs::is_regular_file(fs::status(name, error))) {
+        return name;
+    }
+    try {
+        return FollowLinks(name);
+    } catch (const std::system_error&) {
+        return name; // changed since it was looked at
+    }
 }
 
 } // namespace
@@ -157,7 +177,7 @@ void Config::LoadDocument()
 void Config::HandleBadFile(const std::exception& error)
 {
     std::string fault;
-    const fs::path copy = MoveDamagedFileAside(file_path, fault);
+    const fs::path copy = MoveDamagedFileAside(DamagedFileBehind(file_path), fault);
     if (copy.empty()) {
         spdlog::error("Failed to parse game configuration file. Error: {}", error.what());
         spdlog::error("Failed to move the bad configuration file. It has not been moved. Error: {}",
@@ -170,9 +190,11 @@ void Config::HandleBadFile(const std::exception& error)
                       file_path.string());
         return;
     }
+    // Beside a linked file elsewhere, the copy is named with its folder.
+    const fs::path shown = copy.parent_path() == file_path.parent_path() ? copy.filename() : copy;
     spdlog::warn("Failed to parse game configuration file. Renaming bad configuration to \"{}\". "
                  "Error: {}",
-                 copy.filename().string(), error.what());
+                 shown.string(), error.what());
     // The bad file is safe; the program goes on with the settings as they stand
     // even when the fresh file cannot be written.
     static_cast<void>(TrySave());

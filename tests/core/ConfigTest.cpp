@@ -618,6 +618,48 @@ TEST_F(ConfigTest, ASaveKeepsTheFilesModeAndALinkAtItsName)
     }
 }
 
+// A damaged file behind a link (into a synced folder, say) goes aside beside
+// itself; the link stays and the fresh file is written through it. When no
+// copy can be made there, the file stays as it is and nothing is saved over
+// it in that run.
+TEST_F(ConfigTest, ADamagedFileBehindALinkIsSetAsideBesideIt)
+{
+    const fs::path synced = temp / "synced" / "corvane.toml";
+    const fs::path copy = synced.parent_path() / "corvane.bad.toml";
+    const std::string damaged = "broken = = =";
+    fs::create_directories(synced.parent_path());
+    fs::create_symlink(synced, File());
+    WriteFile(synced, damaged);
+    {
+        Config config(File());
+        EXPECT_TRUE(log.Contains("[W] Failed to parse game configuration file. Renaming bad "
+                                 "configuration to \"" +
+                                 copy.string() + "\". Error: "))
+            << log.Text();
+    }
+    EXPECT_EQ(fs::read_symlink(File()), synced);
+    EXPECT_EQ(ReadFile(copy), damaged);
+    EXPECT_TRUE(toml::find<bool>(ParseTomlFile(synced), "gameplay", "show_damage"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(BadFile())));
+
+    for (int number = 1; number < kMaxDamagedFileCopies; ++number) {
+        WriteFile(DamagedFileCopyPath(synced, number) / "blocker", "a folder, not a copy");
+    }
+    WriteFile(synced, damaged);
+    log.Clear();
+    {
+        Config config(File());
+        EXPECT_FALSE(config.Save());
+    }
+    EXPECT_TRUE(log.Contains("[E] The configuration file \"" + File().string() +
+                             "\" is left as it is and nothing is saved over it in this run"))
+        << log.Text();
+    EXPECT_EQ(fs::read_symlink(File()), synced);
+    EXPECT_EQ(ReadFile(synced), damaged);
+    EXPECT_EQ(ReadFile(copy), damaged);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(BadFile())));
+}
+
 TEST_F(ConfigTest, AnEarlySaveKeepsThePlayersCarColour)
 {
     WriteFile(File(), "[display]\nscreen_width = 800\nscreen_height = 600\nmode = \"windowed\"\n"

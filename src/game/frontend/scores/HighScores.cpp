@@ -232,36 +232,59 @@ bool MoveAside(const std::filesystem::path& path, const std::filesystem::path& f
     return true;
 }
 
+// Leaves the file as it is for the rest of the run: it cannot be checked or
+// read, so nothing may replace it.
+void KeepUnreadable(const std::filesystem::path& path, const std::string& fault)
+{
+    gKeepFileAsItIs = true;
+    spdlog::error("The high-score file \"{}\" is left as it is: {}; the table starts from "
+                  "default rows and no time is saved over the file in this run",
+                  path.string(), fault);
+}
+
 // The file's table bytes. Only a missing file, or a damaged one once it is
 // kept aside, is replaced by a fresh one of zero bytes; a file that cannot be
-// checked or read is left as it is and the table starts from zero bytes.
+// checked or read is left as it is and the table starts from zero bytes. The
+// set-aside and the fresh file happen under the writer's claim, as a save's
+// do, so another game's save in between is read rather than replaced; a
+// damaged file behind a link goes aside beside itself, and the fresh one is
+// written through the link.
 FileBytes ReadOrRecreate(const std::filesystem::path& path)
 {
     FileRead read = ClassifyFile(path);
-    switch (read.state) {
-    case FileState::Usable:
+    if (read.state == FileState::Usable) {
         return std::move(read.head);
-    case FileState::Unreadable:
-        gKeepFileAsItIs = true;
-        spdlog::error("The high-score file \"{}\" is left as it is: {}; the table starts from "
-                      "default rows and no time is saved over the file in this run",
-                      path.string(), read.fault);
+    }
+    if (read.state == FileState::Unreadable) {
+        KeepUnreadable(path, read.fault);
         return FileBytes(kHighScoreFileBytes, 0);
-    case FileState::Damaged:
-        if (!MoveAside(path, path, read.fault)) {
-            return FileBytes(kHighScoreFileBytes, 0);
-        }
-        break;
-    case FileState::Missing:
-        break;
     }
     FileBytes bytes(kHighScoreFileBytes, 0);
-    const bool written = SaveUnderClaim(path, [&bytes](AtomicFileWriter& file) {
+    bool keptAsItIs = false;
+    const bool written = SaveUnderClaim(path, [&](AtomicFileWriter& file) {
+        read = ClassifyFile(path);
+        switch (read.state) {
+        case FileState::Usable:
+            bytes = std::move(read.head);
+            return true;
+        case FileState::Unreadable:
+            KeepUnreadable(path, read.fault);
+            keptAsItIs = true;
+            return false;
+        case FileState::Damaged:
+            if (!MoveAside(path, file.Destination(), read.fault)) {
+                keptAsItIs = true;
+                return false;
+            }
+            break;
+        case FileState::Missing:
+            break;
+        }
         file.Write(bytes);
         file.Commit();
         return true;
     });
-    if (!written) {
+    if (!written && !keptAsItIs) {
         spdlog::error("The high scores stay in memory only");
     }
     return bytes;

@@ -348,21 +348,35 @@ TEST_F(HighScoresTest, ASaveKeepsTheFilesModeAndALinkAtItsName)
     }
 }
 
-// A file behind a link that a save finds damaged is set aside beside itself,
-// and the link keeps leading to the fresh file; the damaged bytes are kept.
+// A file behind a link that the load or a save finds damaged is set aside
+// beside itself, and the link keeps leading to the fresh file; the damaged
+// bytes are kept.
 TEST_F(HighScoresTest, ADamagedFileBehindALinkIsSetAsideBesideIt)
 {
     const fs::path synced = harness.sandbox.Root() / "synced" / "scores.bin";
+    const fs::path copy = synced.parent_path() / "scores.bad.bin";
     fs::create_directories(synced.parent_path());
-    HighScoreFileWriter().Write(synced);
-    fs::create_symlink(synced, File());
-    LoadHighScores();
     const std::string damaged(5000, 'x');
-    std::ofstream(synced, std::ios::binary | std::ios::trunc) << damaged;
-    Enter("AB", 65000, 2);
-    EXPECT_EQ(fixtures::ReadFileBytes(synced.parent_path() / "scores.bad.bin"), damaged);
-    EXPECT_EQ(fs::read_symlink(File()), synced);
-    EXPECT_EQ(FileTimes(synced, 2, 1), std::vector<std::uint32_t>{65000});
+    for (const bool atLoad : {true, false}) {
+        SCOPED_TRACE(atLoad ? "at the load" : "at a save");
+        fs::remove(File());
+        fs::remove(copy);
+        fs::create_symlink(synced, File());
+        if (atLoad) {
+            std::ofstream(synced, std::ios::binary | std::ios::trunc) << damaged;
+            LoadHighScores();
+            EXPECT_EQ(fixtures::ReadFileBytes(synced), std::string(kHighScoreFileBytes, '\0'));
+        } else {
+            HighScoreFileWriter().Write(synced);
+            LoadHighScores();
+            std::ofstream(synced, std::ios::binary | std::ios::trunc) << damaged;
+        }
+        Enter("AB", 65000, 2);
+        EXPECT_EQ(fixtures::ReadFileBytes(copy), damaged);
+        EXPECT_EQ(fs::read_symlink(File()), synced);
+        EXPECT_EQ(FileTimes(synced, 2, 1), std::vector<std::uint32_t>{65000});
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Bad())));
+    }
 }
 
 // A link whose file is out of reach (a folder not mounted) is no missing
