@@ -10,6 +10,8 @@ packages=(
   libpng-dev zlib1g-dev liblzma-dev libflac-dev libgtk-3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils mame-tools
+  # The window library draws its own message boxes with the X server's core fonts.
+  xfonts-base
   # The fuzzing tree (scripts/fuzz.sh): clang with libFuzzer, and the symbolizer.
   clang-14 libclang-rt-14-dev llvm-14
 )

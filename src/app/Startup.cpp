@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/VulkanLoader.h"
 #include "core/Config.h"
+#include "core/ForkedChildExit.h"
 #include "core/InstanceLock.h"
 #include "core/Logging.h"
 #include "core/MessageDialog.h"
@@ -62,6 +63,7 @@ int RunGuarded(std::optional<InstanceLock>& instance)
     }
 
     InitLogging();
+    EndForkedChildrenAtExit();
     if (instance->State() == InstanceLockState::Unavailable) {
         // Nothing is known to run beside: a folder or file system that cannot
         // hold the lock still plays. The player who starts a second game

@@ -4,16 +4,23 @@
 #include "WindowedConfig.h"
 #include "core/ProgramInfo.h"
 #include "support/FileLock.h"
+#include "support/PollUntil.h"
+#include "support/PrivateDisplay.h"
 #include "support/ProcessRunner.h"
 #include "support/TempDir.h"
+#include "support/XWindowControl.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <sstream>
 
 namespace cvn {
 namespace {
@@ -36,6 +43,41 @@ std::set<std::string> ThreadNames(int pid)
         }
     }
     return names;
+}
+
+// The processes whose parent is `pid`, from /proc.
+std::set<int> Children(int pid)
+{
+    std::set<int> children;
+    std::error_code error;
+    fs::directory_iterator proc("/proc", error);
+    for (; !error && proc != fs::directory_iterator(); proc.increment(error)) {
+        std::ifstream stat(proc->path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            continue;
+        }
+        // "pid (name) state ppid ...": the name may hold anything but ")".
+        std::istringstream fields(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        int parent = 0;
+        if (fields >> state >> parent && parent == pid) {
+            children.insert(std::stoi(proc->path().filename().string()));
+        }
+    }
+    return children;
+}
+
+// Whether the process has ended: gone, or a zombie waiting for its reaper.
+bool Ended(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    const size_t name = line.rfind(')');
+    return name != std::string::npos && line.size() > name + 2 && line[name + 2] == 'Z';
 }
 
 class ProcessEnd : public testing::Test
@@ -137,6 +179,57 @@ TEST_F(ProcessEnd, AnExceptionInTheLoopSavesTheConfigurationBeforeTheCrashBox)
     ASSERT_NE(crash, std::string::npos) << log;
     EXPECT_LT(saveFailure, crash) << log;
     EXPECT_EQ(test::ReadFile(user / "corvane.toml"), "broken = = =");
+}
+
+// The crash box is shown by a process the window library forks. When the
+// box's display ends (the session closes with the box still up), that child
+// and the game both end within moments, and the lock on the user folder goes
+// with them: the next start is not refused.
+TEST_F(ProcessEnd, ACrashBoxWhoseDisplayEndsLeavesNoProcessBehind)
+{
+    constexpr auto kEndPatience = std::chrono::seconds(10);
+    fs::remove(user / "Data/audio.u53");
+    test::PrivateDisplay display;
+    ASSERT_TRUE(display.Running()) << display.Failure();
+    // Xlib ends a process whose display goes: the test's own connection is
+    // closed before the display ends.
+    std::optional<test::XWindowControl> x11(display.Name().c_str());
+    ASSERT_TRUE(x11->Connected());
+    options.env["DISPLAY"] = display.Name();
+    options.env["CORVANE_DIALOG_ANSWER"] = std::nullopt; // the real box
+    options.terminateSignal = SIGKILL;
+    std::set<int> forked;
+    std::optional<Clock::time_point> displayEnded;
+    options.terminateWhen = [&](int pid) {
+        if (!displayEnded && x11->FindWindow("Corvane Crash")) {
+            forked = Children(pid);
+            x11.reset();
+            display.End();
+            displayEnded = Clock::now();
+        }
+        // A game left waiting for its box is ended by the timeout.
+        return displayEnded && Clock::now() - *displayEnded > kEndPatience;
+    };
+    const test::ProcessResult r = RunProcess(test::CorvaneProgram(), options);
+    const bool childrenEnded = test::PollUntil(
+        [&] { return std::all_of(forked.begin(), forked.end(), Ended); }, kEndPatience);
+    for (const int child : forked) {
+        ::kill(child, SIGKILL); // left behind: do not let it hold the lock
+    }
+
+    ASSERT_TRUE(displayEnded) << "the crash box never showed\n" << r.err;
+    EXPECT_FALSE(forked.empty()) << "the box was shown by the game itself";
+    EXPECT_EQ(r.signal, 0) << "the game was still waiting for its box";
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(childrenEnded) << "the box's process was left behind";
+    EXPECT_NE(Log().find("Exception: Missing Audio ROM file: audio.u53"), std::string::npos)
+        << Log();
+
+    options.env["CORVANE_DIALOG_ANSWER"] = "0";
+    options.terminateWhen = nullptr;
+    const test::ProcessResult again = RunProcess(test::CorvaneProgram(), options);
+    EXPECT_EQ(again.err.find("already running"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("[dialog] Corvane Crash: "), std::string::npos) << again.err;
 }
 
 } // namespace

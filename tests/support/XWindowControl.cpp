@@ -17,10 +17,13 @@ namespace {
 
 ::Window Search(Display* display, ::Window root, const std::string& title)
 {
-    char* name = nullptr;
-    if (XFetchName(display, root, &name) != 0 && name != nullptr) {
-        const bool match = title == name;
-        XFree(name);
+    // The name's bytes, whatever their type: STRING, or the UTF-8 that the
+    // window library gives its message boxes.
+    XTextProperty name{};
+    if (XGetWMName(display, root, &name) != 0 && name.value != nullptr) {
+        const bool match =
+            title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+        XFree(name.value);
         if (match) {
             return root;
         }
@@ -41,9 +44,9 @@ namespace {
 
 } // namespace
 
-XWindowControl::XWindowControl() : state_(std::make_unique<State>())
+XWindowControl::XWindowControl(const char* display) : state_(std::make_unique<State>())
 {
-    state_->display = XOpenDisplay(nullptr);
+    state_->display = XOpenDisplay(display);
 }
 
 XWindowControl::~XWindowControl()

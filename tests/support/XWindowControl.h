@@ -33,8 +33,9 @@ struct WindowImage
 class XWindowControl
 {
 public:
-    // Opens $DISPLAY; Connected() tells whether that worked.
-    XWindowControl();
+    // Opens `display`, or $DISPLAY without one; Connected() tells whether
+    // that worked.
+    explicit XWindowControl(const char* display = nullptr);
     ~XWindowControl();
     XWindowControl(const XWindowControl&) = delete;
     XWindowControl& operator=(const XWindowControl&) = delete;
