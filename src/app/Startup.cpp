@@ -63,7 +63,6 @@ int RunGuarded(std::optional<InstanceLock>& instance)
     }
 
     InitLogging();
-    EndForkedChildrenAtExit();
     if (instance->State() == InstanceLockState::Unavailable) {
         // Nothing is known to run beside: a folder or file system that cannot
         // hold the lock still plays. The player who starts a second game
@@ -124,6 +123,9 @@ void ReportFatalException(const char* what)
 
 int RunCorvane(int argc, char** argv)
 {
+    // Every message box, the crash box before the log too, may be shown from
+    // a forked process.
+    EndForkedChildrenAtExit();
     if (!ParseCommandLine(argc, argv)) {
         HideConsoleWindow();
     }

@@ -28,6 +28,9 @@ void EndForkedChildrenAtExit()
         return;
     }
     gGameProcess = ::getpid();
+    // The log's registry owns its workers; made first, it is ended after
+    // the handler, whenever the log starts.
+    static_cast<void>(spdlog::default_logger_raw());
     if (::on_exit(LeaveForkedChild, nullptr) != 0) {
         spdlog::warn("Cannot register the exit handler of forked processes: a message box "
                      "whose display goes away may leave its process behind");

@@ -9,9 +9,10 @@
 
 namespace cvn {
 
-// Call after the log has started, from the game's own process (the caller is
-// the game from then on): exit handlers and static objects made before this
-// are never run in a forked child. A second call from the game does nothing.
+// Call at start, before anything may fork, from the game's own process (the
+// caller is the game from then on): exit handlers and static objects made
+// before this, and the log's workers whenever they start, are never run in a
+// forked child. A second call from the game does nothing.
 void EndForkedChildrenAtExit();
 
 } // namespace cvn
