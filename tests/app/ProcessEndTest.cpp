@@ -20,7 +20,6 @@
 #include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 
 namespace cvn {
 namespace {
@@ -45,39 +44,11 @@ std::set<std::string> ThreadNames(int pid)
     return names;
 }
 
-// The processes whose parent is `pid`, from /proc.
-std::set<int> Children(int pid)
-{
-    std::set<int> children;
-    std::error_code error;
-    fs::directory_iterator proc("/proc", error);
-    for (; !error && proc != fs::directory_iterator(); proc.increment(error)) {
-        std::ifstream stat(proc->path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) {
-            continue;
-        }
-        // "pid (name) state ppid ...": the name may hold anything but ")".
-        std::istringstream fields(line.substr(line.rfind(')') + 1));
-        char state = 0;
-        int parent = 0;
-        if (fields >> state >> parent && parent == pid) {
-            children.insert(std::stoi(proc->path().filename().string()));
-        }
-    }
-    return children;
-}
-
 // Whether the process has ended: gone, or a zombie waiting for its reaper.
 bool Ended(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) {
-        return true;
-    }
-    const size_t name = line.rfind(')');
-    return name != std::string::npos && line.size() > name + 2 && line[name + 2] == 'Z';
+    const std::optional<char> state = test::ProcessState(pid);
+    return !state || *state == 'Z';
 }
 
 class ProcessEnd : public testing::Test
@@ -202,7 +173,7 @@ TEST_F(ProcessEnd, ACrashBoxWhoseDisplayEndsLeavesNoProcessBehind)
     std::optional<Clock::time_point> displayEnded;
     options.terminateWhen = [&](int pid) {
         if (!displayEnded && x11->FindWindow("Corvane Crash")) {
-            forked = Children(pid);
+            forked = test::ChildProcesses(pid);
             x11.reset();
             display.End();
             displayEnded = Clock::now();

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -54,16 +53,6 @@ size_t Occurrences(const std::string& text, const std::string& part)
 
 // The owner of "another owner's" file when the tests run as root.
 constexpr unsigned kOtherUser = 65534;
-
-// Whether the process is stopped (by the lock shim, once it holds its lock).
-bool Stopped(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t name = line.rfind(')');
-    return name != std::string::npos && line.size() > name + 2 && line[name + 2] == 'T';
-}
 
 // The program runs with tests/support/LockShim.cpp in front of its locks.
 void UseLockShim(ProcessOptions& options)
@@ -235,7 +224,8 @@ TEST_F(StartupProcess, ASecondStartIsRefusedWhateverStoodAtTheLock)
         first.terminateSignal = SIGKILL;
         std::optional<ProcessResult> second;
         first.terminateWhen = [&](int pid) {
-            if (Stopped(pid)) {
+            // Stopped by the lock shim once it holds its lock.
+            if (test::ProcessState(pid) == 'T') {
                 second = RunProcess(CorvaneProgram(), options);
             }
             return second.has_value();

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -76,6 +78,34 @@ bool DropFileAccessOverrides()
         static_cast<void>(!write(STDERR_FILENO, part, strlen(part)));
     }
     _exit(127);
+}
+
+struct ProcStat
+{
+    char state = 0;
+    int parent = 0;
+};
+
+// The fields of a /proc/<pid>/stat file this runner reads; nothing when the
+// process is gone.
+std::optional<ProcStat> ReadProcStat(const std::filesystem::path& stat)
+{
+    std::ifstream file(stat);
+    std::string line;
+    if (!std::getline(file, line)) {
+        return std::nullopt;
+    }
+    // "pid (name) state ppid ...": the name may hold anything but the last ")".
+    const size_t name = line.rfind(')');
+    if (name == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(line.substr(name + 1));
+    ProcStat read;
+    if (!(fields >> read.state >> read.parent)) {
+        return std::nullopt;
+    }
+    return read;
 }
 
 } // namespace
@@ -188,6 +218,27 @@ ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOpti
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+std::optional<char> ProcessState(int pid)
+{
+    const std::optional<ProcStat> stat =
+        ReadProcStat(std::filesystem::path("/proc") / std::to_string(pid) / "stat");
+    return stat ? std::optional(stat->state) : std::nullopt;
+}
+
+std::set<int> ChildProcesses(int pid)
+{
+    std::set<int> children;
+    std::error_code error;
+    std::filesystem::directory_iterator proc("/proc", error);
+    for (; !error && proc != std::filesystem::directory_iterator(); proc.increment(error)) {
+        const std::optional<ProcStat> stat = ReadProcStat(proc->path() / "stat");
+        if (stat && stat->parent == pid) {
+            children.insert(std::stoi(proc->path().filename().string()));
+        }
+    }
+    return children;
 }
 
 std::filesystem::path CorvaneProgram()

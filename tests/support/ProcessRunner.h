@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ struct ProcessOptions
 // Output is read until the process's pipes close, or for a few seconds
 // after it ended when a process it left behind still holds them.
 ProcessResult RunProcess(const std::filesystem::path& program, const ProcessOptions& options);
+
+// A process's state letter from /proc ('S' sleeping, 'T' stopped, 'Z' a
+// zombie waiting for its reaper...); nothing once it is gone.
+std::optional<char> ProcessState(int pid);
+
+// The processes whose parent is `pid`, from /proc.
+std::set<int> ChildProcesses(int pid);
 
 // Path of the corvane program built beside the tests.
 std::filesystem::path CorvaneProgram();
